@@ -1,0 +1,66 @@
+// The archive format and the loading of its directory.
+//
+// Layout, all integers 32-bit little-endian and signed:
+//   offset 0           entry count
+//   offset 4           count directory entries of 20 bytes, entry 0 first:
+//                        0  12 bytes  name, NUL-padded; may fill all 12 bytes
+//                       12   4 bytes  size of the member's data
+//                       16   4 bytes  absolute offset of the member's data
+//   after that         the members' bytes, stored raw, wherever the offsets
+//                      point (in any order, possibly overlapping)
+// There is no signature, version, checksum or compression.
+#ifndef ZORARC_ARCHIVE_DIRECTORY_H_
+#define ZORARC_ARCHIVE_DIRECTORY_H_
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int kMaxEntries = 65535;
+constexpr int kEntryNameBytes = 12;
+constexpr int kEntryBytes = 20;
+constexpr int kCountBytes = 4;
+
+// Failure results of load_directory().
+constexpr int kLoadShortRead = -1;  // the count or a directory field ends early
+constexpr int kLoadTooMany = -2;    // the stored count is above kMaxEntries
+constexpr int kLoadNoMemory = -3;   // a record could not be allocated
+
+// One directory entry as loaded.
+struct ArchiveEntry {
+  char name[kEntryNameBytes + 1];  // the stored bytes, always NUL-terminated
+  std::int32_t size;               // as stored; may be negative in a bad archive
+  std::int32_t offset;             // as stored; may be negative in a bad archive
+  int selected;                    // 1 when the entry is to be extracted
+};
+
+// Slot i holds entry number i, for the first `count` slots.
+struct EntryTable {
+  ArchiveEntry* slots[kMaxEntries];
+};
+
+// Decodes a 32-bit little-endian signed integer.
+inline std::int32_t decode_int32(const unsigned char* bytes) {
+  const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                              (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                              (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                              (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+// Reads the entry count at the stream's position into `count`.
+// Returns false when fewer than four bytes can be read.
+bool read_entry_count(std::FILE* archive, std::int32_t* count);
+
+// Reads the count and the directory of `archive`, which must be positioned at
+// its first byte, into `table`, allocating one record per entry with
+// `selected` cleared.
+// Returns the entry count (0 to kMaxEntries) and leaves the stream just after
+// the directory; or kLoadShortRead, kLoadTooMany or kLoadNoMemory; a negative
+// stored count is returned unchanged. After kLoadShortRead the records loaded
+// so far stay in their slots; after kLoadNoMemory they have been released.
+int load_directory(EntryTable* table, std::FILE* archive);
+
+// Releases the records of entries 0 to count - 1 and clears their slots.
+void release_entries(EntryTable* table, int count);
+
+#endif  // ZORARC_ARCHIVE_DIRECTORY_H_

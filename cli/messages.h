@@ -1,0 +1,80 @@
+// The program's messages: Shift_JIS printf formats, printed through
+// console_printf(), which transcodes them for a UTF-8 console. Each is given
+// with its text and an English gloss.
+#ifndef ZORARC_CLI_MESSAGES_H_
+#define ZORARC_CLI_MESSAGES_H_
+
+// The version shown in the banner, as "%2.2f".
+constexpr double kVersion = 1.0;
+
+// No line end of its own: the title's leading line feed ends it.
+constexpr char kBanner[] = "\nRORIZE  Version %2.2f (1997/11/29)  (C) zorarc contributors";
+
+// \nZOR ARC展開ソフト for Win32\n  (ZOR ARC extraction tool for Win32)
+constexpr char kTitle[] =
+    "\nZOR ARC\x93W\x8AJ\x83\\\x83t\x83g for Win32\n";
+
+// Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>\n  (list output of the archive's contents)
+constexpr char kUsageList[] =
+    "Usege: \x83" "A\x81[\x83J\x83" "C\x83u\x93\xE0\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83\x8A\x83X\x83g\x8Fo\x97\xCD   zorarc <arcfile>\n";
+
+//        アーカイブ内ファイルの取り出し     zorarc <arcfile> <listfile>\n  (taking members out of the archive)
+constexpr char kUsageExtract[] =
+    "       \x83" "A\x81[\x83J\x83" "C\x83u\x93\xE0\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8E\xE6\x82\xE8\x8Fo\x82\xB5     zorarc <arcfile> <listfile>\n";
+
+//        (リストファイルに '*' を指定すると全ファイル展開)\n  (giving '*' as the list file extracts all files)
+constexpr char kUsageAll[] =
+    "       (\x83\x8A\x83X\x83g\x83t\x83@\x83" "C\x83\x8B\x82\xC9 '*' \x82\xF0\x8Ew\x92\xE8\x82\xB7\x82\xE9\x82\xC6\x91S\x83t\x83@\x83" "C\x83\x8B\x93W\x8AJ)\n";
+
+// このファイルの拡張子は.arcではありません.\n  (This file's extension is not .arc.)
+constexpr char kNotArc[] =
+    "\x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8Ag\x92\xA3\x8Eq\x82\xCD.arc\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイル[%s]をオープンできません.\n  (Cannot open file [%s].)
+constexpr char kCannotOpenArchive[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイルリストの読み込みに失敗しました.\n  (Failed to read the file list.)
+constexpr char kDirectoryFailed[] =
+    "\x83t\x83@\x83" "C\x83\x8B\x83\x8A\x83X\x83g\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+
+// ARCファイル[%s]をオープンできません.\n  (Cannot open ARC file [%s].)
+constexpr char kCannotCreateList[] =
+    "ARC\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// \n全部で%d個のファイルがあります.\n  (There are %d files in all.)
+constexpr char kListSummary[] =
+    "\n\x91S\x95\x94\x82\xC5%d\x8C\xC2\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n";
+
+// リストファイル[%s]をオープンできません.\n  (Cannot open list file [%s].)
+constexpr char kCannotOpenList[] =
+    "\x83\x8A\x83X\x83g\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// \n全部で%d個のファイルを出力しました.\n  (Output %d files in all.)
+constexpr char kExtractSummary[] =
+    "\n\x91S\x95\x94\x82\xC5%d\x8C\xC2\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+
+// リストファイルの番号のうち%d個はアーカイブにありません.\n  (%d numbers of the list file are not in the archive.)
+constexpr char kUnknownNumbers[] =
+    "\x83\x8A\x83X\x83g\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x94\xD4\x8D\x86\x82\xCC\x82\xA4\x82\xBF%d\x8C\xC2\x82\xCD\x83" "A\x81[\x83J\x83" "C\x83u\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイル[%s]を作成できません.\n  (Cannot create file [%s].)
+constexpr char kCannotCreate[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイル[%s]のデータが途中で終わっています.\n  (The data of file [%s] ends early.)
+constexpr char kDataEndsEarly[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x93r\x92\x86\x82\xC5\x8FI\x82\xED\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n";
+
+// ファイル[%s]に書き込めません.\n  (Cannot write to file [%s].)
+constexpr char kCannotWrite[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイル[%s]は安全でない名前のため取り出しません.\n  (File [%s] is not extracted: its name is unsafe.)
+constexpr char kUnsafeName[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xCD\x88\xC0\x91S\x82\xC5\x82\xC8\x82\xA2\x96\xBC\x91O\x82\xCC\x82\xBD\x82\xDF\x8E\xE6\x82\xE8\x8Fo\x82\xB5\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ファイル[%s]はアーカイブ自身のため取り出しません.\n  (File [%s] is not extracted: it is the archive itself.)
+constexpr char kArchiveItself[] =
+    "\x83t\x83@\x83" "C\x83\x8B[%s]\x82\xCD\x83" "A\x81[\x83J\x83" "C\x83u\x8E\xA9\x90g\x82\xCC\x82\xBD\x82\xDF\x8E\xE6\x82\xE8\x8Fo\x82\xB5\x82\xDC\x82\xB9\x82\xF1.\n";
+#endif  // ZORARC_CLI_MESSAGES_H_

@@ -1,0 +1,55 @@
+// Path splitting that respects double-byte characters.
+#include "cli/split_path.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies [begin, end) into `out`, cut to `limit` bytes, and terminates it.
+void copy_part(const char* begin, const char* end, std::size_t limit, char* out) {
+  if (out == nullptr) {
+    return;
+  }
+  std::size_t length = static_cast<std::size_t>(end - begin);
+  if (length > limit) {
+    length = limit;
+  }
+  std::memcpy(out, begin, length);
+  out[length] = '\0';
+}
+
+}  // namespace
+
+void split_path(const char* path, LeadByteTest is_lead_byte, char* drive, char* dir, char* base,
+                char* ext) {
+  const char* rest = path;
+  if (path[0] != '\0' && path[1] == ':') {
+    rest = path + 2;
+  }
+  copy_part(path, rest, kMaxDrivePart, drive);
+
+  const char* last_separator = nullptr;
+  const char* last_dot = nullptr;
+  const char* p = rest;
+  while (*p != '\0') {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (is_lead_byte(byte)) {
+      // A lone lead byte at the very end has no trail to skip.
+      p += (p[1] != '\0') ? 2 : 1;
+      continue;
+    }
+    if (byte == '/' || byte == '\\') {
+      last_separator = p;
+    } else if (byte == '.') {
+      last_dot = p;
+    }
+    ++p;
+  }
+  const char* end = p;
+  const char* file_part = (last_separator != nullptr) ? last_separator + 1 : rest;
+  copy_part(rest, file_part, kMaxPathPart, dir);
+
+  const char* base_end = (last_dot != nullptr && last_dot >= file_part) ? last_dot : end;
+  copy_part(file_part, base_end, kMaxPathPart, base);
+  copy_part(base_end, end, kMaxPathPart, ext);
+}

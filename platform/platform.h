@@ -1,0 +1,105 @@
+// The few things zorarc needs from the operating system, behind one face:
+// console encoding and output, the lead bytes of the multibyte code page,
+// and file identity. platform_posix.cpp and platform_windows.cpp implement
+// it; the modules above include only this header.
+#ifndef ZORARC_PLATFORM_PLATFORM_H_
+#define ZORARC_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <cstdio>
+
+// ---- Console ---------------------------------------------------------------
+
+// How the program's own texts reach the console.
+enum class ConsoleEncoding {
+  kShiftJis,  // the texts' bytes unchanged
+  kUtf8,      // the texts transcoded once to UTF-8
+};
+
+// Sets up standard output for the run: picks the encoding from the user's
+// locale (UTF-8 when its codeset is UTF-8, Shift_JIS otherwise) and the
+// buffering (a flush after every message on a terminal, full buffering
+// elsewhere). Call once, before the first message.
+void console_open();
+
+// The encoding chosen by console_open().
+ConsoleEncoding console_encoding();
+
+// Prints one message. `format` is one of the program's own texts, a
+// Shift_JIS printf format; it is transcoded to the console encoding, the
+// arguments are not (paths and entry names are printed as the bytes they
+// are). On a terminal the message is flushed at once.
+// REQUIRES: `format` has static storage duration (its translation is cached
+// by address).
+void console_printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Writes bytes that need no transcoding (ASCII progress figures), with the
+// same flushing rule as console_printf().
+void console_write(const char* bytes, std::size_t length);
+
+// ---- Multibyte code page ---------------------------------------------------
+
+// Tells whether `byte` starts a double-byte character, so that the byte after
+// it must not be read as a separator or a dot.
+using LeadByteTest = bool (*)(unsigned char byte);
+
+// Code page 932 (Shift_JIS): 0x81 to 0x9F and 0xE0 to 0xFC.
+inline bool cp932_lead_byte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Code pages in which no byte leads a pair (single-byte text and UTF-8, whose
+// multibyte sequences never hold '/', '\\' or '.').
+inline bool no_lead_byte(unsigned char /*byte*/) { return false; }
+
+// The test for the system's multibyte code page as console_open() found it.
+LeadByteTest system_lead_byte_test();
+
+// ---- Member files ------------------------------------------------------------
+
+// What tells two names of one file apart from two files: device and inode
+// on POSIX, volume serial and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume;
+  std::uint64_t index;
+};
+
+// Reads the identity of an open stream. Returns false when it cannot.
+bool file_identity(std::FILE* file, FileIdentity* identity);
+
+// Whether writing a member under `name` could place a file outside the
+// current directory: an absolute path, a parent-directory step, and on
+// Windows a drive prefix or a device path.
+bool is_unsafe_member_name(const char* name);
+
+// An output file for one member, written from the archive.
+struct MemberFile {
+  std::intptr_t handle;
+};
+
+constexpr int kMemberCreated = 0;
+constexpr int kMemberCannotCreate = -1;
+constexpr int kMemberIsArchive = -2;  // the name is the archive being read
+
+// Creates or truncates the file `name` in the current directory for writing.
+// A file that is the archive itself (by identity, whatever the spelling) is
+// left untouched and kMemberIsArchive returned.
+int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+
+// Appends up to `length` bytes of `archive`, read from its byte `offset`, to
+// `file`, in large blocks; the archive stream's own position is not used.
+// Returns the number of bytes copied, which is less than `length` only when
+// the archive ends first, or -1 when writing fails.
+// REQUIRES: offset >= 0, length >= 0.
+std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::int64_t length,
+                                MemberFile* file);
+
+// Closes the file. Returns false when the last of its bytes could not be
+// written.
+bool close_member_file(MemberFile* file);
+
+#endif  // ZORARC_PLATFORM_PLATFORM_H_

@@ -1,0 +1,2 @@
+// Placeholder until the extraction tables land.
+#include <gtest/gtest.h>

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The native build with warnings as errors, and every unit and end-to-end test.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ensure_packages cmake g++ libgtest-dev
+say "native build and tests"
+cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/native" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  >/dev/null
+cmake --build "$ZORARC_BUILD/native" -j "$ZORARC_JOBS"
+ctest --test-dir "$ZORARC_BUILD/native" -j "$ZORARC_JOBS" --output-on-failure

@@ -1,0 +1,176 @@
+// write_list_file and read_selection.
+#include "cli/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+// A table of `count` entries named N0, N1, ... with nothing selected.
+struct Entries {
+  explicit Entries(int n, const std::vector<std::string>& names = {})
+      : table(new EntryTable()), count(n) {
+    for (int i = 0; i < count; ++i) {
+      auto* entry = new ArchiveEntry();
+      const std::string name =
+          i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)]
+                                             : "N" + std::to_string(i);
+      name.copy(entry->name, kEntryNameBytes);
+      table->slots[i] = entry;
+    }
+  }
+  ~Entries() { release_entries(table.get(), count); }
+  Entries(const Entries&) = delete;
+  Entries& operator=(const Entries&) = delete;
+
+  // The selected entry numbers, in order.
+  std::vector<int> selected() const {
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i) {
+      if (table->slots[i]->selected != 0) {
+        numbers.push_back(i);
+      }
+    }
+    return numbers;
+  }
+
+  std::unique_ptr<EntryTable> table;
+  int count;
+};
+
+TEST(WriteListFile, OneLinePerEntry) {
+  TempDir dir;
+  Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
+  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 3));
+  EXPECT_EQ("0\tA.BIN\n1\tABCDEFGHIJKL\n2\t\x95\x5C.TXT\n", read_file(dir.file("x.lst")));
+}
+
+TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndReplacesOldOne) {
+  TempDir dir;
+  write_file(dir.file("x.lst"), "old contents");
+  Entries entries(0);
+  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 0));
+  EXPECT_EQ("", read_file(dir.file("x.lst")));
+}
+
+TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
+  TempDir dir;
+  Entries entries(5000);
+  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    expected += std::to_string(i) + "\tN" + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(expected, read_file(dir.file("x.lst")));
+}
+
+TEST(WriteListFile, CannotCreate) {
+  TempDir dir;
+  Entries entries(1);
+  EXPECT_EQ(kListCannotOpen,
+            write_list_file(dir.file("missing/x.lst").c_str(), entries.table.get(), 1));
+}
+
+TEST(ReadSelection, Grammar) {
+  struct Case {
+    const char* label;
+    std::string list;
+    std::vector<int> selected;
+    int unknown;
+  };
+  const std::string long_name(1500, 'n');
+  const Case cases[] = {
+      {"as written by list mode", "0\tN0\n1\tN1\n2\tN2\n3\tN3\n4\tN4\n", {0, 1, 2, 3, 4}, 0},
+      {"a deleted line", "0\tN0\n2\tN2\n4\tN4\n", {0, 2, 4}, 0},
+      {"CR LF line ends", "1\tN1\r\n3\tN3\r\n", {1, 3}, 0},
+      {"names are not compared", "2\tWHATEVER\n", {2}, 0},
+      {"order and repeats do not matter", "4\tN4\n1\tN1\n4\tN4\n", {1, 4}, 0},
+      {"empty file", "", {}, 0},
+      {"white space only", " \n\t\r\n", {}, 0},
+      {"two pairs on one line", "0 a 3 b\n", {0, 3}, 0},
+      {"a line with only a number takes the next token", "1\n2\tN2\n3\tN3\n", {1}, 0},
+      {"number and name with no space between", "2N2\n", {2}, 0},
+      {"explicit plus sign", "+3\tN3\n", {3}, 0},
+      {"minus zero is zero", "-0\tN0\n", {0}, 0},
+      {"no name before the end", "1\tN1\n2", {1}, 0},
+      {"a name with a space ends the list", "0\tA B\n1\tN1\n", {0}, 0},
+      {"a name with a space whose rest is a number", "0\tA 2\n1\tN1\n", {0, 2}, 0},
+      {"a token that is no number ends the list", "1\tN1\nx\tN2\n3\tN3\n", {1}, 0},
+      {"a sign without digits ends the list", "1\tN1\n-\tN2\n3\tN3\n", {1}, 0},
+      {"negative number is unknown", "-1\tX\n2\tN2\n", {2}, 1},
+      {"number equal to the count is unknown", "5\tX\n0\tN0\n", {0}, 1},
+      {"number beyond int is unknown", "99999999999999999999\tX\n1\tN1\n", {1}, 1},
+      {"very negative number is unknown", "-99999999999999999999\tX\n", {}, 1},
+      {"1,500-byte name is consumed whole", "1\t" + long_name + "\n3\tN3\n", {1, 3}, 0},
+      {"leading zeros", "0003\tN3\n", {3}, 0},
+      {"form feed and vertical tab are white space", "1\f\vN1\v2\tN2", {1, 2}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("sel.lst"), c.list);
+    Entries entries(5);
+    int unknown = -1;
+    ASSERT_EQ(kListOk,
+              read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &unknown));
+    EXPECT_EQ(c.selected, entries.selected());
+    EXPECT_EQ(c.unknown, unknown);
+  }
+}
+
+TEST(ReadSelection, StarSelectsEverythingWithoutOpeningAFile) {
+  for (const char* argument : {"*", "*.lst", "*no such file"}) {
+    SCOPED_TRACE(argument);
+    Entries entries(4);
+    int unknown = -1;
+    ASSERT_EQ(kListOk, read_selection(argument, entries.table.get(), 4, &unknown));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), entries.selected());
+    EXPECT_EQ(0, unknown);
+  }
+}
+
+TEST(ReadSelection, EmptyArchiveMarksNothing) {
+  TempDir dir;
+  write_file(dir.file("sel.lst"), "0\tA\n");
+  Entries entries(0);
+  int unknown = -1;
+  ASSERT_EQ(kListOk,
+            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &unknown));
+  EXPECT_EQ(1, unknown);
+}
+
+TEST(ReadSelection, MissingFile) {
+  TempDir dir;
+  Entries entries(1);
+  int unknown = 0;
+  EXPECT_EQ(kListCannotOpen,
+            read_selection(dir.file("none.lst").c_str(), entries.table.get(), 1, &unknown));
+}
+
+TEST(ReadSelection, ListFileLongerThanOneReadChunk) {
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 20000; i += 2) {
+    list += std::to_string(i) + "\tNAME" + std::to_string(i) + "\r\n";
+  }
+  write_file(dir.file("sel.lst"), list);
+  Entries entries(20000);
+  int unknown = -1;
+  ASSERT_EQ(kListOk,
+            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 20000, &unknown));
+  const std::vector<int> selected = entries.selected();
+  ASSERT_EQ(10000U, selected.size());
+  EXPECT_EQ(19998, selected.back());
+  EXPECT_EQ(0, unknown);
+}
+
+}  // namespace

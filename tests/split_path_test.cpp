@@ -1,0 +1,84 @@
+// split_path: the four parts, double-byte characters, and cut parts.
+#include "cli/split_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct SplitCase {
+  const char* label;
+  std::string path;
+  LeadByteTest lead;
+  std::string drive, dir, base, ext;
+};
+
+// 表 in Shift_JIS is 0x95 0x5C: its trail byte is a backslash.
+const std::string kHyo = "\x95\x5C";
+// 表 in UTF-8.
+const std::string kHyoUtf8 = "\xE8\xA1\xA8";
+
+TEST(SplitPath, Table) {
+  const SplitCase cases[] = {
+      {"drive, directory, base, extension", "D:\\GAME\\DATA.ARC", cp932_lead_byte, "D:", "\\GAME\\",
+       "DATA", ".ARC"},
+      {"dot only in the directory", "old.dir\\DATA", cp932_lead_byte, "", "old.dir\\", "DATA", ""},
+      {"no extension", "DATA", cp932_lead_byte, "", "", "DATA", ""},
+      {"forward slashes", "/srv/files/data.arc", cp932_lead_byte, "", "/srv/files/", "data", ".arc"},
+      {"mixed separators, the last wins", "a/b\\c.d", cp932_lead_byte, "", "a/b\\", "c", ".d"},
+      {"last dot wins", "x.tar.arc", cp932_lead_byte, "", "", "x.tar", ".arc"},
+      {"trailing dot", "name.", cp932_lead_byte, "", "", "name", "."},
+      {"leading dot", ".arc", cp932_lead_byte, "", "", "", ".arc"},
+      {"drive only", "C:", cp932_lead_byte, "C:", "", "", ""},
+      {"drive and file", "C:x.arc", cp932_lead_byte, "C:", "", "x", ".arc"},
+      {"colon elsewhere is not a drive", "ab:c.arc", cp932_lead_byte, "", "", "ab:c", ".arc"},
+      {"empty path", "", cp932_lead_byte, "", "", "", ""},
+      {"one character", "a", cp932_lead_byte, "", "", "a", ""},
+      {"Shift_JIS trail byte 0x5C is no separator", kHyo + ".arc", cp932_lead_byte, "", "",
+       kHyo, ".arc"},
+      {"Shift_JIS name in a Shift_JIS directory", "d\\" + kHyo + "\\" + kHyo + ".ARC",
+       cp932_lead_byte, "", "d\\" + kHyo + "\\", kHyo, ".ARC"},
+      {"Shift_JIS trail byte '.' is no dot", "\x81.arc\\f", cp932_lead_byte, "", "\x81.arc\\", "f",
+       ""},
+      {"lone lead byte at the end", "a.b\x81", cp932_lead_byte, "", "", "a", ".b\x81"},
+      {"same bytes without a lead-byte table", kHyo + ".arc", no_lead_byte, "", "\x95\\", "",
+       ".arc"},
+      {"UTF-8 name", "dir/" + kHyoUtf8 + ".arc", no_lead_byte, "", "dir/", kHyoUtf8, ".arc"},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    char drive[kMaxDrivePart + 1];
+    char dir[kMaxPathPart + 1];
+    char base[kMaxPathPart + 1];
+    char ext[kMaxPathPart + 1];
+    split_path(c.path.c_str(), c.lead, drive, dir, base, ext);
+    EXPECT_EQ(c.drive, drive);
+    EXPECT_EQ(c.dir, dir);
+    EXPECT_EQ(c.base, base);
+    EXPECT_EQ(c.ext, ext);
+  }
+}
+
+TEST(SplitPath, LongPartsAreCutTo255Bytes) {
+  const std::string long_dir(300, 'd');
+  const std::string long_base(300, 'b');
+  const std::string long_ext = "." + std::string(300, 'e');
+  const std::string path = long_dir + "/" + long_base + long_ext;
+  char dir[kMaxPathPart + 1];
+  char base[kMaxPathPart + 1];
+  char ext[kMaxPathPart + 1];
+  split_path(path.c_str(), cp932_lead_byte, nullptr, dir, base, ext);
+  EXPECT_EQ((long_dir + "/").substr(0, 255), dir);
+  EXPECT_EQ(long_base.substr(0, 255), base);
+  EXPECT_EQ(long_ext.substr(0, 255), ext);
+}
+
+TEST(SplitPath, PartsOf255BytesAreKeptWhole) {
+  const std::string base(255, 'b');
+  char out[kMaxPathPart + 1];
+  split_path((base + ".arc").c_str(), cp932_lead_byte, nullptr, nullptr, out, nullptr);
+  EXPECT_EQ(base, out);
+}
+
+}  // namespace
