@@ -34,8 +34,7 @@ void add_progress_line(ProgressLines* lines, std::int64_t written, std::int32_t 
   if (sizeof lines->bytes - lines->used < 8) {
     flush_progress(lines);
   }
-  const double percent =
-      static_cast<double>(written) * 100.0 / static_cast<double>(size);
+  const double percent = static_cast<double>(written) * 100.0 / static_cast<double>(size);
   const int rounded = static_cast<int>(std::nearbyint(percent));
   char* out = lines->bytes + lines->used;
   std::size_t n = 0;
@@ -79,7 +78,7 @@ CopyResult copy_entry_data(std::FILE* archive, const ArchiveEntry& entry, Member
   std::int64_t next_chunk = 0;
   // Blocks whose size is a multiple of the chunk keep the line arithmetic
   // exact; the platform copies each in as few system calls as it can.
-  constexpr std::int64_t kBlock = 1024 * kProgressChunk;
+  constexpr std::int64_t kBlock = std::int64_t{1024} * kProgressChunk;
   while (copied < entry.size) {
     const std::int64_t want = std::min<std::int64_t>(entry.size - copied, kBlock);
     const std::int64_t got = copy_archive_bytes(archive, entry.offset + copied, want, file);

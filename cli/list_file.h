@@ -11,7 +11,7 @@
 #include "archive/directory.h"
 
 constexpr int kListOk = 0;
-constexpr int kListCannotOpen = -1;  // the file could not be created or opened
+constexpr int kListCannotOpen = -1;   // the file could not be created or opened
 constexpr int kListCannotWrite = -2;  // writing or closing the file failed
 
 // Longest name token read back from a list file; longer tokens are consumed

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
-#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -39,7 +39,8 @@ int g_text_count = 0;
 // prints the original bytes.
 bool shift_jis_to_utf8(const char* text, char* out, std::size_t out_size) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
     return false;
   }
   char* in_ptr = const_cast<char*>(text);
@@ -87,8 +88,9 @@ void flush_on_terminal() {
 void console_open() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  g_encoding = (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) ? ConsoleEncoding::kUtf8
-                                                                          : ConsoleEncoding::kShiftJis;
+  g_encoding = (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0)
+                   ? ConsoleEncoding::kUtf8
+                   : ConsoleEncoding::kShiftJis;
   g_console_is_terminal = isatty(STDOUT_FILENO) != 0;
   if (!g_console_is_terminal) {
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
@@ -97,7 +99,9 @@ void console_open() {
 
 ConsoleEncoding console_encoding() { return g_encoding; }
 
-void console_printf(const char* format, ...) {
+// printf-style on purpose: the texts are printf formats, checked by the
+// compiler through the format attribute.
+void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::va_list args;
   va_start(args, format);
   std::vprintf(console_text(format), args);
@@ -226,7 +230,8 @@ std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::in
   while (copied < length) {
     loff_t in_offset = offset + copied;
     const std::int64_t want = std::min(length - copied, kCopyBlock);
-    const ssize_t n = copy_file_range(in, &in_offset, out, nullptr, static_cast<std::size_t>(want), 0);
+    const ssize_t n =
+        copy_file_range(in, &in_offset, out, nullptr, static_cast<std::size_t>(want), 0);
     if (n > 0) {
       copied += n;
       continue;
@@ -248,6 +253,4 @@ std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::in
   return copied;
 }
 
-bool close_member_file(MemberFile* file) {
-  return close(static_cast<int>(file->handle)) == 0;
-}
+bool close_member_file(MemberFile* file) { return close(static_cast<int>(file->handle)) == 0; }

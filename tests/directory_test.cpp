@@ -87,7 +87,7 @@ TEST(LoadDirectory, FieldsAndPosition) {
   std::string bytes = archive_with_count(3);
   put_entry(&bytes, "A.BIN", 7, 64);
   put_entry(&bytes, std::string("ABCDEFGHIJKL"), -2, 0x7FFFFFFF);  // all 12 bytes, no NUL
-  put_entry(&bytes, std::string("SHORT\0junk!!", 12), 0, -1);     // bytes after the NUL
+  put_entry(&bytes, std::string("SHORT\0junk!!", 12), 0, -1);      // bytes after the NUL
   bytes += "data after the directory";
   Table table;
   long position = 0;

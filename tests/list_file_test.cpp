@@ -21,9 +21,9 @@ struct Entries {
       : table(new EntryTable()), count(n) {
     for (int i = 0; i < count; ++i) {
       auto* entry = new ArchiveEntry();
-      const std::string name =
-          i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)]
-                                             : "N" + std::to_string(i);
+      const std::string name = i < static_cast<int>(names.size())
+                                   ? names[static_cast<std::size_t>(i)]
+                                   : "N" + std::to_string(i);
       name.copy(entry->name, kEntryNameBytes);
       table->slots[i] = entry;
     }
@@ -143,8 +143,7 @@ TEST(ReadSelection, EmptyArchiveMarksNothing) {
   write_file(dir.file("sel.lst"), "0\tA\n");
   Entries entries(0);
   int unknown = -1;
-  ASSERT_EQ(kListOk,
-            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &unknown));
+  ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &unknown));
   EXPECT_EQ(1, unknown);
 }
 

@@ -176,8 +176,8 @@ std::string sjis(const std::string& utf8) {
 }
 
 std::string in_locale(const std::string& utf8, const std::string& locale) {
-  const bool utf8_locale = locale.find("UTF-8") != std::string::npos ||
-                           locale.find("utf8") != std::string::npos;
+  const bool utf8_locale =
+      locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
   return utf8_locale ? utf8 : sjis(utf8);
 }
 

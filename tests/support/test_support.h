@@ -35,7 +35,7 @@ bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
 
 struct RunOptions {
-  std::string locale = "C";          // LC_ALL for the run
+  std::string locale = "C";           // LC_ALL for the run
   std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 
