@@ -62,6 +62,51 @@ void add_lines_up_to(ProgressLines* lines, std::int64_t copied, std::int32_t siz
   }
 }
 
+// Small members are written from a window of the archive that one read
+// fills: members that lie together then cost one write each, where a copy
+// call per member would cost more than the write (the file's creation is
+// the rest). Larger members move by copy_archive_bytes().
+constexpr std::int64_t kWindowBytes = std::int64_t{256} * 1024;
+constexpr std::int64_t kSmallMember = std::int64_t{64} * 1024;
+
+struct ArchiveWindow {
+  std::int64_t start;   // archive offset of bytes[0]
+  std::int64_t length;  // bytes held; fewer than kWindowBytes only at the archive's end
+  char bytes[kWindowBytes];
+};
+
+// Emptied by each extract_selected() call, so that it never serves bytes of
+// an earlier archive.
+ArchiveWindow g_window;
+
+bool window_holds(const ArchiveWindow& window, std::int64_t offset, std::int64_t length) {
+  if (offset < window.start) {
+    return false;
+  }
+  const std::int64_t skip = offset - window.start;
+  return skip <= window.length && length <= window.length - skip;
+}
+
+// Writes up to `length` bytes of the archive from `offset` to `file` out of
+// the window, refilling it from `offset` when it lacks them. Returns the
+// number of bytes written, fewer than `length` only when the archive ends
+// first, or -1 when writing fails.
+// REQUIRES: 0 <= length <= kWindowBytes, offset >= 0.
+std::int64_t copy_from_window(std::FILE* archive, std::int64_t offset, std::int64_t length,
+                              MemberFile* file) {
+  if (!window_holds(g_window, offset, length)) {
+    g_window.start = offset;
+    g_window.length = read_archive_bytes(archive, offset, g_window.bytes, kWindowBytes);
+  }
+  const std::int64_t skip = offset - g_window.start;
+  const std::int64_t available = std::max<std::int64_t>(g_window.length - skip, 0);
+  const std::int64_t n = std::min(length, available);
+  if (n > 0 && !write_member_bytes(file, g_window.bytes + skip, n)) {
+    return -1;
+  }
+  return n;
+}
+
 enum class CopyResult { kComplete, kEndsEarly, kWriteFailed };
 
 // Copies the entry's data to `file`, printing its progress lines.
@@ -81,7 +126,9 @@ CopyResult copy_entry_data(std::FILE* archive, const ArchiveEntry& entry, Member
   constexpr std::int64_t kBlock = std::int64_t{1024} * kProgressChunk;
   while (copied < entry.size) {
     const std::int64_t want = std::min<std::int64_t>(entry.size - copied, kBlock);
-    const std::int64_t got = copy_archive_bytes(archive, entry.offset + copied, want, file);
+    const std::int64_t got = (entry.size <= kSmallMember)
+                                 ? copy_from_window(archive, entry.offset + copied, want, file)
+                                 : copy_archive_bytes(archive, entry.offset + copied, want, file);
     if (got < 0) {
       flush_progress(&lines);
       return CopyResult::kWriteFailed;
@@ -115,6 +162,8 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive,
       stored_count != count) {
     return kExtractFailed;
   }
+  g_window.start = 0;
+  g_window.length = 0;
   FileIdentity archive_identity{};
   const bool known_identity = file_identity(archive, &archive_identity);
   for (int i = 0; i < count; ++i) {

@@ -98,6 +98,18 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
 std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::int64_t length,
                                 MemberFile* file);
 
+// Reads up to `length` bytes of `archive`, from its byte `offset`, into
+// `buffer`; the stream's own position is not used. Returns the number of
+// bytes read, which is less than `length` only when the archive ends first
+// (a read error ends it too).
+// REQUIRES: offset >= 0, length >= 0, `buffer` holds `length` bytes.
+std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
+                                std::int64_t length);
+
+// Appends `length` bytes to `file`. Returns false when they cannot all be
+// written.
+bool write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length);
+
 // Closes the file. Returns false when the last of its bytes could not be
 // written.
 bool close_member_file(MemberFile* file);

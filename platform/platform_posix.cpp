@@ -131,30 +131,51 @@ bool same_identity(const struct stat& status, const FileIdentity& identity) {
          static_cast<std::uint64_t>(status.st_ino) == identity.index;
 }
 
-// The portable copy: pread into one fixed buffer, write it out.
-std::int64_t copy_through_buffer(int in, std::int64_t offset, std::int64_t length, int out) {
-  static char buffer[1 << 17];
-  std::int64_t copied = 0;
-  while (copied < length) {
-    const std::int64_t want = std::min<std::int64_t>(length - copied, sizeof buffer);
-    const ssize_t got = pread(in, buffer, static_cast<std::size_t>(want), offset + copied);
+// Reads until `length` bytes are in or the file ends; a read error ends it too.
+std::int64_t read_at(int in, std::int64_t offset, char* buffer, std::int64_t length) {
+  std::int64_t done = 0;
+  while (done < length) {
+    const ssize_t got =
+        pread(in, buffer + done, static_cast<std::size_t>(length - done), offset + done);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
       break;
     }
-    for (ssize_t written = 0; written < got;) {
-      const ssize_t n = write(out, buffer + written, static_cast<std::size_t>(got - written));
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return -1;
-      }
-      written += n;
+    done += got;
+  }
+  return done;
+}
+
+bool write_all(int out, const char* bytes, std::int64_t length) {
+  for (std::int64_t written = 0; written < length;) {
+    const ssize_t n = write(out, bytes + written, static_cast<std::size_t>(length - written));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    written += n;
+  }
+  return true;
+}
+
+// The portable copy: pread into one fixed buffer, write it out.
+std::int64_t copy_through_buffer(int in, std::int64_t offset, std::int64_t length, int out) {
+  static char buffer[1 << 17];
+  std::int64_t copied = 0;
+  while (copied < length) {
+    const std::int64_t want = std::min<std::int64_t>(length - copied, sizeof buffer);
+    const std::int64_t got = read_at(in, offset + copied, buffer, want);
+    if (!write_all(out, buffer, got)) {
+      return -1;
     }
     copied += got;
+    if (got < want) {
+      break;
+    }
   }
   return copied;
 }
@@ -251,6 +272,15 @@ std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::in
     return -1;  // ENOSPC, EFBIG, EIO: the output cannot take the bytes
   }
   return copied;
+}
+
+std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
+                                std::int64_t length) {
+  return read_at(fileno(archive), offset, buffer, length);
+}
+
+bool write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
+  return write_all(static_cast<int>(file->handle), bytes, length);
 }
 
 bool close_member_file(MemberFile* file) { return close(static_cast<int>(file->handle)) == 0; }
