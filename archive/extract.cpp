@@ -62,12 +62,12 @@ void add_lines_up_to(ProgressLines* lines, std::int64_t copied, std::int32_t siz
   }
 }
 
-// Small members are written from a window of the archive that one read
-// fills: members that lie together then cost one write each, where a copy
-// call per member would cost more than the write (the file's creation is
-// the rest). Larger members move by copy_archive_bytes().
-constexpr std::int64_t kWindowBytes = std::int64_t{256} * 1024;
-constexpr std::int64_t kSmallMember = std::int64_t{64} * 1024;
+// The archive is read through one window of this size, and the members are
+// written out of it: a run of small members costs one read for all of them
+// and one write each, and a large member one read and one write per window.
+// Reading and writing through a buffer beats an in-kernel copy here, whose
+// splice path is slow from the unaligned offsets of this format's members.
+constexpr std::int64_t kWindowBytes = std::int64_t{1024} * kProgressChunk;
 
 struct ArchiveWindow {
   std::int64_t start;   // archive offset of bytes[0]
@@ -79,32 +79,35 @@ struct ArchiveWindow {
 // an earlier archive.
 ArchiveWindow g_window;
 
-bool window_holds(const ArchiveWindow& window, std::int64_t offset, std::int64_t length) {
-  if (offset < window.start) {
-    return false;
-  }
-  const std::int64_t skip = offset - window.start;
-  return skip <= window.length && length <= window.length - skip;
+bool window_holds(const ArchiveWindow& window, std::int64_t offset) {
+  return offset >= window.start && offset - window.start < window.length;
 }
 
-// Writes up to `length` bytes of the archive from `offset` to `file` out of
-// the window, refilling it from `offset` when it lacks them. Returns the
-// number of bytes written, fewer than `length` only when the archive ends
-// first, or -1 when writing fails.
-// REQUIRES: 0 <= length <= kWindowBytes, offset >= 0.
-std::int64_t copy_from_window(std::FILE* archive, std::int64_t offset, std::int64_t length,
-                              MemberFile* file) {
-  if (!window_holds(g_window, offset, length)) {
-    g_window.start = offset;
-    g_window.length = read_archive_bytes(archive, offset, g_window.bytes, kWindowBytes);
+// Writes up to `length` bytes of the archive from `offset` to `file`, out of
+// the window, refilling it from the first byte it lacks. Returns the number
+// of bytes written, fewer than `length` only when the archive ends first, or
+// -1 when writing fails.
+// REQUIRES: offset >= 0, length >= 0.
+std::int64_t copy_through_window(std::FILE* archive, std::int64_t offset, std::int64_t length,
+                                 MemberFile* file) {
+  std::int64_t copied = 0;
+  while (copied < length) {
+    const std::int64_t at = offset + copied;
+    if (!window_holds(g_window, at)) {
+      g_window.start = at;
+      g_window.length = read_archive_bytes(archive, at, g_window.bytes, kWindowBytes);
+      if (g_window.length == 0) {
+        break;
+      }
+    }
+    const std::int64_t skip = at - g_window.start;
+    const std::int64_t n = std::min(length - copied, g_window.length - skip);
+    if (!write_member_bytes(file, g_window.bytes + skip, n)) {
+      return -1;
+    }
+    copied += n;
   }
-  const std::int64_t skip = offset - g_window.start;
-  const std::int64_t available = std::max<std::int64_t>(g_window.length - skip, 0);
-  const std::int64_t n = std::min(length, available);
-  if (n > 0 && !write_member_bytes(file, g_window.bytes + skip, n)) {
-    return -1;
-  }
-  return n;
+  return copied;
 }
 
 enum class CopyResult { kComplete, kEndsEarly, kWriteFailed };
@@ -122,13 +125,11 @@ CopyResult copy_entry_data(std::FILE* archive, const ArchiveEntry& entry, Member
   std::int64_t copied = 0;
   std::int64_t next_chunk = 0;
   // Blocks whose size is a multiple of the chunk keep the line arithmetic
-  // exact; the platform copies each in as few system calls as it can.
-  constexpr std::int64_t kBlock = std::int64_t{1024} * kProgressChunk;
+  // exact; the lines of each block are printed once it is written.
+  constexpr std::int64_t kBlock = kWindowBytes;
   while (copied < entry.size) {
     const std::int64_t want = std::min<std::int64_t>(entry.size - copied, kBlock);
-    const std::int64_t got = (entry.size <= kSmallMember)
-                                 ? copy_from_window(archive, entry.offset + copied, want, file)
-                                 : copy_archive_bytes(archive, entry.offset + copied, want, file);
+    const std::int64_t got = copy_through_window(archive, entry.offset + copied, want, file);
     if (got < 0) {
       flush_progress(&lines);
       return CopyResult::kWriteFailed;

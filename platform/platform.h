@@ -90,14 +90,6 @@ constexpr int kMemberIsArchive = -2;  // the name is the archive being read
 // left untouched and kMemberIsArchive returned.
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
 
-// Appends up to `length` bytes of `archive`, read from its byte `offset`, to
-// `file`, in large blocks; the archive stream's own position is not used.
-// Returns the number of bytes copied, which is less than `length` only when
-// the archive ends first, or -1 when writing fails.
-// REQUIRES: offset >= 0, length >= 0.
-std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::int64_t length,
-                                MemberFile* file);
-
 // Reads up to `length` bytes of `archive`, from its byte `offset`, into
 // `buffer`; the stream's own position is not used. Returns the number of
 // bytes read, which is less than `length` only when the archive ends first

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -122,10 +121,6 @@ LeadByteTest system_lead_byte_test() {
 
 namespace {
 
-// Large enough that a system call's cost vanishes against the bytes it moves,
-// small enough that progress shows while a large member is copied.
-constexpr std::int64_t kCopyBlock = 1 << 20;
-
 bool same_identity(const struct stat& status, const FileIdentity& identity) {
   return static_cast<std::uint64_t>(status.st_dev) == identity.volume &&
          static_cast<std::uint64_t>(status.st_ino) == identity.index;
@@ -160,24 +155,6 @@ bool write_all(int out, const char* bytes, std::int64_t length) {
     written += n;
   }
   return true;
-}
-
-// The portable copy: pread into one fixed buffer, write it out.
-std::int64_t copy_through_buffer(int in, std::int64_t offset, std::int64_t length, int out) {
-  static char buffer[1 << 17];
-  std::int64_t copied = 0;
-  while (copied < length) {
-    const std::int64_t want = std::min<std::int64_t>(length - copied, sizeof buffer);
-    const std::int64_t got = read_at(in, offset + copied, buffer, want);
-    if (!write_all(out, buffer, got)) {
-      return -1;
-    }
-    copied += got;
-    if (got < want) {
-      break;
-    }
-  }
-  return copied;
 }
 
 }  // namespace
@@ -241,37 +218,6 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
   }
   file->handle = fd;
   return kMemberCreated;
-}
-
-std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::int64_t length,
-                                MemberFile* file) {
-  const int in = fileno(archive);
-  const int out = static_cast<int>(file->handle);
-  std::int64_t copied = 0;
-  while (copied < length) {
-    loff_t in_offset = offset + copied;
-    const std::int64_t want = std::min(length - copied, kCopyBlock);
-    const ssize_t n =
-        copy_file_range(in, &in_offset, out, nullptr, static_cast<std::size_t>(want), 0);
-    if (n > 0) {
-      copied += n;
-      continue;
-    }
-    if (n == 0) {
-      break;  // the archive ends here
-    }
-    if (errno == EINTR) {
-      continue;
-    }
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EBADF || errno == ETXTBSY) {
-      // The kernel cannot copy between these two files; do it ourselves.
-      const std::int64_t rest = copy_through_buffer(in, offset + copied, length - copied, out);
-      return rest < 0 ? -1 : copied + rest;
-    }
-    return -1;  // ENOSPC, EFBIG, EIO: the output cannot take the bytes
-  }
-  return copied;
 }
 
 std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
