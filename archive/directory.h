@@ -25,13 +25,16 @@ constexpr int kLoadShortRead = -1;  // the count or a directory field ends early
 constexpr int kLoadTooMany = -2;    // the stored count is above kMaxEntries
 constexpr int kLoadNoMemory = -3;   // a record could not be allocated
 
-// One directory entry as loaded.
+// One directory entry as loaded. The flag sits in the name's padding: at 24
+// bytes a record takes the allocator's 32-byte block, where 28 would take 48,
+// and a full table of records stays at 2 MiB.
 struct ArchiveEntry {
   char name[kEntryNameBytes + 1];  // the stored bytes, always NUL-terminated
+  std::uint8_t selected;           // 1 when the entry is to be extracted
   std::int32_t size;               // as stored; may be negative in a bad archive
   std::int32_t offset;             // as stored; may be negative in a bad archive
-  int selected;                    // 1 when the entry is to be extracted
 };
+static_assert(sizeof(ArchiveEntry) == 24, "a record should fit the allocator's 32-byte block");
 
 // Slot i holds entry number i, for the first `count` slots.
 struct EntryTable {
