@@ -7,14 +7,16 @@
 #
 # WORKDIR (default $TMPDIR or /tmp; no spaces in its path) receives a
 # temporary directory for the build and the workloads, removed at the end.
-# Environment: BENCH_WORKLOADS (default "small mixed large tiny"),
-# BENCH_MIN_RUNS (default 10, hyperfine's --min-runs), BENCH_LOCALE (default
-# C.UTF-8, the locale every command runs in).
+# Environment: BENCH_WORKLOADS (default "small mixed large tiny");
+# BENCH_ROUNDS (default 3) and BENCH_MIN_RUNS (default 5, hyperfine's
+# --min-runs per round); BENCH_LOCALE (default C.UTF-8, the locale every
+# command runs in).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 workloads=${BENCH_WORKLOADS:-small mixed large tiny}
-min_runs=${BENCH_MIN_RUNS:-10}
+rounds=${BENCH_ROUNDS:-3}
+min_runs=${BENCH_MIN_RUNS:-5}
 export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
 
 # ---- What the benchmark needs ------------------------------------------------
@@ -24,6 +26,7 @@ need() {  # need COMMAND DEBIAN-PACKAGE
   command -v "$1" >/dev/null 2>&1 || missing+=("$2")
 }
 need hyperfine hyperfine
+need jq jq
 need /usr/bin/time time
 need tar tar
 need bsdtar libarchive-tools
@@ -66,24 +69,47 @@ peak_rss_kib() {
   printf '%s\n' "$report" | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 
-# median_ms CSV NAME: hyperfine's median for the command named NAME, in ms.
-median_ms() {
-  awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"
+# run_stats NAME JSON...: the median in ms of every run of the command named
+# NAME over hyperfine's reports JSON..., and the number of those runs.
+run_stats() {
+  local name=$1
+  shift
+  jq -s -r --arg name "$name" '
+    [.[].results[] | select(.command == $name) | .times[]] | sort
+    | (if length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end)
+      as $median
+    | "\($median * 10000 | round / 10) \(length)"' "$@"
 }
 
-# add_rows CSV DIR NAMES COMMANDS: fills median[] and rss[] for each command
+# Each command's runs are spread over several rounds, each of which runs every
+# command in turn, so that a change in the machine's load during the run
+# weighs on all of them alike rather than on whichever ran at that time.
+# time_rounds TAG HYPERFINE-ARGUMENTS...: writes $w/TAG-<round>.json.
+time_rounds() {
+  local tag=$1 round
+  shift
+  for ((round = 1; round <= rounds; round++)); do
+    echo "-- round $round of $rounds"
+    hyperfine --style basic --min-runs "$min_runs" --export-json "$w/$tag-$round.json" "$@"
+  done
+}
+
+# add_rows TAG DIR NAMES COMMANDS: fills median[] and rss[] for each command
 # (NAMES and COMMANDS name two arrays of the same length; the first command is
 # zorarc's, which the ratios compare with) and appends their table rows.
 add_rows() {
-  local csv=$1 dir=$2 i ms
+  local tag=$1 dir=$2 i ms n
   local -n row_names=$3 row_commands=$4
+  local -A runs=()
   for i in "${!row_names[@]}"; do
-    median[${row_names[$i]}]=$(median_ms "$csv" "${row_names[$i]}")
+    read -r ms n < <(run_stats "${row_names[$i]}" "$w/$tag"-*.json)
+    median[${row_names[$i]}]=$ms
+    runs[${row_names[$i]}]=$n
     rss[${row_names[$i]}]=$(peak_rss_kib "$dir" "${row_commands[$i]}")
   done
   for i in "${!row_names[@]}"; do
     ms=${median[${row_names[$i]}]}
-    printf '| %s | %s | %s | %s |\n' "${row_names[$i]}" "$ms" \
+    printf '| %s | %s | %s | %s | %s |\n' "${row_names[$i]}" "$ms" "${runs[${row_names[$i]}]}" \
       "$(ratio "${median[${row_names[0]}]}" "$ms")" "${rss[${row_names[$i]}]}" >>"$summary"
   done
 }
@@ -132,16 +158,14 @@ for kind in $workloads; do
   for i in "${!names[@]}"; do
     args+=(--command-name "${names[$i]}" "cd $out && ${commands[$i]}")
   done
-  hyperfine --style basic --warmup 1 --min-runs "$min_runs" \
-    --prepare "rm -rf $out && mkdir $out" --export-csv "$w/extract.csv" "${args[@]}"
+  time_rounds extract --warmup 1 --prepare "rm -rf $out && mkdir $out" "${args[@]}"
 
   list_names=("zorarc (list)" "tar -tf")
   list_commands=("$zorarc $w/W.arc >/dev/null" "tar -tf $w/W.tar >/dev/null")
   # Listing takes milliseconds, too few for hyperfine to subtract a shell's
   # start-up reliably: these run without one (their output goes to /dev/null).
   mkdir -p "$out"
-  (cd "$out" && hyperfine -N --style basic --warmup 3 --min-runs "$min_runs" \
-    --export-csv "$w/list.csv" \
+  (cd "$out" && time_rounds list -N --warmup 3 \
     --command-name "${list_names[0]}" "$zorarc $w/W.arc" \
     --command-name "${list_names[1]}" "tar -tf $w/W.tar")
 
@@ -157,12 +181,12 @@ for kind in $workloads; do
     echo
     echo "### $kind: $(describe "$kind"), $bytes bytes"
     echo
-    echo "| command | median ms | zorarc ÷ this | peak RSS KiB |"
-    echo "| --- | ---: | ---: | ---: |"
+    echo "| command | median ms | runs | zorarc ÷ this | peak RSS KiB |"
+    echo "| --- | ---: | ---: | ---: | ---: |"
   } >>"$summary"
   declare -A median=() rss=()
-  add_rows "$w/extract.csv" "$out" names commands
-  add_rows "$w/list.csv" "$out" list_names list_commands
+  add_rows extract "$out" names commands
+  add_rows list "$out" list_names list_commands
   zorarc_ms=${median[zorarc]}
   list_ms=${median[zorarc (list)]}
 
