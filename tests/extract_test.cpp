@@ -436,6 +436,21 @@ TEST_P(Extraction, ArchiveItselfIsNeverWritten) {
   EXPECT_EQ((Names{kArchive, "work"}), list_dir(box.root()));
 }
 
+// Names are bytes: 表 (0x95 0x5C in Shift_JIS) names the file and shows in the
+// progress line unconverted, whatever the console's encoding.
+TEST_P(Extraction, NamesArePrintedAndUsedAsTheirBytes) {
+  const std::string name = "\x95\x5C.TXT";
+  const std::string data = member_bytes(10, 16);
+  Sandbox box;
+  write_file(box.file(kArchive), build_archive({{name, data}}));
+  const auto result = run({kArchive, "*"}, box.cwd());
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(output("") + name + text("を取り出しています(0/1)...\n(100%)\n") + text(summary(1)),
+            result.out);
+  expect_bytes(data, box.file(name));
+  EXPECT_EQ(sorted({kArchive, name}), list_dir(box.cwd()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, Extraction,
                          ::testing::ValuesIn(test_support::console_locales()), encoding_name);
 
