@@ -3,6 +3,7 @@
 // and each problem an entry can have. Each run happens one directory below
 // a fresh temporary directory, which must hold nothing else afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,7 @@ struct Case {
   const char* list = nullptr;  // the contents of kList, made when given
   Names directories = {};      // made in the current directory first
   std::int64_t file_size_limit = -1;
+  Names pipes = {};  // named pipes made in the current directory first
 };
 
 // Equal bytes, told without printing megabytes when they differ.
@@ -141,6 +143,10 @@ class Extraction : public test_support::EncodingTest {
     for (const std::string& directory : c.directories) {
       make_dir(box.file(directory));
       names.push_back(directory);
+    }
+    for (const std::string& pipe : c.pipes) {
+      ASSERT_EQ(0, mkfifo(box.file(pipe).c_str(), 0666));
+      names.push_back(pipe);
     }
     write_file(box.file(kArchive), c.archive);
     if (c.list != nullptr) {
@@ -301,20 +307,22 @@ TEST_P(Extraction, OutputThatCannotBeCreatedStopsExtraction) {
   const std::string a = member_bytes(10, 7);
   const std::string c = member_bytes(20, 8);
   // A.TXT, the entry that cannot be created, C.TXT.
-  auto stops_at = [&](const char* label, const std::string& name, const Names& directories) {
+  auto stops_at = [&](const char* label, const std::string& name) {
     return Case{label,
                 build_archive({{"A.TXT", a}, {name, c}, {"C.TXT", c}}),
                 extracting("A.TXT", 0, 3) + kDone + cannot_create(name) + summary(1),
                 kExitFailed,
-                {{"A.TXT", a}},
-                {"*"},
-                nullptr,
-                directories};
+                {{"A.TXT", a}}};
   };
+  Case directory = stops_at("name of an existing directory", "SUB");
+  directory.directories = {"SUB"};
+  Case pipe = stops_at("name of a pipe that nobody reads", "P");
+  pipe.pipes = {"P"};
   const Case cases[] = {
-      stops_at("empty name", "", {}),
-      stops_at("name of an existing directory", "SUB", {"SUB"}),
-      stops_at("folder that does not exist", "NODIR/X.TXT", {}),
+      stops_at("empty name", ""),
+      directory,
+      stops_at("folder that does not exist", "NODIR/X.TXT"),
+      pipe,
       {"the first entry: nothing completed",
        build_archive({{"", a}, {"C.TXT", c}}),
        cannot_create("") + summary(0),

@@ -22,6 +22,8 @@ namespace test_support {
 
 namespace {
 
+constexpr unsigned kRunSeconds = 60;
+
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir != nullptr) {
@@ -148,6 +150,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
                          static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A run that hangs fails its test instead of stalling the whole suite;
+    // the alarm survives execve.
+    alarm(kRunSeconds);
     execve(argv[0], argv.data(), env.data());
     _exit(127);
   }

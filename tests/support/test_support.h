@@ -68,7 +68,8 @@ struct RunResult {
   std::string out;  // everything written to standard output
 };
 
-// Runs the built zorarc with `args` in directory `cwd`.
+// Runs the built zorarc with `args` in directory `cwd`. A run still going
+// after a minute is killed by SIGALRM (status 142).
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 
