@@ -262,25 +262,27 @@ TEST_P(Driver, ListFileThatCannotBeWritten) {
   }
 }
 
-TEST_P(Driver, ListArgumentThatCannotBeOpenedIsNamedAsTyped) {
+TEST_P(Driver, ListArgumentThatCannotBeReadIsNamedAsTyped) {
   const std::vector<Names> cases = {
       {"NOLIST.lst"},
       {"nodir/SEL.lst"},
       {"\x95\x5C.lst"},
       {"NOLIST.lst", "THIRD"},  // a third argument is not a list, though it names one
+      {"DIR"},                  // opens on POSIX, but cannot be read
   };
   for (const Names& tail : cases) {
     SCOPED_TRACE(tail.back());
     Sandbox box;
     write_file(box.file("T.ARC"), small_archive());
     write_file(box.file("THIRD"), kSmallList);
+    make_dir(box.file("DIR"));
     Names args = {"T.ARC"};
     args.insert(args.end(), tail.begin(), tail.end());
     const auto result = run(args, box.cwd());
     EXPECT_EQ(kExitFailed, result.status);
     EXPECT_EQ(output("") + text("リストファイル[") + tail[0] + text("]をオープンできません.\n"),
               result.out);
-    EXPECT_EQ((Names{"T.ARC", "THIRD"}), list_dir(box.cwd()));
+    EXPECT_EQ((Names{"DIR", "T.ARC", "THIRD"}), list_dir(box.cwd()));
   }
 }
 

@@ -189,7 +189,7 @@ TEST_P(Extraction, ProgressLinesFollowTheChunks) {
       whole_member("1025 bytes", 1025, "( 0%)\r(100%)\n"),
       whole_member("2048 bytes", 2048, "( 0%)\r(100%)\n"),
       whole_member("3000 bytes", 3000, "( 0%)\r(34%)\r(100%)\n"),
-      // Every other chunk ends on an exact half, rounded to even: 2.5 shows 2.
+      // Every other share is an exact half, rounded to even: 2.5 shows 2, 7.5 shows 8.
       whole_member("40,960 bytes", 40960,
                    "( 0%)\r( 2%)\r( 5%)\r( 8%)\r(10%)\r(12%)\r(15%)\r(18%)\r(20%)\r(22%)\r"
                    "(25%)\r(28%)\r(30%)\r(32%)\r(35%)\r(38%)\r(40%)\r(42%)\r(45%)\r(48%)\r"
