@@ -22,6 +22,8 @@ namespace test_support {
 
 namespace {
 
+constexpr unsigned kRunSeconds = 60;
+
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir != nullptr) {
@@ -58,6 +60,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { remove_tree(path_); }
 
+Sandbox::Sandbox() : cwd_(root_.file("work")) { make_dir(cwd_); }
+
+void make_dir(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0) {
+    throw std::runtime_error("cannot make directory " + path);
+  }
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -92,6 +102,10 @@ std::vector<std::string> list_dir(const std::string& path) {
     }
   }
   closedir(dir);
+  return sorted(names);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -136,6 +150,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
                          static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A run that hangs fails its test instead of stalling the whole suite;
+    // the alarm survives execve.
+    alarm(kRunSeconds);
     execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
@@ -154,6 +171,30 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
+}
+
+std::string member_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  const std::size_t shift = static_cast<std::size_t>(seed) * 31U;
+  for (std::size_t i = 0; i < size; ++i) {
+    // An odd multiplier walks all 256 values in each run of 256 bytes; the
+    // run number shifts the walk so that runs differ too.
+    bytes[i] = static_cast<char>((i * 167U + (i >> 8U) + shift) & 0xFFU);
+  }
+  return bytes;
+}
+
+const std::vector<std::string>& console_locales() {
+  static const std::vector<std::string> locales = {"C", "C.UTF-8"};
+  return locales;
+}
+
+bool is_utf8_locale(const std::string& locale) {
+  return locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+}
+
+std::string locale_label(const std::string& locale) {
+  return is_utf8_locale(locale) ? "Utf8" : "ShiftJis";
 }
 
 std::string sjis(const std::string& utf8) {
@@ -176,9 +217,7 @@ std::string sjis(const std::string& utf8) {
 }
 
 std::string in_locale(const std::string& utf8, const std::string& locale) {
-  const bool utf8_locale =
-      locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-  return utf8_locale ? utf8 : sjis(utf8);
+  return is_utf8_locale(locale) ? utf8 : sjis(utf8);
 }
 
 std::string header_text() {
