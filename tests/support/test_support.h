@@ -1,5 +1,7 @@
 // Shared helpers of the tests: temporary directories, files, running the
-// built tool, and the expected texts in either console encoding.
+// built tool, and the expected texts in either console encoding. The
+// Windows build of the unit tests has the files part only
+// (tests/windows/test_support_windows.cpp).
 #ifndef ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 
@@ -33,6 +35,10 @@ bool file_exists(const std::string& path);
 
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& path);
+
+// What a text stream writes for "\n" on this system: "\n" on POSIX, CR LF on
+// Windows.
+const char* text_line_end();
 
 struct RunOptions {
   std::string locale = "C";          // LC_ALL for the run
