@@ -87,6 +87,7 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> env_strings = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+  env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> env;
   for (std::string& s : env_strings) {
     env.push_back(s.data());
@@ -94,6 +95,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   env.push_back(nullptr);
   std::string binary = ZORARC_BINARY;
   std::vector<std::string> argv_strings = {binary};
+  if (!options.command.empty()) {
+    argv_strings = options.command;
+  }
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) {

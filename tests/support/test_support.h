@@ -43,6 +43,10 @@ const char* text_line_end();
 struct RunOptions {
   std::string locale = "C";          // LC_ALL for the run
   std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  // What runs instead of the built zorarc, the arguments following (for
+  // instance Wine and a Windows build), and more of its environment.
+  std::vector<std::string> command;
+  std::vector<std::string> environment;
 };
 
 struct RunResult {
@@ -50,7 +54,7 @@ struct RunResult {
   std::string out;  // everything written to standard output
 };
 
-// Runs the built zorarc with `args` in directory `cwd`.
+// Runs the built zorarc (or `options.command`) with `args` in directory `cwd`.
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 
