@@ -1,12 +1,12 @@
 // The platform layer on Windows (Win32 and the C runtime's stdio): console
 // code page, the ANSI code page's lead bytes, and file identity by volume
 // serial and file index.
+
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
-#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -70,7 +70,8 @@ void console_open() {
 
 ConsoleEncoding console_encoding() { return g_encoding; }
 
-void console_printf(const char* format, ...) {
+// The program's texts are printf formats, hence the C variadic.
+void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::va_list args;
   va_start(args, format);
   if (g_encoding != ConsoleEncoding::kUtf8) {
@@ -117,8 +118,14 @@ namespace {
 // small enough that progress shows while a large member is copied.
 constexpr DWORD kCopyBlock = 1 << 20;
 
+// Win32 handles travel as integers through the C runtime and MemberFile.
 HANDLE stream_handle(std::FILE* file) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  const std::intptr_t handle = _get_osfhandle(_fileno(file));
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+HANDLE member_handle(const MemberFile* file) {
+  return reinterpret_cast<HANDLE>(file->handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 bool handle_identity(HANDLE handle, FileIdentity* identity) {
@@ -265,7 +272,7 @@ std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::in
                                 MemberFile* file) {
   static char buffer[kCopyBlock];
   const HANDLE in = stream_handle(archive);
-  const auto out = reinterpret_cast<HANDLE>(file->handle);
+  const HANDLE out = member_handle(file);
   std::int64_t copied = 0;
   while (copied < length) {
     const auto want = static_cast<DWORD>(std::min<std::int64_t>(length - copied, kCopyBlock));
@@ -287,6 +294,4 @@ std::int64_t copy_archive_bytes(std::FILE* archive, std::int64_t offset, std::in
   return copied;
 }
 
-bool close_member_file(MemberFile* file) {
-  return CloseHandle(reinterpret_cast<HANDLE>(file->handle)) != FALSE;
-}
+bool close_member_file(MemberFile* file) { return CloseHandle(member_handle(file)) != FALSE; }

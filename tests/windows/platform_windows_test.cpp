@@ -1,6 +1,7 @@
 // The Windows platform layer: unsafe member names with double-byte
 // characters, the ANSI code page's lead bytes, and member files checked
 // against the archive by identity. Run with the ANSI code page 932.
+
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -22,7 +23,7 @@ using test_support::TempDir;
 using test_support::write_file;
 
 // 表 in Shift_JIS: its trail byte is a backslash.
-const std::string kHyo = "\x95\x5C";
+std::string hyo() { return "\x95\x5C"; }
 
 TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   // The cases below about double-byte characters mean nothing otherwise.
@@ -45,9 +46,9 @@ TEST(WindowsPlatform, UnsafeMemberNames) {
   };
   const Case cases[] = {
       {"A.TXT", false},
-      {kHyo + ".TXT", false},
-      {kHyo + "\\A.TXT", false},  // a directory named 表
-      {kHyo + "..", false},       // 表 followed by two dots, one component
+      {hyo() + ".TXT", false},
+      {hyo() + "\\A.TXT", false},  // a directory named 表
+      {hyo() + "..", false},       // 表 followed by two dots, one component
       {"a\\b", false},
       {"a/b", false},
       {"..a", false},
@@ -141,6 +142,7 @@ TEST(WindowsPlatform, CopyStopsAtTheEndOfTheArchive) {
   TempDir dir;
   // Over two copy blocks, so that the loop turns and the offsets pass 1 MiB.
   std::string bytes;
+  bytes.reserve(5 << 19);
   for (int i = 0; i < (5 << 19); ++i) {
     bytes.push_back(static_cast<char>('a' + i % 23));
   }

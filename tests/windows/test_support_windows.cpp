@@ -1,5 +1,6 @@
 // The files part of the tests' shared helpers, for the Windows build of the
 // unit tests: temporary directories and directory listings.
+
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX

@@ -30,8 +30,8 @@ using test_support::write_file;
 
 // 表 in UTF-8, as Linux file names hold it, and in Shift_JIS, as the archive
 // and the Windows program see it.
-const std::string kHyo = "表";
-const std::string kHyoSjis = "\x95\x5C";
+std::string hyo() { return "表"; }
+std::string hyo_sjis() { return "\x95\x5C"; }
 
 using WineRun = test_support::RunResult;
 
@@ -43,6 +43,7 @@ std::string environment_value(const char* name) {
 // The variables of the calling environment that Wine runs under.
 std::vector<std::string> wine_environment() {
   std::vector<std::string> variables;
+  variables.reserve(5);
   for (const char* name : {"LANG", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
     const char* value = std::getenv(name);
     if (value != nullptr) {
@@ -131,8 +132,8 @@ TEST_F(WineTest, FailureMessages) {
       {"not .arc", {"DATA.DAT"}, "このファイルの拡張子は.arcではありません.\n"},
       {"no extension", {"DATA"}, "このファイルの拡張子は.arcではありません.\n"},
       {"missing archive, path as typed",
-       {kHyo + "\\NO.ARC"},
-       "ファイル[" + kHyo + "\\NO.ARC]をオープンできません.\n"},
+       {hyo() + "\\NO.ARC"},
+       "ファイル[" + hyo() + "\\NO.ARC]をオープンできません.\n"},
       {"short directory", {"SHORT.ARC"}, "ファイルリストの読み込みに失敗しました.\n"},
       {"list file cannot be created",
        {"BLOCKED.ARC"},
@@ -169,22 +170,22 @@ TEST_F(WineTest, FailureMessages) {
 TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
   TempDir dir;
   const std::string archive = build_archive(
-      {{"A.TXT", "alpha"}, {kHyoSjis + ".TXT", "hyo"}, {"ABCDEFGH.BIN", pattern(1500)}});
+      {{"A.TXT", "alpha"}, {hyo_sjis() + ".TXT", "hyo"}, {"ABCDEFGH.BIN", pattern(1500)}});
   write_file(dir.file("DATA.ARC"), archive);
   const WineRun listed = run_wine({"DATA.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
   EXPECT_EQ(header() + console("\n全部で3個のファイルがあります.\n"), listed.out);
-  EXPECT_EQ("0\tA.TXT\r\n1\t" + kHyoSjis + ".TXT\r\n2\tABCDEFGH.BIN\r\n",
+  EXPECT_EQ("0\tA.TXT\r\n1\t" + hyo_sjis() + ".TXT\r\n2\tABCDEFGH.BIN\r\n",
             read_file(dir.file("DATA.lst")));
 
   const WineRun extracted = run_wine({"DATA.ARC", "DATA.lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
-  EXPECT_EQ(header() + console("A.TXTを取り出しています(0/3)...\n(100%)\n" + kHyo +
+  EXPECT_EQ(header() + console("A.TXTを取り出しています(0/3)...\n(100%)\n" + hyo() +
                                ".TXTを取り出しています(1/3)...\n(100%)\n"
                                "ABCDEFGH.BINを取り出しています(2/3)...\n( 0%)\r(100%)\n"
                                "\n全部で3個のファイルを出力しました.\n"),
             extracted.out);
-  EXPECT_EQ("hyo", read_file(dir.file(kHyo + ".TXT")));
+  EXPECT_EQ("hyo", read_file(dir.file(hyo() + ".TXT")));
   EXPECT_EQ(pattern(1500), read_file(dir.file("ABCDEFGH.BIN")));
 }
 
@@ -233,16 +234,16 @@ TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
   TempDir dir;
   // The directory and the archive are named 表; the list file is 表.lst in
   // the current directory. Wine keeps Linux file names in UTF-8.
-  ASSERT_EQ(0, mkdir(dir.file(kHyo).c_str(), 0755));
-  write_file(dir.file(kHyo + "/" + kHyo + ".arc"), build_archive({{"A.TXT", "alpha"}}));
-  const std::string path = windows_path(dir.path()) + "\\" + kHyo + "\\" + kHyo + ".arc";
+  ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
+  write_file(dir.file(hyo() + "/" + hyo() + ".arc"), build_archive({{"A.TXT", "alpha"}}));
+  const std::string path = windows_path(dir.path()) + "\\" + hyo() + "\\" + hyo() + ".arc";
   const WineRun run = run_wine({path}, dir.path());
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(header() + console("\n全部で1個のファイルがあります.\n"), run.out);
-  EXPECT_EQ((std::vector<std::string>{kHyo, kHyo + ".lst"}), list_dir(dir.path()));
-  EXPECT_EQ("0\tA.TXT\r\n", read_file(dir.file(kHyo + ".lst")));
+  EXPECT_EQ((std::vector<std::string>{hyo(), hyo() + ".lst"}), list_dir(dir.path()));
+  EXPECT_EQ("0\tA.TXT\r\n", read_file(dir.file(hyo() + ".lst")));
 
-  const WineRun extracted = run_wine({path, kHyo + ".lst"}, dir.path());
+  const WineRun extracted = run_wine({path, hyo() + ".lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
   EXPECT_EQ("alpha", read_file(dir.file("A.TXT")));
 }
@@ -255,12 +256,13 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
       "..\\UP.TXT",    "../UP2.TXT",  "a\\..\\..\\b", "\\ROOT.TXT", "/ROOT2.TXT",
       "\\\\SRV\\S\\X", "C:DRIVE.TXT", "Z:\\Z.TXT",    "NUL.TXT",    "com1"};
   std::vector<Member> members;
+  members.reserve(unsafe.size() + 2);
   for (const std::string& name : unsafe) {
     members.push_back({name, "bad"});
   }
   members.push_back({"OK.TXT", "ok"});
   // Read with its 0x5C trail byte as a separator, this would end in "..".
-  members.push_back({kHyoSjis + "..", "trail byte, then dots"});
+  members.push_back({hyo_sjis() + "..", "trail byte, then dots"});
   write_file(top.file("work/U.ARC"), build_archive(members));
   const WineRun run = run_wine({"U.ARC", "*"}, work);
   std::string expected;
@@ -268,13 +270,13 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
     expected += "ファイル[" + name + "]は安全でない名前のため取り出しません.\n";
   }
   expected += "OK.TXTを取り出しています(10/12)...\n(100%)\n";
-  expected += kHyo + "..を取り出しています(11/12)...\n(100%)\n";
+  expected += hyo() + "..を取り出しています(11/12)...\n(100%)\n";
   expected += "\n全部で2個のファイルを出力しました.\n";
   EXPECT_EQ(255, run.status);
   EXPECT_EQ(header() + console(expected), run.out);
   EXPECT_EQ((std::vector<std::string>{"work"}), list_dir(top.path()));
   // Windows drops trailing dots from a file name, and so does Wine.
-  EXPECT_EQ((std::vector<std::string>{"OK.TXT", "U.ARC", kHyo}), list_dir(work));
+  EXPECT_EQ((std::vector<std::string>{"OK.TXT", "U.ARC", hyo()}), list_dir(work));
   EXPECT_FALSE(file_exists("/ROOT.TXT"));
   EXPECT_FALSE(file_exists("/ROOT2.TXT"));
   EXPECT_FALSE(file_exists("/Z.TXT"));
