@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace test_support {
@@ -68,22 +66,6 @@ void make_dir(const std::string& path) {
   }
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + path);
-  }
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + path);
-  }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool file_exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
@@ -110,6 +92,8 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
   return names;
 }
 
+const char* text_line_end() { return "\n"; }
+
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options) {
   int pipe_fds[2];
@@ -117,6 +101,7 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> env_strings = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+  env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> env;
   for (std::string& s : env_strings) {
     env.push_back(s.data());
@@ -124,6 +109,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   env.push_back(nullptr);
   std::string binary = ZORARC_BINARY;
   std::vector<std::string> argv_strings = {binary};
+  if (!options.command.empty()) {
+    argv_strings = options.command;
+  }
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) {

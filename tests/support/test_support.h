@@ -1,5 +1,7 @@
 // Shared helpers of the tests: temporary directories, files, running the
-// built tool, and the expected texts in either console encoding.
+// built tool, and the expected texts in either console encoding. The
+// Windows build of the unit tests has the files part only
+// (tests/windows/test_support_windows.cpp).
 #ifndef ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 
@@ -55,9 +57,17 @@ std::vector<std::string> list_dir(const std::string& path);
 // `names` sorted as list_dir() sorts them.
 std::vector<std::string> sorted(std::vector<std::string> names);
 
+// What a text stream writes for "\n" on this system: "\n" on POSIX, CR LF on
+// Windows.
+const char* text_line_end();
+
 struct RunOptions {
   std::string locale = "C";           // LC_ALL for the run
   std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  // What runs instead of the built zorarc, the arguments following (for
+  // instance Wine and a Windows build), and more of its environment.
+  std::vector<std::string> command;
+  std::vector<std::string> environment;
 };
 
 // Exit status -1 as the shell sees it.
@@ -68,8 +78,8 @@ struct RunResult {
   std::string out;  // everything written to standard output
 };
 
-// Runs the built zorarc with `args` in directory `cwd`. A run still going
-// after a minute is killed by SIGALRM (status 142).
+// Runs the built zorarc (or `options.command`) with `args` in directory `cwd`.
+// A run still going after a minute is killed by SIGALRM (status 142).
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 
