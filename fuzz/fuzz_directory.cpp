@@ -33,11 +33,16 @@ int expected_result(const std::uint8_t* data, std::size_t size) {
   return size >= directory_end ? count : kLoadShortRead;
 }
 
+// Where entry i's 20 bytes start.
+const std::uint8_t* stored_entry(const std::uint8_t* data, int i) {
+  return data + kCountBytes + static_cast<std::size_t>(kEntryBytes) * static_cast<std::size_t>(i);
+}
+
 // The list file of a loaded directory, built from the archive's bytes.
 std::string expected_list(const std::uint8_t* data, int count) {
   std::string list;
   for (int i = 0; i < count; ++i) {
-    const auto* name = reinterpret_cast<const char*>(data + kCountBytes + kEntryBytes * i);
+    const auto* name = reinterpret_cast<const char*>(stored_entry(data, i));
     list += std::to_string(i);
     list += '\t';
     list.append(name, strnlen(name, kEntryNameBytes));
@@ -48,7 +53,7 @@ std::string expected_list(const std::uint8_t* data, int count) {
 
 void check_entries(const std::uint8_t* data, int count) {
   for (int i = 0; i < count; ++i) {
-    const std::uint8_t* stored = data + kCountBytes + kEntryBytes * i;
+    const std::uint8_t* stored = stored_entry(data, i);
     const ArchiveEntry* entry = g_table.slots[i];
     FUZZ_CHECK(entry != nullptr);
     FUZZ_CHECK(std::memcmp(entry->name, stored, kEntryNameBytes) == 0);

@@ -93,8 +93,9 @@ bool only_child(const std::string& dir, const std::string& child) {
 // of a selected entry whose name leads there, holding that member's bytes or
 // the first of them.
 void check_work_directory(const std::string& archive, const std::vector<EntryCopy>& selected) {
+  const std::string work_prefix = g_work + "/";
   for (const std::string& file : list_dir(g_work)) {
-    const std::string path = g_work + "/" + file;
+    const std::string path = work_prefix + file;
     struct stat status {};
     FUZZ_CHECK(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
     const std::string bytes = fuzz_support::read_bytes(path);

@@ -26,6 +26,16 @@ trap 'rm -rf "$scratch"' EXIT
 findings="$ZORARC_BUILD/fuzz-findings"
 mkdir -p "$findings"
 
+# Executions in a log: the final statistics of one process, or the last
+# status line of a forking run.
+count_runs() {
+  if grep -q 'stat::number_of_executed_units' "$1"; then
+    grep -o 'stat::number_of_executed_units: [0-9]*' "$1" | awk '{ sum += $2 } END { print sum }'
+  else
+    grep -o '^#[0-9]*' "$1" | tail -n 1 | tr -d '#'
+  fi
+}
+
 declare -A pids
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target/tmp"
@@ -41,13 +51,12 @@ done
 failed=()
 for target in "${targets[@]}"; do
   if wait "${pids[$target]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target/log" |
-      awk '{ sum += $2 } END { print sum + 0 }')
-    say "$target: $runs runs, no finding"
+    say "$target: $(count_runs "$scratch/$target/log") runs, no finding"
   else
     failed+=("$target")
     say "$target FAILED; last lines of its log:"
     tail -n 40 "$scratch/$target/log"
+    cp "$scratch/$target/log" "$findings/$target.log"
   fi
 done
 if [ ${#failed[@]} -ne 0 ]; then
