@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-legs=(native sanitize fuzz)
+legs=(native sanitize memcheck fuzz)
 for leg in "${legs[@]}"; do
   bash "$here/legs/$leg.sh"
 done
