@@ -1,7 +1,9 @@
 // Writes the seed corpora of the fuzz targets: small inputs that reach each
 // branch of the code under test, built field by field.
 //
-//   make_seeds <corpus directory>   (fuzz/corpus in the repository)
+//   make_seeds <corpus directory>           (fuzz/corpus in the repository)
+//   make_seeds --large <corpus directory>   adds a few large inputs, for
+//                                           long runs with a larger -max_len
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -172,6 +174,26 @@ std::vector<Seed> extract_seeds() {
   return seeds;
 }
 
+// Inputs beyond the default input length: a directory long enough to fill
+// the list writer's buffer, and a member long enough for a progress figure
+// that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
+std::vector<Seed> large_directory_seeds() {
+  std::vector<arc_writer::Member> members(3000);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    members[i].name = "M" + std::to_string(i);
+  }
+  return {{"large-many-entries", build_archive(members)}};
+}
+
+std::vector<Seed> large_extract_seeds() {
+  const std::string near_hundred = build_archive({{"NEAR", pattern(205825)}});
+  return {
+      {"large-near-hundred", extract_input("*", near_hundred)},
+      {"large-cut-near-hundred",
+       extract_input("*", near_hundred.substr(0, near_hundred.size() - 500))},
+  };
+}
+
 bool write_seeds(const std::string& dir, const std::vector<Seed>& seeds) {
   mkdir(dir.c_str(), 0755);
   for (const Seed& seed : seeds) {
@@ -193,12 +215,18 @@ bool write_seeds(const std::string& dir, const std::vector<Seed>& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds <corpus directory>\n");
+  const bool large = argc == 3 && std::string(argv[1]) == "--large";
+  if (argc != 2 && !large) {
+    std::fprintf(stderr, "usage: make_seeds [--large] <corpus directory>\n");
     return 2;
   }
-  const std::string root = argv[1];
+  const std::string root = argv[argc - 1];
   mkdir(root.c_str(), 0755);
+  if (large) {
+    const bool ok = write_seeds(root + "/fuzz_directory", large_directory_seeds()) &&
+                    write_seeds(root + "/fuzz_extract", large_extract_seeds());
+    return ok ? 0 : 1;
+  }
   std::vector<Seed> archives = archive_seeds();
   const std::vector<Seed> names = name_seeds();
   archives.insert(archives.end(), names.begin(), names.end());

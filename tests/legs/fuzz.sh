@@ -6,11 +6,16 @@
 #   ZORARC_FUZZ_SECONDS  seconds per target (default 25)
 #   ZORARC_FUZZ_FORK     worker processes per target (default: none, one process)
 #   ZORARC_FUZZ_TARGETS  the targets to run (default: all four)
+#   ZORARC_FUZZ_LARGE    1: add make_seeds' large inputs and raise -max_len
+#                        to fit them (slower executions, deeper paths)
+#   ZORARC_FUZZ_OPTIONS  further libFuzzer options
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds=${ZORARC_FUZZ_SECONDS:-25}
 fork=${ZORARC_FUZZ_FORK:-0}
+large=${ZORARC_FUZZ_LARGE:-0}
+read -r -a extra_options <<<"${ZORARC_FUZZ_OPTIONS:-}"
 read -r -a targets <<<"${ZORARC_FUZZ_TARGETS:-fuzz_directory fuzz_selection fuzz_split_path fuzz_extract}"
 
 ensure_packages cmake clang libclang-rt-14-dev
@@ -36,6 +41,8 @@ count_runs() {
   fi
 }
 
+[ "$large" = 1 ] && "$ZORARC_BUILD/fuzz/make_seeds" --large "$scratch/large"
+
 declare -A pids
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target/tmp"
@@ -43,6 +50,11 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$findings/$target-")
   [ "$fork" -gt 0 ] && options+=(-fork="$fork")
+  if [ "$large" = 1 ]; then
+    [ -d "$scratch/large/$target" ] && cp "$scratch/large/$target"/* "$scratch/$target/corpus"
+    options+=(-max_len=262144)
+  fi
+  options+=("${extra_options[@]}")
   (cd "$scratch/$target" && TMPDIR="$scratch/$target/tmp" \
     "$ZORARC_BUILD/fuzz/$target" "${options[@]}" corpus >"$scratch/$target/log" 2>&1) &
   pids[$target]=$!
