@@ -102,6 +102,12 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   }
   std::vector<std::string> env_strings = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
   env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
+  // A sanitized build reports its findings as these options say.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) {
+      env_strings.push_back(std::string(name) + "=" + value);
+    }
+  }
   std::vector<char*> env;
   for (std::string& s : env_strings) {
     env.push_back(s.data());
