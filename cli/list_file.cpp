@@ -1,6 +1,7 @@
 // Writing and reading list files.
 #include "cli/list_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -190,6 +191,10 @@ int read_selection(const char* argument, EntryTable* table, int count, int* unkn
   reader.position = 0;
   reader.length = 0;
   *unknown_numbers = mark_listed_entries(&reader, table, count);
+  // A read error looks like the end of the list to the reader; without this
+  // check a directory given as the list (which POSIX lets fopen open) would
+  // select nothing and the run would report success.
+  const bool read_whole = std::ferror(file) == 0;
   std::fclose(file);
-  return kListOk;
+  return read_whole ? kListOk : kListCannotOpen;
 }

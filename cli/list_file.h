@@ -29,7 +29,8 @@ int write_list_file(const char* list_name, const EntryTable* table, int count);
 // first place where a pair cannot be read ends it. Only the number counts.
 // Numbers outside 0 to count - 1 touch nothing; `unknown_numbers` receives
 // how many there were.
-// Returns kListOk, or kListCannotOpen when the file cannot be opened.
+// Returns kListOk, or kListCannotOpen when the file cannot be opened or read
+// to its end (the marks then made are not to be used).
 int read_selection(const char* argument, EntryTable* table, int count, int* unknown_numbers);
 
 #endif  // ZORARC_CLI_LIST_FILE_H_

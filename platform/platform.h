@@ -16,19 +16,21 @@ enum class ConsoleEncoding {
   kUtf8,      // the texts transcoded once to UTF-8
 };
 
-// Sets up standard output for the run: picks the encoding from the user's
-// locale (UTF-8 when its codeset is UTF-8, Shift_JIS otherwise) and the
-// buffering (a flush after every message on a terminal, full buffering
-// elsewhere). Call once, before the first message.
+// Sets up standard output for the run: picks the encoding (POSIX: UTF-8 when
+// the user's locale codeset is UTF-8; Windows: UTF-8 when the console's output
+// code page is 65001; Shift_JIS otherwise) and the buffering (a flush after
+// every message on a terminal, full buffering elsewhere). Call once, before
+// the first message.
 void console_open();
 
 // The encoding chosen by console_open().
 ConsoleEncoding console_encoding();
 
 // Prints one message. `format` is one of the program's own texts, a
-// Shift_JIS printf format; it is transcoded to the console encoding, the
-// arguments are not (paths and entry names are printed as the bytes they
-// are). On a terminal the message is flushed at once.
+// Shift_JIS printf format; it is transcoded to the console encoding. On POSIX
+// the arguments are not (paths and entry names are printed as the bytes they
+// are); on a Windows UTF-8 console the whole message is, as code page 932. On
+// a terminal the message is flushed at once.
 // REQUIRES: `format` has static storage duration (its translation is cached
 // by address).
 void console_printf(const char* format, ...)
@@ -72,8 +74,10 @@ struct FileIdentity {
 bool file_identity(std::FILE* file, FileIdentity* identity);
 
 // Whether writing a member under `name` could place a file outside the
-// current directory: an absolute path, a parent-directory step, and on
-// Windows a drive prefix or a device path.
+// current directory: an absolute path or a parent-directory step. On Windows
+// '/' and '\\' both separate (but not a '\\' that is the trail byte of a
+// double-byte character), and a drive prefix or other colon, a UNC or device
+// path, and a device name such as NUL or COM1 are unsafe as well.
 bool is_unsafe_member_name(const char* name);
 
 // An output file for one member, written from the archive.

@@ -193,8 +193,10 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     // Open without truncating, so that the archive is never cut short before
-    // it is recognised.
-    fd = open(name, O_WRONLY | O_CLOEXEC);
+    // it is recognised. Without O_NONBLOCK, opening a pipe that nobody reads
+    // would wait forever before the check below could refuse it; on the
+    // regular files that pass that check the flag changes nothing.
+    fd = open(name, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       return kMemberCannotCreate;
     }

@@ -13,6 +13,7 @@ namespace {
 
 using test_support::read_file;
 using test_support::TempDir;
+using test_support::text_line_end;
 using test_support::write_file;
 
 // A table of `count` entries named N0, N1, ... with nothing selected.
@@ -51,7 +52,9 @@ TEST(WriteListFile, OneLinePerEntry) {
   TempDir dir;
   Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
   ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 3));
-  EXPECT_EQ("0\tA.BIN\n1\tABCDEFGHIJKL\n2\t\x95\x5C.TXT\n", read_file(dir.file("x.lst")));
+  const std::string nl = text_line_end();
+  EXPECT_EQ("0\tA.BIN" + nl + "1\tABCDEFGHIJKL" + nl + "2\t\x95\x5C.TXT" + nl,
+            read_file(dir.file("x.lst")));
 }
 
 TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndReplacesOldOne) {
@@ -68,7 +71,7 @@ TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
   ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
-    expected += std::to_string(i) + "\tN" + std::to_string(i) + "\n";
+    expected += std::to_string(i) + "\tN" + std::to_string(i) + text_line_end();
   }
   EXPECT_EQ(expected, read_file(dir.file("x.lst")));
 }

@@ -14,13 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace test_support {
 
 namespace {
+
+constexpr unsigned kRunSeconds = 60;
 
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
@@ -58,20 +58,12 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { remove_tree(path_); }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + path);
-  }
-}
+Sandbox::Sandbox() : cwd_(root_.file("work")) { make_dir(cwd_); }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + path);
+void make_dir(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0) {
+    throw std::runtime_error("cannot make directory " + path);
   }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool file_exists(const std::string& path) {
@@ -92,9 +84,15 @@ std::vector<std::string> list_dir(const std::string& path) {
     }
   }
   closedir(dir);
+  return sorted(names);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+const char* text_line_end() { return "\n"; }
 
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options) {
@@ -103,6 +101,13 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> env_strings = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+  env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
+  // A sanitized build reports its findings as these options say.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) {
+      env_strings.push_back(std::string(name) + "=" + value);
+    }
+  }
   std::vector<char*> env;
   for (std::string& s : env_strings) {
     env.push_back(s.data());
@@ -110,6 +115,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   env.push_back(nullptr);
   std::string binary = ZORARC_BINARY;
   std::vector<std::string> argv_strings = {binary};
+  if (!options.command.empty()) {
+    argv_strings = options.command;
+  }
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) {
@@ -136,6 +144,9 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
                          static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A run that hangs fails its test instead of stalling the whole suite;
+    // the alarm survives execve.
+    alarm(kRunSeconds);
     execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
@@ -154,6 +165,30 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
+}
+
+std::string member_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  const std::size_t shift = static_cast<std::size_t>(seed) * 31U;
+  for (std::size_t i = 0; i < size; ++i) {
+    // An odd multiplier walks all 256 values in each run of 256 bytes; the
+    // run number shifts the walk so that runs differ too.
+    bytes[i] = static_cast<char>((i * 167U + (i >> 8U) + shift) & 0xFFU);
+  }
+  return bytes;
+}
+
+const std::vector<std::string>& console_locales() {
+  static const std::vector<std::string> locales = {"C", "C.UTF-8"};
+  return locales;
+}
+
+bool is_utf8_locale(const std::string& locale) {
+  return locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+}
+
+std::string locale_label(const std::string& locale) {
+  return is_utf8_locale(locale) ? "Utf8" : "ShiftJis";
 }
 
 std::string sjis(const std::string& utf8) {
@@ -176,9 +211,7 @@ std::string sjis(const std::string& utf8) {
 }
 
 std::string in_locale(const std::string& utf8, const std::string& locale) {
-  const bool utf8_locale =
-      locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-  return utf8_locale ? utf8 : sjis(utf8);
+  return is_utf8_locale(locale) ? utf8 : sjis(utf8);
 }
 
 std::string header_text() {

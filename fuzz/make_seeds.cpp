@@ -1,0 +1,238 @@
+// Writes the seed corpora of the fuzz targets: small inputs that reach each
+// branch of the code under test, built field by field.
+//
+//   make_seeds <corpus directory>           (fuzz/corpus in the repository)
+//   make_seeds --large <corpus directory>   adds a few large inputs, for
+//                                           long runs with a larger -max_len
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/arc_writer.h"
+
+namespace {
+
+using arc_writer::build_archive;
+using arc_writer::put_entry;
+using arc_writer::put_int32;
+
+struct Seed {
+  const char* name;
+  std::string bytes;
+};
+
+std::string count_only(std::int64_t count) {
+  std::string out;
+  put_int32(&out, count);
+  return out;
+}
+
+// One entry, whatever its fields, followed by `data`.
+std::string one_entry(const std::string& name, std::int64_t size, std::int64_t offset,
+                      const std::string& data) {
+  std::string out = count_only(1);
+  put_entry(&out, name, size, offset);
+  return out + data;
+}
+
+std::string pattern(std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    out.push_back(static_cast<char>('a' + i % 26));
+  }
+  return out;
+}
+
+std::vector<Seed> archive_seeds() {
+  const std::string three =
+      build_archive({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
+  std::string overlapping = count_only(2);
+  put_entry(&overlapping, "A", 10, 44);
+  put_entry(&overlapping, "B", 10, 48);
+  overlapping += pattern(20);
+  std::string duplicates = count_only(2);
+  put_entry(&duplicates, "SAME", 3, 44);
+  put_entry(&duplicates, "SAME", 2, 47);
+  duplicates += "abcde";
+  return {
+      {"empty", ""},
+      {"one-byte", std::string(1, '\x01')},
+      {"three-bytes", std::string("\x01\x00\x00", 3)},
+      {"count-zero", count_only(0)},
+      {"count-negative", count_only(-1)},
+      {"count-too-many", count_only(65536)},
+      {"count-max-short", count_only(65535)},
+      {"three-members", three},
+      {"cut-in-directory", three.substr(0, 30)},
+      {"full-name", build_archive({{"ABCDEFGHIJKL", "x"}})},
+      {"ff-name", build_archive({{std::string(12, '\xFF'), "x"}})},
+      {"past-end", one_entry("LONG", 100, 24, "short")},
+      {"negative-size", one_entry("NEG", -5, 24, "abc")},
+      {"negative-offset", one_entry("NEG", 3, -1, "abc")},
+      {"huge-offset", one_entry("FAR", 3, 0x7FFFFFFF, "abc")},
+      {"into-directory", one_entry("DIR", 20, 4, "")},
+      {"overlapping", overlapping},
+      {"duplicates", duplicates},
+      {"big-member", build_archive({{"BIG", pattern(3000)}})},
+  };
+}
+
+std::vector<Seed> name_seeds() {
+  return {
+      {"name-archive", build_archive({{"a.arc", "x"}})},
+      {"name-dot-archive", build_archive({{"./a.arc", "x"}})},
+      {"name-absolute", build_archive({{"/x", "x"}})},
+      {"name-parent", build_archive({{"../x", "x"}})},
+      {"name-climb", build_archive({{"a/../../x", "x"}})},
+      {"name-deep", build_archive({{"../../../x", "x"}})},
+      {"name-empty", build_archive({{"OK", "y"}, {"", "x"}})},
+      {"name-dot", build_archive({{".", "x"}})},
+      {"name-dotdot", build_archive({{"..", "x"}})},
+      {"name-subdir", build_archive({{"sub/x", "x"}})},
+      {"name-controls", build_archive({{"\x01\x02\x1b\x7f", "x"}})},
+  };
+}
+
+std::vector<Seed> list_seeds() {
+  return {
+      {"empty", ""},
+      {"pairs", "0\tREADME.TXT\n1\tEMPTY\n2\tDATA.BIN\n"},
+      {"spaces", "  2 x\r\n\v0\fy "},
+      {"signs", "+1 a -0 b -1 c"},
+      {"out-of-range", "3 a 65535 b 99999999999999999999 c"},
+      {"leading-zeros", "0000000000000000000001 a"},
+      {"no-name", "0 a 1"},
+      {"garbage", "0 a x 1 b"},
+      {"sign-only", "- a"},
+      {"nul", std::string("0 a\0 1 b", 8)},
+  };
+}
+
+// The count in two bytes, then the list: below 128 as itself, otherwise as
+// its distance below 65,535 with the top bit of the second byte set.
+std::string with_count(int count, const std::string& list) {
+  std::string out;
+  const bool near_limit = count >= 128;
+  out.push_back(static_cast<char>(near_limit ? 65535 - count : count));
+  out.push_back(static_cast<char>(near_limit ? 0x80 : 0));
+  return out + list;
+}
+
+std::vector<Seed> selection_seeds() {
+  std::vector<Seed> seeds;
+  for (const Seed& list : list_seeds()) {
+    seeds.push_back({list.name, with_count(3, list.bytes)});
+  }
+  seeds.push_back({"count-zero", with_count(0, "0 a")});
+  seeds.push_back({"count-max", with_count(65535, "65534 a 65535 b 0 c")});
+  return seeds;
+}
+
+std::vector<Seed> split_path_seeds() {
+  // The first byte: bit 0 takes Shift_JIS lead bytes, bit 1 also splits with
+  // outputs left out.
+  return {
+      {"plain", std::string(1, '\0') + "SAMPLE.ARC"},
+      {"dirs", std::string("\x02") + "a/b.c/d.arc"},
+      {"drive", std::string("\x01") + "C:\\dir\\file.arc"},
+      {"trail-backslash", std::string("\x01") + "\x83\x5C.arc"},
+      {"trail-backslash-single", std::string(1, '\0') + "\x83\x5C.arc"},
+      {"trail-dot", std::string("\x03") + "dir/\x81.arc"},
+      {"lone-lead", std::string("\x01") + "name.\x81"},
+      {"no-ext", std::string(1, '\0') + "dir.d/name"},
+      {"dot-only", std::string(1, '\0') + "."},
+      {"drive-only", std::string("\x01") + "D:"},
+      {"long-base", std::string(1, '\0') + std::string(300, 'b') + ".arc"},
+      {"long-dir", std::string("\x01") + std::string(300, '/') + "x.arc"},
+      {"long-ext", std::string(1, '\0') + "x." + std::string(300, 'e')},
+  };
+}
+
+// The first byte: odd for '*', otherwise twice the length of the list text
+// that follows it; then the archive.
+std::string extract_input(const std::string& list, const std::string& archive) {
+  if (list == "*") {
+    return "\x01" + archive;
+  }
+  return std::string(1, static_cast<char>(list.size() * 2)) + list + archive;
+}
+
+std::vector<Seed> extract_seeds() {
+  std::vector<Seed> seeds;
+  for (const Seed& seed : archive_seeds()) {
+    seeds.push_back({seed.name, extract_input("*", seed.bytes)});
+  }
+  for (const Seed& seed : name_seeds()) {
+    seeds.push_back({seed.name, extract_input("*", seed.bytes)});
+  }
+  const std::string three =
+      build_archive({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
+  seeds.push_back({"list-some", extract_input("2 DATA.BIN\n0 README.TXT\n", three)});
+  seeds.push_back({"list-unknown", extract_input("7 X\n1 EMPTY\n", three)});
+  return seeds;
+}
+
+// Inputs beyond the default input length: a directory long enough to fill
+// the list writer's buffer, and a member long enough for a progress figure
+// that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
+std::vector<Seed> large_directory_seeds() {
+  std::vector<arc_writer::Member> members(3000);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    members[i].name = "M" + std::to_string(i);
+  }
+  return {{"large-many-entries", build_archive(members)}};
+}
+
+std::vector<Seed> large_extract_seeds() {
+  const std::string near_hundred = build_archive({{"NEAR", pattern(205825)}});
+  return {
+      {"large-near-hundred", extract_input("*", near_hundred)},
+      {"large-cut-near-hundred",
+       extract_input("*", near_hundred.substr(0, near_hundred.size() - 500))},
+  };
+}
+
+bool write_seeds(const std::string& dir, const std::vector<Seed>& seeds) {
+  mkdir(dir.c_str(), 0755);
+  for (const Seed& seed : seeds) {
+    const std::string path = dir + "/" + seed.name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+      std::fprintf(stderr, "make_seeds: cannot create %s\n", path.c_str());
+      return false;
+    }
+    std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), file);
+    if (std::fclose(file) != 0) {
+      std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool large = argc == 3 && std::string(argv[1]) == "--large";
+  if (argc != 2 && !large) {
+    std::fprintf(stderr, "usage: make_seeds [--large] <corpus directory>\n");
+    return 2;
+  }
+  const std::string root = argv[argc - 1];
+  mkdir(root.c_str(), 0755);
+  if (large) {
+    const bool ok = write_seeds(root + "/fuzz_directory", large_directory_seeds()) &&
+                    write_seeds(root + "/fuzz_extract", large_extract_seeds());
+    return ok ? 0 : 1;
+  }
+  std::vector<Seed> archives = archive_seeds();
+  const std::vector<Seed> names = name_seeds();
+  archives.insert(archives.end(), names.begin(), names.end());
+  const bool ok = write_seeds(root + "/fuzz_directory", archives) &&
+                  write_seeds(root + "/fuzz_selection", selection_seeds()) &&
+                  write_seeds(root + "/fuzz_split_path", split_path_seeds()) &&
+                  write_seeds(root + "/fuzz_extract", extract_seeds());
+  return ok ? 0 : 1;
+}

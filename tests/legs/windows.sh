@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Windows build: zorarc.exe cross-built with mingw-w64, its unit tests and
+# the end-to-end tests run under Wine with a Japanese locale, so that Wine's
+# ANSI code page is 932, in a throw-away WINEPREFIX started once per run.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+packages=(cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 locales)
+if ! ensure_packages "${packages[@]}"; then
+  say "SKIPPED windows leg: mingw-w64 or Wine is missing (apt-get install ${packages[*]})"
+  exit 0
+fi
+
+cross_build="$ZORARC_BUILD/windows"
+wine_build="$ZORARC_BUILD/wine"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorarc-wine-XXXXXX")
+export LOCPATH="$scratch/locale"
+export WINEPREFIX="$scratch/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: the prefix starts in seconds and asks for nothing.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap stop_wine EXIT
+
+say "windows: Japanese locale and Wine prefix"
+mkdir -p "$LOCPATH" "$WINEPREFIX"
+localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# One server for the whole run, so that each run of the tool starts fast; the
+# prefix is made while the cross build compiles.
+wineserver -p
+wineboot -i >"$scratch/wineboot.log" 2>&1 &
+wineboot_pid=$!
+
+say "windows: cross build with mingw-w64"
+cmake -S "$ZORARC_ROOT" -B "$cross_build" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$ZORARC_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$cross_build" -j "$ZORARC_JOBS"
+say "windows: end-to-end test build"
+cmake -S "$ZORARC_ROOT" -B "$wine_build" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe" >/dev/null
+cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test
+
+if ! wait "$wineboot_pid"; then
+  cat "$scratch/wineboot.log" >&2
+  say "windows: Wine could not start a prefix"
+  exit 1
+fi
+say "windows: unit tests under Wine"
+ctest --test-dir "$cross_build" -j "$ZORARC_JOBS" --output-on-failure
+say "windows: end-to-end tests under Wine"
+ctest --test-dir "$wine_build" -R '^wine_e2e_test$' --output-on-failure

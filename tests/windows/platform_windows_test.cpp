@@ -1,0 +1,184 @@
+// The Windows platform layer: unsafe member names with double-byte
+// characters, the ANSI code page's lead bytes, and member files checked
+// against the archive by identity. Run with the ANSI code page 932.
+
+// Only the Win32 core, and no min and max macros.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+// 表 in Shift_JIS: its trail byte is a backslash.
+std::string hyo() { return "\x95\x5C"; }
+
+TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
+  // The cases below about double-byte characters mean nothing otherwise.
+  ASSERT_EQ(932U, GetACP());
+}
+
+TEST(WindowsPlatform, LeadBytesComeFromTheAnsiCodePage) {
+  const LeadByteTest lead = system_lead_byte_test();
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(cp932_lead_byte(static_cast<unsigned char>(byte)),
+              lead(static_cast<unsigned char>(byte)));
+  }
+}
+
+TEST(WindowsPlatform, UnsafeMemberNames) {
+  struct Case {
+    std::string name;
+    bool unsafe;
+  };
+  const Case cases[] = {
+      {"A.TXT", false},
+      {hyo() + ".TXT", false},
+      {hyo() + "\\A.TXT", false},  // a directory named 表
+      {hyo() + "..", false},       // 表 followed by two dots, one component
+      {"a\\b", false},
+      {"a/b", false},
+      {"..a", false},
+      {"a..", false},
+      {".x", false},
+      {"a\x95", false},  // a lead byte with nothing after it
+      {"COM0", false},
+      {"CONX.TXT", false},
+      {"\\x", true},
+      {"/x", true},
+      {"\\\\srv\\share", true},
+      {"\\\\.\\NUL", true},
+      {"\\\\?\\C:\\x", true},
+      {"C:x", true},
+      {"c:\\x", true},
+      {"a:b", true},
+      {"..", true},
+      {"..\\x", true},
+      {"../x", true},
+      {"a\\..\\b", true},
+      {"a/..", true},
+      {"...", true},
+      {". .", true},
+      {"\x81\x81\\..", true},  // a whole double-byte character, then a real separator
+      {"NUL", true},
+      {"nul.txt", true},
+      {"Con", true},
+      {"AUX .X", true},
+      {"COM1", true},
+      {"lpt9.log", true},
+      {"a\\PRN", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.unsafe, is_unsafe_member_name(c.name.c_str()));
+  }
+}
+
+// The archive, open for reading as the tool holds it.
+struct OpenArchive {
+  explicit OpenArchive(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
+  ~OpenArchive() {
+    if (file != nullptr) {
+      std::fclose(file);
+    }
+  }
+  OpenArchive(const OpenArchive&) = delete;
+  OpenArchive& operator=(const OpenArchive&) = delete;
+  std::FILE* file;
+};
+
+TEST(WindowsPlatform, NoSpellingOfTheArchiveTruncatesIt) {
+  TempDir dir;
+  const std::string bytes = "archive bytes";
+  write_file(dir.file("DATA.ARC"), bytes);
+  OpenArchive archive(dir.file("DATA.ARC"));
+  ASSERT_NE(nullptr, archive.file);
+  FileIdentity identity{};
+  ASSERT_TRUE(file_identity(archive.file, &identity));
+  for (const std::string& spelling :
+       {dir.file("DATA.ARC"), dir.file("data.arc"), dir.file("Data.Arc"),
+        dir.path() + "\\.\\DATA.ARC", dir.path() + "/sub/../data.ARC"}) {
+    SCOPED_TRACE(spelling);
+    MemberFile file{};
+    EXPECT_EQ(kMemberIsArchive, create_member_file(spelling.c_str(), &identity, &file));
+  }
+  EXPECT_EQ(bytes, read_file(dir.file("DATA.ARC")));
+}
+
+TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
+  TempDir dir;
+  write_file(dir.file("ARC.ARC"), "0123456789");
+  write_file(dir.file("OLD.TXT"), "old contents, longer than the new");
+  OpenArchive archive(dir.file("ARC.ARC"));
+  FileIdentity identity{};
+  ASSERT_TRUE(file_identity(archive.file, &identity));
+  for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
+    SCOPED_TRACE(name);
+    MemberFile file{};
+    ASSERT_EQ(kMemberCreated, create_member_file(dir.file(name).c_str(), &identity, &file));
+    char bytes[4];
+    ASSERT_EQ(4, read_archive_bytes(archive.file, 3, bytes, 4));
+    EXPECT_TRUE(write_member_bytes(&file, bytes, 4));
+    EXPECT_TRUE(close_member_file(&file));
+    EXPECT_EQ("3456", read_file(dir.file(name)));
+  }
+  MemberFile file{};
+  EXPECT_EQ(kMemberCannotCreate,
+            create_member_file(dir.file("missing/X.TXT").c_str(), &identity, &file));
+}
+
+TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {
+  TempDir dir;
+  // Over 2 MiB, so that reads start beyond the first megabyte.
+  std::string bytes;
+  bytes.reserve(5 << 19);
+  for (int i = 0; i < (5 << 19); ++i) {
+    bytes.push_back(static_cast<char>('a' + i % 23));
+  }
+  write_file(dir.file("BIG.ARC"), bytes);
+  OpenArchive archive(dir.file("BIG.ARC"));
+  struct Case {
+    const char* label;
+    std::int64_t offset;
+    std::int64_t length;
+    std::int64_t expected;
+  };
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const Case cases[] = {
+      {"all of it", 0, size, size},
+      {"from inside the second megabyte", 1500000, 700000, 700000},
+      {"running past the end", 100, size, size - 100},
+      {"starting past the end", size + 10, 5, 0},
+      {"nothing", 7, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string buffer(static_cast<std::size_t>(c.length), '\0');
+    const std::int64_t got = read_archive_bytes(archive.file, c.offset, &buffer[0], c.length);
+    EXPECT_EQ(c.expected, got);
+    const auto start = static_cast<std::size_t>(std::min(c.offset, size));
+    EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==
+                buffer.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
+    MemberFile file{};
+    ASSERT_EQ(kMemberCreated, create_member_file(dir.file("OUT").c_str(), nullptr, &file));
+    EXPECT_TRUE(write_member_bytes(&file, buffer.data(), got));
+    ASSERT_TRUE(close_member_file(&file));
+    EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==
+                read_file(dir.file("OUT")));
+  }
+}
+
+}  // namespace

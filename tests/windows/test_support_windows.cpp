@@ -1,0 +1,85 @@
+// The files part of the tests' shared helpers, for the Windows build of the
+// unit tests: temporary directories and directory listings.
+
+// Only the Win32 core, and no min and max macros.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/support/test_support.h"
+
+namespace test_support {
+
+namespace {
+
+void remove_tree(const std::string& path) {
+  WIN32_FIND_DATAA item{};
+  const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &item);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = item.cFileName;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      const std::string child = path + "\\" + name;
+      if ((item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        remove_tree(child);
+      } else {
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(search, &item) != FALSE);
+    FindClose(search);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char base[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof base, base);
+  if (length == 0 || length > MAX_PATH) {
+    throw std::runtime_error("no temporary directory");
+  }
+  for (unsigned int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = std::string(base) + "zorarc-test-" +
+                                  std::to_string(GetCurrentProcessId()) + "-" +
+                                  std::to_string(GetTickCount()) + "-" + std::to_string(attempt);
+    if (CreateDirectoryA(candidate.c_str(), nullptr) != FALSE) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+bool file_exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA item{};
+  const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &item);
+  if (search == INVALID_HANDLE_VALUE) {
+    return names;
+  }
+  do {
+    const std::string name = item.cFileName;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  } while (FindNextFileA(search, &item) != FALSE);
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* text_line_end() { return "\r\n"; }
+
+}  // namespace test_support
