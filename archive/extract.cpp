@@ -85,11 +85,11 @@ bool window_holds(const ArchiveWindow& window, std::int64_t offset) {
 
 // Writes up to `length` bytes of the archive from `offset` to `file`, out of
 // the window, refilling it from the first byte it lacks. Returns the number
-// of bytes written, fewer than `length` only when the archive ends first, or
-// -1 when writing fails.
+// of bytes written, fewer than `length` when the archive ends first or when
+// writing fails, which sets `write_failed`.
 // REQUIRES: offset >= 0, length >= 0.
 std::int64_t copy_through_window(std::FILE* archive, std::int64_t offset, std::int64_t length,
-                                 MemberFile* file) {
+                                 MemberFile* file, bool* write_failed) {
   std::int64_t copied = 0;
   while (copied < length) {
     const std::int64_t at = offset + copied;
@@ -102,10 +102,12 @@ std::int64_t copy_through_window(std::FILE* archive, std::int64_t offset, std::i
     }
     const std::int64_t skip = at - g_window.start;
     const std::int64_t n = std::min(length - copied, g_window.length - skip);
-    if (!write_member_bytes(file, g_window.bytes + skip, n)) {
-      return -1;
+    const std::int64_t written = write_member_bytes(file, g_window.bytes + skip, n);
+    copied += written;
+    if (written < n) {
+      *write_failed = true;
+      break;
     }
-    copied += n;
   }
   return copied;
 }
@@ -129,12 +131,17 @@ CopyResult copy_entry_data(std::FILE* archive, const ArchiveEntry& entry, Member
   constexpr std::int64_t kBlock = kWindowBytes;
   while (copied < entry.size) {
     const std::int64_t want = std::min<std::int64_t>(entry.size - copied, kBlock);
-    const std::int64_t got = copy_through_window(archive, entry.offset + copied, want, file);
-    if (got < 0) {
+    bool write_failed = false;
+    const std::int64_t got =
+        copy_through_window(archive, entry.offset + copied, want, file, &write_failed);
+    copied += got;
+    if (write_failed) {
+      // A copy through one chunk buffer would have shown a line for each
+      // chunk that reached the file whole, and none for the one that failed.
+      add_lines_up_to(&lines, copied - copied % kProgressChunk, entry.size, &next_chunk);
       flush_progress(&lines);
       return CopyResult::kWriteFailed;
     }
-    copied += got;
     add_lines_up_to(&lines, copied, entry.size, &next_chunk);
     flush_progress(&lines);
     if (got < want) {

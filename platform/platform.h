@@ -102,9 +102,9 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
 std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
                                 std::int64_t length);
 
-// Appends `length` bytes to `file`. Returns false when they cannot all be
-// written.
-bool write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length);
+// Appends `length` bytes to `file`. Returns how many reached it: `length`,
+// or fewer when writing failed (a full disk, a file size limit).
+std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length);
 
 // Closes the file. Returns false when the last of its bytes could not be
 // written.

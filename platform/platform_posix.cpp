@@ -143,18 +143,19 @@ std::int64_t read_at(int in, std::int64_t offset, char* buffer, std::int64_t len
   return done;
 }
 
-bool write_all(int out, const char* bytes, std::int64_t length) {
-  for (std::int64_t written = 0; written < length;) {
+std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
+  std::int64_t written = 0;
+  while (written < length) {
     const ssize_t n = write(out, bytes + written, static_cast<std::size_t>(length - written));
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
-      return false;
+      break;
     }
     written += n;
   }
-  return true;
+  return written;
 }
 
 }  // namespace
@@ -227,7 +228,7 @@ std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* b
   return read_at(fileno(archive), offset, buffer, length);
 }
 
-bool write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
+std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
   return write_all(static_cast<int>(file->handle), bytes, length);
 }
 

@@ -180,17 +180,17 @@ bool is_device_name(const char* component, std::size_t length) {
   return numbered && upper[3] >= '1' && upper[3] <= '9';
 }
 
-bool write_all(HANDLE out, const char* bytes, std::int64_t length) {
-  while (length > 0) {
-    const auto want = static_cast<DWORD>(std::min(length, kMaxCallBytes));
+std::int64_t write_all(HANDLE out, const char* bytes, std::int64_t length) {
+  std::int64_t done = 0;
+  while (done < length) {
+    const auto want = static_cast<DWORD>(std::min(length - done, kMaxCallBytes));
     DWORD written = 0;
-    if (WriteFile(out, bytes, want, &written, nullptr) == FALSE || written == 0) {
-      return false;
+    if (WriteFile(out, bytes + done, want, &written, nullptr) == FALSE || written == 0) {
+      break;
     }
-    bytes += written;
-    length -= written;
+    done += written;
   }
-  return true;
+  return done;
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* b
   return done;
 }
 
-bool write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
+std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
   return write_all(member_handle(file), bytes, length);
 }
 

@@ -131,7 +131,7 @@ TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
     ASSERT_EQ(kMemberCreated, create_member_file(dir.file(name).c_str(), &identity, &file));
     char bytes[4];
     ASSERT_EQ(4, read_archive_bytes(archive.file, 3, bytes, 4));
-    EXPECT_TRUE(write_member_bytes(&file, bytes, 4));
+    EXPECT_EQ(4, write_member_bytes(&file, bytes, 4));
     EXPECT_TRUE(close_member_file(&file));
     EXPECT_EQ("3456", read_file(dir.file(name)));
   }
@@ -174,7 +174,7 @@ TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {
                 buffer.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
     MemberFile file{};
     ASSERT_EQ(kMemberCreated, create_member_file(dir.file("OUT").c_str(), nullptr, &file));
-    EXPECT_TRUE(write_member_bytes(&file, buffer.data(), got));
+    EXPECT_EQ(got, write_member_bytes(&file, buffer.data(), got));
     ASSERT_TRUE(close_member_file(&file));
     EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==
                 read_file(dir.file("OUT")));
