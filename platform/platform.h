@@ -89,7 +89,8 @@ constexpr int kMemberCreated = 0;
 constexpr int kMemberCannotCreate = -1;
 constexpr int kMemberIsArchive = -2;  // the name is the archive being read
 
-// Creates or truncates the file `name` in the current directory for writing.
+// Creates or truncates the file `name` in the current directory for writing;
+// on POSIX a symbolic link of that name is replaced, not followed.
 // A file that is the archive itself (by identity, whatever the spelling) is
 // left untouched and kMemberIsArchive returned.
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);

@@ -158,6 +158,24 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
   return written;
 }
 
+// A symbolic link of a member's name may point anywhere: the member replaces
+// the link instead of following it, unless the link leads to the archive.
+int replace_link(const char* name, const FileIdentity* archive, MemberFile* file) {
+  struct stat target {};
+  if (archive != nullptr && stat(name, &target) == 0 && same_identity(target, *archive)) {
+    return kMemberIsArchive;
+  }
+  if (unlink(name) != 0) {
+    return kMemberCannotCreate;
+  }
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return kMemberCannotCreate;
+  }
+  file->handle = fd;
+  return kMemberCreated;
+}
+
 }  // namespace
 
 bool file_identity(std::FILE* file, FileIdentity* identity) {
@@ -193,11 +211,15 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
   // The common case, a name that does not exist yet, needs no identity check.
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
+    struct stat link_status {};
+    if (lstat(name, &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+      return replace_link(name, archive, file);
+    }
     // Open without truncating, so that the archive is never cut short before
     // it is recognised. Without O_NONBLOCK, opening a pipe that nobody reads
     // would wait forever before the check below could refuse it; on the
     // regular files that pass that check the flag changes nothing.
-    fd = open(name, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(name, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
       return kMemberCannotCreate;
     }

@@ -382,6 +382,28 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
   }
 }
 
+TEST_P(Extraction, LinksOfAMembersNameAreReplacedNotFollowed) {
+  const std::string member = member_bytes(3000, 16);
+  for (const char* target : {"../VICTIM", "../MISSING"}) {
+    SCOPED_TRACE(target);
+    Sandbox box;
+    const std::string victim = "outside the current directory";
+    write_file(box.root() + "/VICTIM", victim);
+    ASSERT_EQ(0, ::symlink(target, box.file("L.TXT").c_str()));
+    write_file(box.file(kArchive), build_archive({{"L.TXT", member}}));
+    const auto result = run({kArchive, "*"}, box.cwd());
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(output(extracting("L.TXT", 0, 1) + "( 0%)\r(34%)\r" + kDone + summary(1)),
+              result.out);
+    struct stat status {};
+    ASSERT_EQ(0, lstat(box.file("L.TXT").c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    expect_bytes(member, box.file("L.TXT"));
+    expect_bytes(victim, box.root() + "/VICTIM");
+    EXPECT_EQ((Names{"VICTIM", "work"}), list_dir(box.root()));
+  }
+}
+
 TEST_P(Extraction, NamesThatWouldLeaveTheDirectoryAreSkipped) {
   const std::string ok = member_bytes(10, 11);
   constexpr char kAbsolute[] = "/tmp/zrc.out";
