@@ -14,12 +14,11 @@ struct SplitCase {
   std::string drive, dir, base, ext;
 };
 
-// 表 in Shift_JIS is 0x95 0x5C: its trail byte is a backslash.
-const std::string kHyo = "\x95\x5C";
-// 表 in UTF-8.
-const std::string kHyoUtf8 = "\xE8\xA1\xA8";
-
 TEST(SplitPath, Table) {
+  // 表 in Shift_JIS is 0x95 0x5C: its trail byte is a backslash.
+  const std::string kHyo = "\x95\x5C";
+  // 表 in UTF-8.
+  const std::string kHyoUtf8 = "\xE8\xA1\xA8";
   const SplitCase cases[] = {
       {"drive, directory, base, extension", "D:\\GAME\\DATA.ARC", cp932_lead_byte, "D:", "\\GAME\\",
        "DATA", ".ARC"},

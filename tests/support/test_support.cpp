@@ -30,7 +30,8 @@ void remove_tree(const std::string& path) {
       if (name == "." || name == "..") {
         continue;
       }
-      const std::string child = path + "/" + name;
+      std::string child = path;
+      child.append("/").append(name);
       struct stat status {};
       if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         remove_tree(child);
@@ -109,6 +110,7 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     }
   }
   std::vector<char*> env;
+  env.reserve(env_strings.size() + 1);
   for (std::string& s : env_strings) {
     env.push_back(s.data());
   }
@@ -120,6 +122,7 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   }
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& s : argv_strings) {
     argv.push_back(s.data());
   }
@@ -193,7 +196,8 @@ std::string locale_label(const std::string& locale) {
 
 std::string sjis(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
     throw std::runtime_error("no CP932 converter");
   }
   std::string out(utf8.size() * 2 + 1, '\0');
