@@ -1,8 +1,8 @@
 #!/bin/sh
-# Remakes samples/SAMPLE.ARC from the files in samples/members with mkarc.
-#   sh samples/make-sample.sh [path/to/mkarc]
+# Remakes the sample archive from the files in samples/members with mkarc.
+#   sh samples/make-sample.sh [path/to/mkarc [output.arc]]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 mkarc=${1:-"$here/../build/mkarc"}
-"$mkarc" "$here/SAMPLE.ARC" "$here/members/README.TXT" "$here/members/NOTES.TXT" \
-  "$here/members/FRUIT.CSV"
+out=${2:-"$here/SAMPLE.ARC"}
+"$mkarc" "$out" "$here/members/README.TXT" "$here/members/NOTES.TXT" "$here/members/FRUIT.CSV"
