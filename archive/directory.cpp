@@ -37,8 +37,8 @@ int load_directory(EntryTable* table, std::FILE* archive) {
     }
     std::memcpy(entry->name, bytes, kEntryNameBytes);
     entry->name[kEntryNameBytes] = '\0';
-    entry->size = decode_int32(bytes + kEntryNameBytes);
-    entry->offset = decode_int32(bytes + kEntryNameBytes + 4);
+    entry->size = decode_int32(bytes + kEntrySizeField);
+    entry->offset = decode_int32(bytes + kEntryOffsetField);
     entry->selected = 0;
   }
   return count;

@@ -1,24 +1,11 @@
-// The archive format and the loading of its directory.
-//
-// Layout, all integers 32-bit little-endian and signed:
-//   offset 0           entry count
-//   offset 4           count directory entries of 20 bytes, entry 0 first:
-//                        0  12 bytes  name, NUL-padded; may fill all 12 bytes
-//                       12   4 bytes  size of the member's data
-//                       16   4 bytes  absolute offset of the member's data
-//   after that         the members' bytes, stored raw, wherever the offsets
-//                      point (in any order, possibly overlapping)
-// There is no signature, version, checksum or compression.
+// Loading an archive's directory into memory.
 #ifndef ZORARC_ARCHIVE_DIRECTORY_H_
 #define ZORARC_ARCHIVE_DIRECTORY_H_
 
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kMaxEntries = 65535;
-constexpr int kEntryNameBytes = 12;
-constexpr int kEntryBytes = 20;
-constexpr int kCountBytes = 4;
+#include "archive/format.h"
 
 // Failure results of load_directory().
 constexpr int kLoadShortRead = -1;  // the count or a directory field ends early
@@ -40,14 +27,6 @@ static_assert(sizeof(ArchiveEntry) == 24, "a record should fit the allocator's 3
 struct EntryTable {
   ArchiveEntry* slots[kMaxEntries];
 };
-
-// Decodes a 32-bit little-endian signed integer.
-inline std::int32_t decode_int32(const unsigned char* bytes) {
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-      (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
 
 // Reads the entry count at the stream's position into `count`.
 // Returns false when fewer than four bytes can be read.

@@ -6,23 +6,28 @@
 
 #include "archive/directory.h"
 
-// Bytes per progress step: the progress lines are those of a copy through a
-// buffer of this size, whatever block size the bytes actually move in.
-constexpr int kProgressChunk = 1024;
+// Failure results of extract_selected().
+constexpr int kExtractStopped = -1;       // an output file could not be created or written
+constexpr int kExtractCountChanged = -2;  // the archive's count read again is not the loaded one
 
-constexpr int kExtractFailed = -1;
-
-// What can go wrong with one entry.
-enum class ExtractProblem {
+// How one selected entry ended.
+enum class MemberOutcome {
+  kComplete,       // written whole
+  kDataEndsEarly,  // the archive holds fewer bytes than the size says; written in part
+  kUnsafeName,     // the name would leave the current directory, or pass through a link; skipped
+  kArchiveItself,  // the name is the archive being read; skipped
   kCannotCreate,   // the output file could not be created; extraction stops
   kCannotWrite,    // writing or closing it failed; extraction stops
-  kDataEndsEarly,  // the archive holds fewer bytes than the size says
-  kUnsafeName,     // the name would leave the current directory; skipped
-  kArchiveItself,  // the name is the archive being read; skipped
 };
 
-// Called when an entry meets a problem, after its progress lines.
-using ExtractProblemReporter = void (*)(ExtractProblem problem, const ArchiveEntry& entry);
+// What the front end shows around each member; extraction itself prints
+// only the progress figures between the two.
+struct ExtractReport {
+  // Before the member's bytes, once its file is created.
+  void (*started)(const ArchiveEntry& entry, int number, int count);
+  // After its progress figures; a skipped entry gets this call alone.
+  void (*finished)(MemberOutcome outcome, const ArchiveEntry& entry);
+};
 
 struct ExtractOutcome {
   int completed;  // files written whole
@@ -32,12 +37,15 @@ struct ExtractOutcome {
 // Writes every selected entry of `table`, in entry-number order, to a file of
 // its name in the current directory. `count` is the number of entries
 // load_directory() loaded; the archive's count is read again and must agree.
-// Per file it prints "<name> ... (i/count)" and a line per 1024-byte chunk.
-// Returns the number of completed files; or kExtractFailed when the count
-// cannot be read again, or when an output file could not be created or
-// written, in which case later entries are not visited and every record of
-// `table` is released. `outcome` is filled in either way.
-int extract_selected(EntryTable* table, int count, std::FILE* archive,
-                     ExtractProblemReporter report, ExtractOutcome* outcome);
+// Returns the number of completed files, or:
+//   kExtractCountChanged  the count cannot be read again or differs: nothing
+//                         is written and the records are left as they are;
+//   kExtractStopped       an output file could not be created or written:
+//                         later entries are not visited, the files already
+//                         written stay, and every record of `table` has been
+//                         released.
+// `outcome` is filled in every case.
+int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
+                     ExtractOutcome* outcome);
 
 #endif  // ZORARC_ARCHIVE_EXTRACT_H_

@@ -2,7 +2,10 @@
 #include "cli/list_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -32,13 +35,14 @@ std::size_t format_decimal(int value, char* out) {
   return length;
 }
 
-// ---- Reading ---------------------------------------------------------------
+// ---- Reading a selection ---------------------------------------------------
 
-// A byte source over a text stream, a chunk at a time.
+// A byte source over a stream, a chunk at a time, that counts lines.
 struct ListReader {
   std::FILE* file;
   std::size_t position;
   std::size_t length;
+  int line;  // of the byte at `position`, from 1
   unsigned char chunk[kChunkBytes];
 };
 
@@ -55,7 +59,13 @@ int peek_byte(ListReader* reader) {
   return reader->chunk[reader->position];
 }
 
-void advance(ListReader* reader) { ++reader->position; }
+// REQUIRES: peek_byte() has just returned a byte, not kEnd.
+void advance(ListReader* reader) {
+  if (reader->chunk[reader->position] == '\n') {
+    ++reader->line;
+  }
+  ++reader->position;
+}
 
 // White space as the C locale's isspace() has it.
 bool is_space(int byte) {
@@ -124,41 +134,132 @@ bool skip_token(ListReader* reader) {
 }
 
 // Reads every pair of the list and marks the entries it names.
-int mark_listed_entries(ListReader* reader, EntryTable* table, int count) {
-  int unknown = 0;
+void mark_listed_entries(ListReader* reader, EntryTable* table, int count, SelectionRead* read) {
   for (;;) {
     skip_spaces(reader);
+    if (peek_byte(reader) == kEnd) {
+      return;  // the end, where the next number would start
+    }
+    const int number_line = reader->line;
     ListNumber number{};
     if (!read_number(reader, count, &number)) {
-      break;
+      read->stopped_at_line = number_line;
+      return;
     }
     skip_spaces(reader);
     if (!skip_token(reader)) {
-      break;
+      read->stopped_at_line = number_line;  // a number without its name
+      return;
     }
     if (number.in_range) {
       table->slots[number.value]->selected = 1;
     } else {
-      ++unknown;
+      ++read->unknown_numbers;
     }
   }
-  return unknown;
+}
+
+// ---- Reading a packer's list ------------------------------------------------
+
+// Reads a whole file into memory, with room for a terminating NUL.
+// Returns the buffer (free() it), or null when the file cannot be opened,
+// read or held.
+char* read_whole_file(const char* path, std::size_t* length) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  std::size_t capacity = kChunkBytes;
+  std::size_t used = 0;
+  auto* bytes = static_cast<char*>(std::malloc(capacity));
+  while (bytes != nullptr) {
+    used += std::fread(bytes + used, 1, capacity - used - 1, file);
+    if (used < capacity - 1) {
+      break;
+    }
+    auto* grown = static_cast<char*>(std::realloc(bytes, capacity * 2));
+    if (grown == nullptr) {
+      std::free(bytes);
+      bytes = nullptr;
+      break;
+    }
+    bytes = grown;
+    capacity *= 2;
+  }
+  const bool read_whole = bytes != nullptr && std::ferror(file) == 0;
+  std::fclose(file);
+  if (!read_whole) {
+    std::free(bytes);
+    return nullptr;
+  }
+  bytes[used] = '\0';
+  *length = used;
+  return bytes;
+}
+
+// Reads the number at the start of a line: digits only, at most INT32_MAX.
+// Returns the bytes it took, or 0 when there is no such number.
+std::size_t parse_line_number(const char* line, std::size_t length, int* number) {
+  std::size_t n = 0;
+  long long value = 0;
+  while (n < length && is_digit(static_cast<unsigned char>(line[n]))) {
+    value = value * 10 + (line[n] - '0');
+    if (value > 2147483647LL) {
+      return 0;
+    }
+    ++n;
+  }
+  *number = static_cast<int>(value);
+  return n;
+}
+
+// Cuts one line (`length` bytes from `line`, its line end not included) into
+// a number and a name. Returns false when it is not "<digits>\t<name>".
+bool parse_pack_line(char* line, std::size_t length, PackListLine* out) {
+  int number = 0;
+  const std::size_t digits = parse_line_number(line, length, &number);
+  if (digits == 0 || digits == length || line[digits] != '\t') {
+    return false;
+  }
+  if (std::memchr(line, '\0', length) != nullptr) {
+    return false;  // a name the file system could not be given
+  }
+  line[length] = '\0';
+  out->number = number;
+  out->name = line + digits + 1;
+  return true;
+}
+
+int compare_numbers(const void* a, const void* b) {
+  const int x = static_cast<const PackListLine*>(a)->number;
+  const int y = static_cast<const PackListLine*>(b)->number;
+  return (x > y) - (x < y);
+}
+
+std::size_t count_line_ends(const char* text, std::size_t length) {
+  std::size_t lines = 0;
+  for (const char* p = text;
+       (p = static_cast<const char*>(
+            std::memchr(p, '\n', length - static_cast<std::size_t>(p - text)))) != nullptr;
+       ++p) {
+    ++lines;
+  }
+  return lines;
 }
 
 }  // namespace
 
 int write_list_file(const char* list_name, const EntryTable* table, int count) {
-  std::FILE* file = std::fopen(list_name, "w");
-  if (file == nullptr) {
+  ReplacementFile file{};
+  if (replacement_open(list_name, &file) != kReplaceOk) {
     return kListCannotOpen;
   }
-  bool ok = true;
-  // A line is at most 11 digits, a TAB, 12 name bytes and a line feed.
+  // A line is at most 11 digits, a TAB, 12 name bytes and a line end.
   char chunk[kChunkBytes];
   std::size_t used = 0;
   for (int i = 0; i < count; ++i) {
     if (sizeof chunk - used < 32) {
-      ok = ok && std::fwrite(chunk, 1, used, file) == used;
+      replacement_write(&file, chunk, used);
       used = 0;
     }
     const ArchiveEntry* entry = table->slots[i];
@@ -167,15 +268,17 @@ int write_list_file(const char* list_name, const EntryTable* table, int count) {
     const std::size_t name_length = std::strlen(entry->name);
     std::memcpy(chunk + used, entry->name, name_length);
     used += name_length;
-    chunk[used++] = '\n';
+    for (const char* end = kTextLineEnd; *end != '\0'; ++end) {
+      chunk[used++] = *end;
+    }
   }
-  ok = ok && std::fwrite(chunk, 1, used, file) == used;
-  ok = (std::fclose(file) == 0) && ok;
-  return ok ? kListOk : kListCannotWrite;
+  replacement_write(&file, chunk, used);
+  return replacement_commit(&file, list_name) == kReplaceOk ? kListOk : kListCannotWrite;
 }
 
-int read_selection(const char* argument, EntryTable* table, int count, int* unknown_numbers) {
-  *unknown_numbers = 0;
+int read_selection(const char* argument, EntryTable* table, int count, SelectionRead* read) {
+  read->unknown_numbers = 0;
+  read->stopped_at_line = 0;
   if (argument[0] == '*') {
     for (int i = 0; i < count; ++i) {
       table->slots[i]->selected = 1;
@@ -190,11 +293,80 @@ int read_selection(const char* argument, EntryTable* table, int count, int* unkn
   reader.file = file;
   reader.position = 0;
   reader.length = 0;
-  *unknown_numbers = mark_listed_entries(&reader, table, count);
+  reader.line = 1;
+  mark_listed_entries(&reader, table, count, read);
   // A read error looks like the end of the list to the reader; without this
   // check a directory given as the list (which POSIX lets fopen open) would
   // select nothing and the run would report success.
   const bool read_whole = std::ferror(file) == 0;
   std::fclose(file);
   return read_whole ? kListOk : kListCannotOpen;
+}
+
+int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail) {
+  list->text = nullptr;
+  list->lines = nullptr;
+  list->count = 0;
+  // Every line but the empty ones is an entry; more lines than an archive
+  // can hold are refused before anything is allocated for them.
+  const std::size_t most_lines = count_line_ends(text, length) + 1;
+  const std::size_t capacity = most_lines < kMaxEntries + 1 ? most_lines : kMaxEntries + 1;
+  list->lines = static_cast<PackListLine*>(std::malloc(capacity * sizeof(PackListLine)));
+  if (list->lines == nullptr) {
+    return kListCannotOpen;
+  }
+  int line_number = 0;
+  for (std::size_t start = 0; start < length;) {
+    ++line_number;
+    const auto* newline = static_cast<char*>(std::memchr(text + start, '\n', length - start));
+    const std::size_t end = newline != nullptr ? static_cast<std::size_t>(newline - text) : length;
+    std::size_t line_length = end - start;
+    if (line_length > 0 && text[start + line_length - 1] == '\r') {
+      --line_length;
+    }
+    char* line = text + start;
+    start = end + 1;
+    if (line_length == 0) {
+      continue;
+    }
+    if (static_cast<std::size_t>(list->count) == kMaxEntries) {
+      return kPackListTooMany;
+    }
+    if (!parse_pack_line(line, line_length, &list->lines[list->count])) {
+      *detail = line_number;
+      return kPackListBadLine;
+    }
+    ++list->count;
+  }
+  std::qsort(list->lines, static_cast<std::size_t>(list->count), sizeof(PackListLine),
+             compare_numbers);
+  for (int i = 1; i < list->count; ++i) {
+    if (list->lines[i].number == list->lines[i - 1].number) {
+      *detail = list->lines[i].number;
+      return kPackListDuplicate;
+    }
+  }
+  return kListOk;
+}
+
+int read_pack_list(const char* path, PackList* list, int* detail) {
+  std::size_t length = 0;
+  char* text = read_whole_file(path, &length);
+  if (text == nullptr) {
+    list->text = nullptr;
+    list->lines = nullptr;
+    list->count = 0;
+    return kListCannotOpen;
+  }
+  const int result = parse_pack_list(text, length, list, detail);
+  list->text = text;
+  return result;
+}
+
+void release_pack_list(PackList* list) {
+  std::free(list->lines);
+  std::free(list->text);
+  list->lines = nullptr;
+  list->text = nullptr;
+  list->count = 0;
 }

@@ -1,36 +1,82 @@
 // The list file: the directory carried out to the user, and the user's
-// choice of entries carried back in.
+// choice of entries carried back in; and the list a packer reads to know
+// what to put in an archive, in the same format.
 //
 // Format: one line per entry, in entry-number order from 0, each the entry
-// number in decimal, a TAB, the entry's name and a line end ("%d\t%s\n"
-// through a text stream). No header, no trailer; an empty archive gives an
+// number in decimal, a TAB, the entry's name and the system's line end (LF,
+// or CR LF on Windows). No header, no trailer; an empty archive gives an
 // empty file.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
+
+#include <cstddef>
 
 #include "archive/directory.h"
 
 constexpr int kListOk = 0;
 constexpr int kListCannotOpen = -1;   // the file could not be created or opened
-constexpr int kListCannotWrite = -2;  // writing or closing the file failed
+constexpr int kListCannotWrite = -2;  // writing, closing or putting it in place failed
 
 // Longest name token read back from a list file; longer tokens are consumed
 // whole and still count as a name.
 constexpr int kMaxListToken = 1023;
 
-// Creates or truncates `list_name` and writes the lines of entries 0 to
-// count - 1 of `table`.
-// Returns kListOk, kListCannotOpen or kListCannotWrite.
+// Writes the lines of entries 0 to count - 1 of `table` to `list_name`,
+// replacing whatever had that name only once the whole list is written; on
+// failure an earlier file of that name is left as it was.
+// Returns kListOk, kListCannotOpen (no file can be created there, or the
+// name is a directory) or kListCannotWrite.
 int write_list_file(const char* list_name, const EntryTable* table, int count);
+
+// What read_selection() found besides the marks.
+struct SelectionRead {
+  int unknown_numbers;  // numbers outside 0 to count - 1, which touch nothing
+  int stopped_at_line;  // 0 when the file was read to its end; else the line
+                        // (from 1) where the token that could not be read starts
+};
 
 // Marks the entries that `argument` selects: every entry when it begins with
 // '*', otherwise the entries whose numbers the list file of that name gives.
 // The file is read as white-space-separated pairs of a number and a name; the
-// first place where a pair cannot be read ends it. Only the number counts.
-// Numbers outside 0 to count - 1 touch nothing; `unknown_numbers` receives
-// how many there were.
+// first place where a pair cannot be read ends it (a number that ends the
+// file without its name counts as that place). Only the number counts.
 // Returns kListOk, or kListCannotOpen when the file cannot be opened or read
 // to its end (the marks then made are not to be used).
-int read_selection(const char* argument, EntryTable* table, int count, int* unknown_numbers);
+int read_selection(const char* argument, EntryTable* table, int count, SelectionRead* read);
+
+// ---- The packer's list --------------------------------------------------------
+
+// One line of a packer's list.
+struct PackListLine {
+  int number;        // the entry number the line gives
+  const char* name;  // the rest of the line, NUL-terminated
+};
+
+// A packer's list, its lines in ascending order of their numbers.
+struct PackList {
+  char* text;           // the file's bytes, the names cut out of them in place
+  PackListLine* lines;  // `count` lines
+  int count;
+};
+
+constexpr int kPackListBadLine = -2;    // a line that is not a number, a TAB and a name
+constexpr int kPackListDuplicate = -3;  // a number given on two lines
+constexpr int kPackListTooMany = -4;    // more lines than an archive has entries
+
+// Reads the packer's list `path`: lines of a number in decimal (digits only),
+// one TAB and the name, the rest of the line; LF or CR LF; empty lines are
+// ignored.
+// Returns kListOk with `list` filled (release it with release_pack_list());
+// kListCannotOpen when the file cannot be opened or read; kPackListBadLine
+// with the line number (from 1) in `detail`; kPackListDuplicate with the
+// number in `detail`; or kPackListTooMany.
+int read_pack_list(const char* path, PackList* list, int* detail);
+
+// The same for a list already in memory: `text` holds `length` bytes and
+// one more, and is cut up in place; it must stay while `list` is used, and
+// release_pack_list() does not free it.
+int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail);
+
+void release_pack_list(PackList* list);
 
 #endif  // ZORARC_CLI_LIST_FILE_H_

@@ -4,7 +4,6 @@
 //   zorarc <arcfile>              writes <base>.lst in the current directory
 //   zorarc <arcfile> <listfile>   extracts the listed entries there
 #include <cstdio>
-#include <cstring>
 
 #include "archive/directory.h"
 #include "archive/extract.h"
@@ -29,41 +28,29 @@ void print_usage() {
   console_printf(kUsageAll);
 }
 
-// ASCII letters only: the extension check must not depend on the locale.
-bool is_arc_extension(const char* ext) {
-  if (ext[0] != '.') {
-    return false;
-  }
-  const char* letters = ext + 1;
-  constexpr char kArc[] = "arc";
-  for (int i = 0; i < 3; ++i) {
-    char c = letters[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (c != kArc[i]) {
-      return false;
-    }
-  }
-  return letters[3] == '\0';
+void report_started(const ArchiveEntry& entry, int number, int count) {
+  console_printf(kExtracting, entry.name, number, count);
 }
 
-void report_extract_problem(ExtractProblem problem, const ArchiveEntry& entry) {
-  switch (problem) {
-    case ExtractProblem::kCannotCreate:
-      console_printf(kCannotCreate, entry.name);
+void report_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
+  switch (outcome) {
+    case MemberOutcome::kComplete:
+      console_printf(kProgressDone);
       break;
-    case ExtractProblem::kCannotWrite:
-      console_printf(kCannotWrite, entry.name);
-      break;
-    case ExtractProblem::kDataEndsEarly:
+    case MemberOutcome::kDataEndsEarly:
       console_printf(kDataEndsEarly, entry.name);
       break;
-    case ExtractProblem::kUnsafeName:
+    case MemberOutcome::kUnsafeName:
       console_printf(kUnsafeName, entry.name);
       break;
-    case ExtractProblem::kArchiveItself:
+    case MemberOutcome::kArchiveItself:
       console_printf(kArchiveItself, entry.name);
+      break;
+    case MemberOutcome::kCannotCreate:
+      console_printf(kCannotCreate, entry.name);
+      break;
+    case MemberOutcome::kCannotWrite:
+      console_printf(kCannotWrite, entry.name);
       break;
   }
 }
@@ -87,38 +74,41 @@ int run_list_mode(const char* base, int count) {
 }
 
 int run_extract_mode(const char* selection, std::FILE* archive, int count) {
-  int unknown_numbers = 0;
-  if (read_selection(selection, &g_table, count, &unknown_numbers) != kListOk) {
+  SelectionRead read{};
+  if (read_selection(selection, &g_table, count, &read) != kListOk) {
     std::fclose(archive);
     console_printf(kCannotOpenList, selection);
     return kExitFailure;
   }
-  if (unknown_numbers > 0) {
-    console_printf(kUnknownNumbers, unknown_numbers);
+  if (read.unknown_numbers > 0) {
+    console_printf(kUnknownNumbers, read.unknown_numbers);
   }
+  if (read.stopped_at_line > 0) {
+    console_printf(kListReadStopped, selection, read.stopped_at_line);
+  }
+  const ExtractReport report{report_started, report_finished};
   ExtractOutcome outcome{};
-  const int extracted =
-      extract_selected(&g_table, count, archive, report_extract_problem, &outcome);
-  if (extracted == kExtractFailed && outcome.problems == 0) {
+  const int extracted = extract_selected(&g_table, count, archive, report, &outcome);
+  if (extracted == kExtractCountChanged) {
     console_printf(kDirectoryFailed);  // the archive changed since it was loaded
   }
   console_printf(kExtractSummary, outcome.completed);
   std::fclose(archive);
-  const bool all_written = extracted != kExtractFailed && outcome.problems == 0;
-  return (all_written && unknown_numbers == 0) ? kExitOk : kExitFailure;
+  const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;
+  return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
 }
 
 int run(const char* archive_path, const char* selection) {
   char base[kMaxPathPart + 1];
   char ext[kMaxPathPart + 1];
-  split_path(archive_path, system_lead_byte_test(), nullptr, nullptr, base, ext);
+  split_path(archive_path, system_char_length(), nullptr, nullptr, base, ext);
   if (!is_arc_extension(ext)) {
     console_printf(kNotArc);
     return kExitFailure;
   }
   std::FILE* archive = std::fopen(archive_path, "rb");
   if (archive == nullptr) {
-    console_printf(kCannotOpenArchive, archive_path);
+    console_printf(kCannotOpenFile, archive_path);
     return kExitFailure;
   }
   const int count = load_directory(&g_table, archive);
@@ -133,10 +123,7 @@ int run(const char* archive_path, const char* selection) {
   return run_extract_mode(selection, archive, count);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  console_open();
+int run_program(int argc, char** argv) {
   console_printf(kBanner, kVersion);
   console_printf(kTitle);
   if (argc < 2) {
@@ -144,4 +131,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   return run(argv[1], argc >= 3 ? argv[2] : nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  console_open(kProgramTexts, kProgramTextCount);
+  const int status = run_program(argc, argv);
+  // Output that was lost makes the run a failure, whatever else happened.
+  return console_close() ? status : kExitFailure;
 }

@@ -20,7 +20,7 @@ void copy_part(const char* begin, const char* end, std::size_t limit, char* out)
 
 }  // namespace
 
-void split_path(const char* path, LeadByteTest is_lead_byte, char* drive, char* dir, char* base,
+void split_path(const char* path, CharLength char_length, char* drive, char* dir, char* base,
                 char* ext) {
   const char* rest = path;
   if (path[0] != '\0' && path[1] == ':') {
@@ -32,18 +32,15 @@ void split_path(const char* path, LeadByteTest is_lead_byte, char* drive, char* 
   const char* last_dot = nullptr;
   const char* p = rest;
   while (*p != '\0') {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (is_lead_byte(byte)) {
-      // A lone lead byte at the very end has no trail to skip.
-      p += (p[1] != '\0') ? 2 : 1;
-      continue;
+    const std::size_t length = char_length(p);
+    if (length == 1) {
+      if (*p == '/' || *p == '\\') {
+        last_separator = p;
+      } else if (*p == '.') {
+        last_dot = p;
+      }
     }
-    if (byte == '/' || byte == '\\') {
-      last_separator = p;
-    } else if (byte == '.') {
-      last_dot = p;
-    }
-    ++p;
+    p += length;
   }
   const char* end = p;
   const char* file_part = (last_separator != nullptr) ? last_separator + 1 : rest;
@@ -52,4 +49,21 @@ void split_path(const char* path, LeadByteTest is_lead_byte, char* drive, char* 
   const char* base_end = (last_dot != nullptr && last_dot >= file_part) ? last_dot : end;
   copy_part(file_part, base_end, kMaxPathPart, base);
   copy_part(base_end, end, kMaxPathPart, ext);
+}
+
+bool is_arc_extension(const char* ext) {
+  if (ext[0] != '.') {
+    return false;
+  }
+  constexpr char kArc[] = "arc";
+  for (int i = 0; i < 3; ++i) {
+    char c = ext[1 + i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (c != kArc[i]) {
+      return false;
+    }
+  }
+  return ext[4] == '\0';
 }

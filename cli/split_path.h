@@ -12,12 +12,16 @@ constexpr std::size_t kMaxDrivePart = 2;
 
 // Splits `path` into its drive ("D:"), directory (up to and including the
 // last '/' or '\\'), base name and extension (from the last dot of the file
-// part, the dot included). A byte for which `is_lead_byte` holds is taken
-// together with the byte after it, so neither can end the directory or start
-// the extension. Each output is a NUL-terminated string; `drive` needs room
-// for kMaxDrivePart + 1 bytes, the others for kMaxPathPart + 1. Any output
-// may be null.
-void split_path(const char* path, LeadByteTest is_lead_byte, char* drive, char* dir, char* base,
+// part, the dot included). The path is scanned a character at a time, as
+// `char_length` measures them, so that no byte inside a multibyte character
+// can end the directory or start the extension. Each output is a NUL-terminated string; `drive`
+// needs room for kMaxDrivePart + 1 bytes, the others for kMaxPathPart + 1. Any output may be null.
+void split_path(const char* path, CharLength char_length, char* drive, char* dir, char* base,
                 char* ext);
+
+// Whether `ext`, an extension as split_path() gives it, is ".arc" in any
+// ASCII letter case (and no other letters: the check must not depend on the
+// locale).
+bool is_arc_extension(const char* ext);
 
 #endif  // ZORARC_CLI_SPLIT_PATH_H_

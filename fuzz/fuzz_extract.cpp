@@ -41,8 +41,10 @@ struct EntryCopy {
 
 std::vector<std::string> g_reported_unsafe;
 
-void record_problem(ExtractProblem problem, const ArchiveEntry& entry) {
-  if (problem == ExtractProblem::kUnsafeName) {
+void record_started(const ArchiveEntry& /*entry*/, int /*number*/, int /*count*/) {}
+
+void record_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
+  if (outcome == MemberOutcome::kUnsafeName) {
     g_reported_unsafe.emplace_back(entry.name);
   }
 }
@@ -136,7 +138,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   FUZZ_CHECK(g_home >= 0);
   // The run's messages cost little and say nothing here.
   FUZZ_CHECK(std::freopen("/dev/null", "w", stdout) != nullptr);
-  console_open();
+  const char* const no_texts[] = {""};
+  console_open(no_texts, 0);
   return 0;
 }
 
@@ -162,9 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int extracted = 0;
   const int count = load_directory(&g_table, stream);
   if (count >= 0) {
-    int unknown = 0;
-    FUZZ_CHECK(read_selection(all ? "*" : g_list_path.c_str(), &g_table, count, &unknown) ==
-               kListOk);
+    SelectionRead read{};
+    FUZZ_CHECK(read_selection(all ? "*" : g_list_path.c_str(), &g_table, count, &read) == kListOk);
     for (int i = 0; i < count; ++i) {
       const ArchiveEntry& entry = *g_table.slots[i];
       if (entry.selected != 0) {
@@ -175,8 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     g_reported_unsafe.clear();
     ExtractOutcome outcome{};
-    extracted = extract_selected(&g_table, count, stream, record_problem, &outcome);
-    FUZZ_CHECK(extracted == kExtractFailed || extracted == outcome.completed);
+    const ExtractReport report{record_started, record_finished};
+    extracted = extract_selected(&g_table, count, stream, report, &outcome);
+    FUZZ_CHECK(extracted == kExtractStopped || extracted == outcome.completed);
     FUZZ_CHECK(outcome.completed >= 0 && outcome.problems >= 0);
     FUZZ_CHECK(static_cast<std::size_t>(outcome.completed + outcome.problems) <= selected.size());
     for (const std::string& name : g_reported_unsafe) {

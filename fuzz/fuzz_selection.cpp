@@ -1,6 +1,7 @@
 // List-file bytes in: read_selection() on a table whose entry count comes
 // from the first two bytes (below 128, or near the limit when the top bit of
 // the second is set); the rest is the list file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,12 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 struct Selection {
   std::vector<int> marked;
   int unknown = 0;
+  int stopped_at_line = 0;  // where reading stopped short of the end; 0 at the end
 };
+
+int line_of(const std::string& list, std::size_t at) {
+  return 1 + static_cast<int>(std::count(list.begin(), list.begin() + static_cast<long>(at), '\n'));
+}
 
 // Whether the digit string (leading zeros allowed) stands for a value below
 // `count`; the value is stored when it does.
@@ -59,6 +65,10 @@ Selection expected_selection(const std::string& list, int count) {
   };
   for (;;) {
     skip_spaces();
+    if (at == list.size()) {
+      break;  // the end, where the next number would start
+    }
+    const std::size_t token_start = at;
     bool negative = false;
     if (at < list.size() && (list[at] == '+' || list[at] == '-')) {
       negative = list[at] == '-';
@@ -69,12 +79,14 @@ Selection expected_selection(const std::string& list, int count) {
       ++at;
     }
     if (at == digits_start) {
+      selection.stopped_at_line = line_of(list, token_start);
       break;
     }
     const std::string digits = list.substr(digits_start, at - digits_start);
     skip_spaces();
     if (at == list.size()) {
-      break;  // a number without a name
+      selection.stopped_at_line = line_of(list, token_start);  // a number without a name
+      break;
     }
     while (at < list.size() && !is_space(list[at])) {
       ++at;
@@ -108,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string list(reinterpret_cast<const char*>(data + 2), size - 2);
   fuzz_support::write_bytes(g_list_path, data + 2, size - 2);
 
-  int unknown = -1;
-  FUZZ_CHECK(read_selection(g_list_path.c_str(), &g_table, count, &unknown) == kListOk);
+  SelectionRead read{-1, -1};
+  FUZZ_CHECK(read_selection(g_list_path.c_str(), &g_table, count, &read) == kListOk);
   const Selection expected = expected_selection(list, count);
-  FUZZ_CHECK(unknown == expected.unknown);
+  FUZZ_CHECK(read.unknown_numbers == expected.unknown);
+  FUZZ_CHECK(read.stopped_at_line == expected.stopped_at_line);
   for (const int number : expected.marked) {
     FUZZ_CHECK(g_records[number].selected == 1);
   }

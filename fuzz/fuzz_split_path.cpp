@@ -1,4 +1,4 @@
-// Path bytes in: split_path() in both lead-byte modes. The first byte picks
+// Path bytes in: split_path() with the Shift_JIS and the single-byte rule. The first byte picks
 // the mode and which outputs are asked for; the rest, up to a NUL, is the
 // path.
 #include <cstring>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::uint8_t mode = data[0];
-  const LeadByteTest lead = (mode & 1U) != 0 ? cp932_lead_byte : no_lead_byte;
+  const CharLength lead = (mode & 1U) != 0 ? cp932_char_length : single_byte_length;
   const std::string path(reinterpret_cast<const char*>(data + 1),
                          strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(path.compare(0, parts[0].size() + parts[1].size(), parts[0] + parts[1]) == 0);
   if (!cut) {
     FUZZ_CHECK(parts[0] + parts[1] + parts[2] + parts[3] == path);
-    if (lead == no_lead_byte) {
+    if (lead == single_byte_length) {
       check_single_byte_parts(parts[1], parts[2], parts[3]);
     }
   }

@@ -1,67 +1,93 @@
 // The few things zorarc needs from the operating system, behind one face:
-// console encoding and output, the lead bytes of the multibyte code page,
-// and file identity. platform_posix.cpp and platform_windows.cpp implement
-// it; the modules above include only this header.
+// the process's surroundings and its console, the multibyte code page, the
+// rule of which member names are safe, and the files it reads and writes.
+// console.cpp and member_name.cpp hold what all systems share;
+// platform_posix.cpp and platform_windows.cpp the rest. The modules above
+// include only this header.
 #ifndef ZORARC_PLATFORM_PLATFORM_H_
 #define ZORARC_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// ---- Console ---------------------------------------------------------------
+// ---- Process and console -----------------------------------------------------
 
-// How the program's own texts reach the console.
-enum class ConsoleEncoding {
-  kShiftJis,  // the texts' bytes unchanged
-  kUtf8,      // the texts transcoded once to UTF-8
-};
+// Sets up the run, first thing in main(): standard descriptors that are
+// closed get the null device (so that no file the run opens takes their
+// place), a file size limit arrives as a failed write instead of a signal,
+// and standard output gets its encoding and buffering. `texts` are all the
+// program's own texts (Shift_JIS printf formats), `text_count` of them:
+// every message printed is one of them.
+//
+// POSIX: the messages are transcoded to the locale's codeset when it is
+// UTF-8, or another codeset that holds every text; otherwise (the C locale,
+// Shift_JIS) they are the texts' own bytes. Windows: a console gets every
+// message as UTF-16, whatever its code page; files and pipes get Shift_JIS
+// with CR LF line ends. A terminal gets each message at once; files and
+// pipes are written in large blocks.
+void console_open(const char* const* texts, std::size_t text_count);
 
-// Sets up standard output for the run: picks the encoding (POSIX: UTF-8 when
-// the user's locale codeset is UTF-8; Windows: UTF-8 when the console's output
-// code page is 65001; Shift_JIS otherwise) and the buffering (a flush after
-// every message on a terminal, full buffering elsewhere). Call once, before
-// the first message.
-void console_open();
-
-// The encoding chosen by console_open().
-ConsoleEncoding console_encoding();
-
-// Prints one message. `format` is one of the program's own texts, a
-// Shift_JIS printf format; it is transcoded to the console encoding. On POSIX
-// the arguments are not (paths and entry names are printed as the bytes they
-// are); on a Windows UTF-8 console the whole message is, as code page 932. On
-// a terminal the message is flushed at once.
-// REQUIRES: `format` has static storage duration (its translation is cached
-// by address).
+// Prints one message. `format` is one of the texts given to console_open();
+// its only conversions are %s, %d and %%. A %s argument is a name or a path:
+// it is printed as its bytes, except that each byte 0x00 to 0x1F and 0x7F
+// shows as '?', so that no name can move the cursor, clear the screen or
+// retitle the window.
 void console_printf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
 
-// Writes bytes that need no transcoding (ASCII progress figures), with the
-// same flushing rule as console_printf().
+// Writes ASCII bytes (progress figures) with the same flushing rule as
+// console_printf().
 void console_write(const char* bytes, std::size_t length);
+
+// Writes out what standard output still holds. Returns false when any
+// output of the run was lost: standard output was closed at the start, or a
+// write, the final flush or the close failed. The run's status is then a
+// failure, whatever else happened.
+bool console_close();
 
 // ---- Multibyte code page ---------------------------------------------------
 
-// Tells whether `byte` starts a double-byte character, so that the byte after
-// it must not be read as a separator or a dot.
-using LeadByteTest = bool (*)(unsigned char byte);
+// The length in bytes of the character that starts at `text` (which is not
+// at its terminating NUL): 2 or more for a multibyte character whose bytes
+// must stay together, so that none of them is read as a separator or a dot;
+// 1 for any other byte, a byte that starts no valid character included.
+using CharLength = std::size_t (*)(const char* text);
 
-// Code page 932 (Shift_JIS): 0x81 to 0x9F and 0xE0 to 0xFC.
+// Code page 932 (Shift_JIS): a lead byte 0x81 to 0x9F or 0xE0 to 0xFC and the
+// byte after it, which may be 0x5C, the value of a backslash. A lead byte
+// that ends the text stands alone.
 inline bool cp932_lead_byte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
+inline std::size_t cp932_char_length(const char* text) {
+  return (cp932_lead_byte(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
+}
 
-// Code pages in which no byte leads a pair (single-byte text and UTF-8, whose
-// multibyte sequences never hold '/', '\\' or '.').
-inline bool no_lead_byte(unsigned char /*byte*/) { return false; }
+// Single bytes only: no byte hides another.
+inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 
-// The test for the system's multibyte code page as console_open() found it.
-LeadByteTest system_lead_byte_test();
+// The rule of the system's multibyte code page: on POSIX the locale's own
+// (as console_open() set it up), on Windows the ANSI code page's lead bytes.
+CharLength system_char_length();
 
-// ---- Member files ------------------------------------------------------------
+// The line end of the system's text files: CR LF on Windows, LF elsewhere.
+extern const char kTextLineEnd[];
+
+// ---- Member names ------------------------------------------------------------
+
+// Whether writing a member under `name` could place a file outside the
+// current directory: an absolute path or a parent-directory step. On Windows
+// '/' and '\\' both separate (but not a '\\' that is the trail byte of a
+// double-byte character), and a drive prefix or other colon, a UNC or device
+// path, a component of dots and spaces that Windows would read as "..", and
+// a device name such as NUL or COM1 are unsafe as well.
+bool is_unsafe_member_name(const char* name);
+
+// ---- Files -------------------------------------------------------------------
 
 // What tells two names of one file apart from two files: device and inode
 // on POSIX, volume serial and file index on Windows.
@@ -70,30 +96,19 @@ struct FileIdentity {
   std::uint64_t index;
 };
 
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
 // Reads the identity of an open stream. Returns false when it cannot.
 bool file_identity(std::FILE* file, FileIdentity* identity);
 
-// Whether writing a member under `name` could place a file outside the
-// current directory: an absolute path or a parent-directory step. On Windows
-// '/' and '\\' both separate (but not a '\\' that is the trail byte of a
-// double-byte character), and a drive prefix or other colon, a UNC or device
-// path, and a device name such as NUL or COM1 are unsafe as well.
-bool is_unsafe_member_name(const char* name);
+// Reads the identity of the file that `path` names (following links).
+// Returns false when there is none.
+bool path_identity(const char* path, FileIdentity* identity);
 
-// An output file for one member, written from the archive.
-struct MemberFile {
-  std::intptr_t handle;
-};
-
-constexpr int kMemberCreated = 0;
-constexpr int kMemberCannotCreate = -1;
-constexpr int kMemberIsArchive = -2;  // the name is the archive being read
-
-// Creates or truncates the file `name` in the current directory for writing;
-// on POSIX a symbolic link of that name is replaced, not followed.
-// A file that is the archive itself (by identity, whatever the spelling) is
-// left untouched and kMemberIsArchive returned.
-int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+// Reads the length of an open stream's file. Returns false when it cannot.
+bool file_size(std::FILE* file, std::int64_t* size);
 
 // Reads up to `length` bytes of `archive`, from its byte `offset`, into
 // `buffer`; the stream's own position is not used. Returns the number of
@@ -103,6 +118,28 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
 std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
                                 std::int64_t length);
 
+// ---- Member files ------------------------------------------------------------
+
+// An output file for one member, written from the archive.
+struct MemberFile {
+  std::intptr_t handle;
+};
+
+constexpr int kMemberCreated = 0;
+constexpr int kMemberCannotCreate = -1;
+constexpr int kMemberIsArchive = -2;    // the name is the archive being read
+constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
+
+// Creates or truncates the file `name` in the current directory for writing.
+// Every directory of the name must be a real directory below the current
+// one, never a symbolic link (Windows: a reparse point) even one that leads
+// back inside; a link in the last component is replaced, not followed. A
+// file that is the archive itself (by identity, whatever the spelling) is
+// left untouched and kMemberIsArchive returned. Devices and pipes of the
+// name are refused.
+// REQUIRES: !is_unsafe_member_name(name).
+int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+
 // Appends `length` bytes to `file`. Returns how many reached it: `length`,
 // or fewer when writing failed (a full disk, a file size limit).
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length);
@@ -110,5 +147,56 @@ std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_
 // Closes the file. Returns false when the last of its bytes could not be
 // written.
 bool close_member_file(MemberFile* file);
+
+// ---- Files replaced whole --------------------------------------------------
+
+// A file written under a temporary name in the directory of the file it is
+// to replace, and renamed over it only once complete: until then, whatever
+// the name held (a file, a link to anything, a pipe) is untouched, and a
+// link is replaced by the new file rather than written through.
+struct ReplacementFile {
+  std::intptr_t handle;
+  bool write_failed;
+  char temp_path[4096];
+};
+
+constexpr int kReplaceOk = 0;
+constexpr int kReplaceCannotCreate = -1;  // no temporary file, or `path` is a directory
+constexpr int kReplaceCannotWrite = -2;   // a write, the close or the rename failed
+
+// Creates the temporary file for replacing `path`.
+// Returns kReplaceOk or kReplaceCannotCreate.
+int replacement_open(const char* path, ReplacementFile* file);
+
+// Appends `length` bytes. A failure is remembered for replacement_commit().
+void replacement_write(ReplacementFile* file, const char* bytes, std::size_t length);
+
+// Closes the file and renames it over `path`. On any failure the temporary
+// file is removed and `path` is left as it was.
+// Returns kReplaceOk or kReplaceCannotWrite.
+int replacement_commit(ReplacementFile* file, const char* path);
+
+// Closes and removes the temporary file.
+void replacement_abandon(ReplacementFile* file);
+
+// ---- Input files -----------------------------------------------------------
+
+// A file read whole, front to back, to be packed.
+struct InputFile {
+  std::intptr_t handle;
+};
+
+constexpr int kInputOpened = 0;
+constexpr int kInputCannotOpen = -1;
+constexpr int kInputNotRegular = -2;  // a directory, device or pipe
+
+// Opens `path` for reading, and reads its length and identity.
+int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity);
+
+// Reads up to `length` bytes, with a single read where the system allows.
+// Returns the number read: 0 at the end of the file, -1 on a read error.
+std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
+
+void close_input_file(InputFile* file);
 
 #endif  // ZORARC_PLATFORM_PLATFORM_H_

@@ -224,19 +224,21 @@ TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
   }
 }
 
-// 表 is 0x95 0x5C in Shift_JIS: its trail byte is a backslash only when the
-// console's code page has no lead bytes.
-TEST_P(Driver, ListNameFollowsTheLeadBytesOfTheConsole) {
+// 表 is 0x95 0x5C in Shift_JIS: its trail byte is a backslash in every
+// locale whose codeset is not Shift_JIS, the C locale and UTF-8 among them.
+TEST_P(Driver, ListNameFollowsTheLeadBytesOfTheLocale) {
   Sandbox box;
   write_file(box.file("\x95\x5C.ARC"), small_archive());
   const auto result = run({"\x95\x5C.ARC"}, box.cwd());
   EXPECT_EQ(0, result.status);
   EXPECT_EQ(output(list_summary(3)), result.out);
-  const std::string list_name = test_support::is_utf8_locale(GetParam()) ? ".lst" : "\x95\x5C.lst";
+  const std::string list_name = ".lst";
   EXPECT_EQ(kSmallList, read_file(box.file(list_name)));
   EXPECT_EQ(sorted({list_name, "\x95\x5C.ARC"}), list_dir(box.cwd()));
 }
 
+// A list that cannot be written whole leaves an earlier one as it was, and
+// no temporary file behind.
 TEST_P(Driver, ListFileThatCannotBeWritten) {
   struct Case {
     const char* label;
@@ -248,17 +250,23 @@ TEST_P(Driver, ListFileThatCannotBeWritten) {
       {"cannot be created", true, -1, "ARCファイル[DATA.lst]をオープンできません.\n"},
       {"cannot be written whole", false, 10, "ファイル[DATA.lst]に書き込めません.\n"},
   };
+  const std::string earlier = "an earlier list, longer than ten bytes\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Sandbox box;
     write_file(box.file("DATA.ARC"), small_archive());
     if (c.directory_in_the_way) {
       make_dir(box.file("DATA.lst"));
+    } else {
+      write_file(box.file("DATA.lst"), earlier);
     }
     const auto result = run({"DATA.ARC"}, box.cwd(), c.file_size_limit);
     EXPECT_EQ(kExitFailed, result.status);
     EXPECT_EQ(output(c.message), result.out);
     EXPECT_EQ((Names{"DATA.ARC", "DATA.lst"}), list_dir(box.cwd()));
+    if (!c.directory_in_the_way) {
+      EXPECT_EQ(earlier, read_file(box.file("DATA.lst")));
+    }
   }
 }
 

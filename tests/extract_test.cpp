@@ -238,13 +238,13 @@ TEST_P(Extraction, EntriesAndSelections) {
        extracting("X", 0, 2) + kDone + extracting("Y", 1, 2) + kDone + summary(2),
        0,
        {{"X", overlap.substr(50)}, {"Y", overlap.substr(0, 100)}}},
-      {"empty members are complete wherever their offsets point",
+      {"empty members are complete where their offsets lie in the archive, its end included",
        archive_of(
            {{"E0", 0, end_of_four - 1}, {"E1", 0, end_of_four}, {"E2", 0, 1 << 30}, {"E3", 0, -5}},
            "x"),
        extracting("E0", 0, 4) + kDone + extracting("E1", 1, 4) + kDone + extracting("E2", 2, 4) +
-           kDone + extracting("E3", 3, 4) + kDone + summary(4),
-       0,
+           ends_early("E2") + extracting("E3", 3, 4) + ends_early("E3") + summary(2),
+       kExitFailed,
        {{"E0", ""}, {"E1", ""}, {"E2", ""}, {"E3", ""}}},
       {"a name in a folder that exists",
        build_archive({{"SUB/IN.TXT", a}}),

@@ -89,44 +89,45 @@ TEST(ReadSelection, Grammar) {
     std::string list;
     std::vector<int> selected;
     int unknown;
+    int stopped_at_line;  // 0: read to the end
   };
   const std::string long_name(1500, 'n');
   const Case cases[] = {
-      {"as written by list mode", "0\tN0\n1\tN1\n2\tN2\n3\tN3\n4\tN4\n", {0, 1, 2, 3, 4}, 0},
-      {"a deleted line", "0\tN0\n2\tN2\n4\tN4\n", {0, 2, 4}, 0},
-      {"CR LF line ends", "1\tN1\r\n3\tN3\r\n", {1, 3}, 0},
-      {"names are not compared", "2\tWHATEVER\n", {2}, 0},
-      {"order and repeats do not matter", "4\tN4\n1\tN1\n4\tN4\n", {1, 4}, 0},
-      {"empty file", "", {}, 0},
-      {"white space only", " \n\t\r\n", {}, 0},
-      {"two pairs on one line", "0 a 3 b\n", {0, 3}, 0},
-      {"a line with only a number takes the next token", "1\n2\tN2\n3\tN3\n", {1}, 0},
-      {"number and name with no space between", "2N2\n", {2}, 0},
-      {"explicit plus sign", "+3\tN3\n", {3}, 0},
-      {"minus zero is zero", "-0\tN0\n", {0}, 0},
-      {"no name before the end", "1\tN1\n2", {1}, 0},
-      {"a name with a space ends the list", "0\tA B\n1\tN1\n", {0}, 0},
-      {"a name with a space whose rest is a number", "0\tA 2\n1\tN1\n", {0, 2}, 0},
-      {"a token that is no number ends the list", "1\tN1\nx\tN2\n3\tN3\n", {1}, 0},
-      {"a sign without digits ends the list", "1\tN1\n-\tN2\n3\tN3\n", {1}, 0},
-      {"negative number is unknown", "-1\tX\n2\tN2\n", {2}, 1},
-      {"number equal to the count is unknown", "5\tX\n0\tN0\n", {0}, 1},
-      {"number beyond int is unknown", "99999999999999999999\tX\n1\tN1\n", {1}, 1},
-      {"very negative number is unknown", "-99999999999999999999\tX\n", {}, 1},
-      {"1,500-byte name is consumed whole", "1\t" + long_name + "\n3\tN3\n", {1, 3}, 0},
-      {"leading zeros", "0003\tN3\n", {3}, 0},
-      {"form feed and vertical tab are white space", "1\f\vN1\v2\tN2", {1, 2}, 0},
+      {"as written by list mode", "0\tN0\n1\tN1\n2\tN2\n3\tN3\n4\tN4\n", {0, 1, 2, 3, 4}, 0, 0},
+      {"a deleted line", "0\tN0\n2\tN2\n4\tN4\n", {0, 2, 4}, 0, 0},
+      {"CR LF line ends", "1\tN1\r\n3\tN3\r\n", {1, 3}, 0, 0},
+      {"names are not compared", "2\tWHATEVER\n", {2}, 0, 0},
+      {"order and repeats do not matter", "4\tN4\n1\tN1\n4\tN4\n", {1, 4}, 0, 0},
+      {"empty file", "", {}, 0, 0},
+      {"white space only", " \n\t\r\n", {}, 0, 0},
+      {"two pairs on one line", "0 a 3 b\n", {0, 3}, 0, 0},
+      {"a line with only a number takes the next token", "1\n2\tN2\n3\tN3\n", {1}, 0, 2},
+      {"number and name with no space between", "2N2\n", {2}, 0, 0},
+      {"explicit plus sign", "+3\tN3\n", {3}, 0, 0},
+      {"minus zero is zero", "-0\tN0\n", {0}, 0, 0},
+      {"no name before the end", "1\tN1\n2", {1}, 0, 2},
+      {"a name with a space ends the list", "0\tA B\n1\tN1\n", {0}, 0, 1},
+      {"a name with a space whose rest is a number", "0\tA 2\n1\tN1\n", {0, 2}, 0, 2},
+      {"a token that is no number ends the list", "1\tN1\nx\tN2\n3\tN3\n", {1}, 0, 2},
+      {"a sign without digits ends the list", "1\tN1\n-\tN2\n3\tN3\n", {1}, 0, 2},
+      {"negative number is unknown", "-1\tX\n2\tN2\n", {2}, 1, 0},
+      {"number equal to the count is unknown", "5\tX\n0\tN0\n", {0}, 1, 0},
+      {"number beyond int is unknown", "99999999999999999999\tX\n1\tN1\n", {1}, 1, 0},
+      {"very negative number is unknown", "-99999999999999999999\tX\n", {}, 1, 0},
+      {"1,500-byte name is consumed whole", "1\t" + long_name + "\n3\tN3\n", {1, 3}, 0, 0},
+      {"leading zeros", "0003\tN3\n", {3}, 0, 0},
+      {"form feed and vertical tab are white space", "1\f\vN1\v2\tN2", {1, 2}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     write_file(dir.file("sel.lst"), c.list);
     Entries entries(5);
-    int unknown = -1;
-    ASSERT_EQ(kListOk,
-              read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &unknown));
+    SelectionRead read{-1, -1};
+    ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &read));
     EXPECT_EQ(c.selected, entries.selected());
-    EXPECT_EQ(c.unknown, unknown);
+    EXPECT_EQ(c.unknown, read.unknown_numbers);
+    EXPECT_EQ(c.stopped_at_line, read.stopped_at_line);
   }
 }
 
@@ -134,10 +135,11 @@ TEST(ReadSelection, StarSelectsEverythingWithoutOpeningAFile) {
   for (const char* argument : {"*", "*.lst", "*no such file"}) {
     SCOPED_TRACE(argument);
     Entries entries(4);
-    int unknown = -1;
-    ASSERT_EQ(kListOk, read_selection(argument, entries.table.get(), 4, &unknown));
+    SelectionRead read{-1, -1};
+    ASSERT_EQ(kListOk, read_selection(argument, entries.table.get(), 4, &read));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), entries.selected());
-    EXPECT_EQ(0, unknown);
+    EXPECT_EQ(0, read.unknown_numbers);
+    EXPECT_EQ(0, read.stopped_at_line);
   }
 }
 
@@ -145,17 +147,17 @@ TEST(ReadSelection, EmptyArchiveMarksNothing) {
   TempDir dir;
   write_file(dir.file("sel.lst"), "0\tA\n");
   Entries entries(0);
-  int unknown = -1;
-  ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &unknown));
-  EXPECT_EQ(1, unknown);
+  SelectionRead read{};
+  ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &read));
+  EXPECT_EQ(1, read.unknown_numbers);
 }
 
 TEST(ReadSelection, MissingFile) {
   TempDir dir;
   Entries entries(1);
-  int unknown = 0;
+  SelectionRead read{};
   EXPECT_EQ(kListCannotOpen,
-            read_selection(dir.file("none.lst").c_str(), entries.table.get(), 1, &unknown));
+            read_selection(dir.file("none.lst").c_str(), entries.table.get(), 1, &read));
 }
 
 TEST(ReadSelection, ListFileLongerThanOneReadChunk) {
@@ -166,13 +168,13 @@ TEST(ReadSelection, ListFileLongerThanOneReadChunk) {
   }
   write_file(dir.file("sel.lst"), list);
   Entries entries(20000);
-  int unknown = -1;
+  SelectionRead read{};
   ASSERT_EQ(kListOk,
-            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 20000, &unknown));
+            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 20000, &read));
   const std::vector<int> selected = entries.selected();
   ASSERT_EQ(10000U, selected.size());
   EXPECT_EQ(19998, selected.back());
-  EXPECT_EQ(0, unknown);
+  EXPECT_EQ(0, read.unknown_numbers);
 }
 
 }  // namespace

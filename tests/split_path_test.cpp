@@ -10,7 +10,7 @@ namespace {
 struct SplitCase {
   const char* label;
   std::string path;
-  LeadByteTest lead;
+  CharLength char_length;
   std::string drive, dir, base, ext;
 };
 
@@ -19,32 +19,43 @@ TEST(SplitPath, Table) {
   const std::string kHyo = "\x95\x5C";
   // 表 in UTF-8.
   const std::string kHyoUtf8 = "\xE8\xA1\xA8";
+  // A stand-in for a locale whose characters take three bytes, each of which
+  // may look like a separator or a dot.
+  const CharLength three_byte_length = [](const char* text) -> std::size_t {
+    return (static_cast<unsigned char>(text[0]) >= 0xE0 && text[1] != '\0' && text[2] != '\0') ? 3
+                                                                                               : 1;
+  };
   const SplitCase cases[] = {
-      {"drive, directory, base, extension", "D:\\GAME\\DATA.ARC", cp932_lead_byte, "D:", "\\GAME\\",
-       "DATA", ".ARC"},
-      {"dot only in the directory", "old.dir\\DATA", cp932_lead_byte, "", "old.dir\\", "DATA", ""},
-      {"no extension", "DATA", cp932_lead_byte, "", "", "DATA", ""},
-      {"forward slashes", "/srv/files/data.arc", cp932_lead_byte, "", "/srv/files/", "data",
+      {"drive, directory, base, extension", "D:\\GAME\\DATA.ARC", cp932_char_length,
+       "D:", "\\GAME\\", "DATA", ".ARC"},
+      {"dot only in the directory", "old.dir\\DATA", cp932_char_length, "", "old.dir\\", "DATA",
+       ""},
+      {"no extension", "DATA", cp932_char_length, "", "", "DATA", ""},
+      {"forward slashes", "/srv/files/data.arc", cp932_char_length, "", "/srv/files/", "data",
        ".arc"},
-      {"mixed separators, the last wins", "a/b\\c.d", cp932_lead_byte, "", "a/b\\", "c", ".d"},
-      {"last dot wins", "x.tar.arc", cp932_lead_byte, "", "", "x.tar", ".arc"},
-      {"trailing dot", "name.", cp932_lead_byte, "", "", "name", "."},
-      {"leading dot", ".arc", cp932_lead_byte, "", "", "", ".arc"},
-      {"drive only", "C:", cp932_lead_byte, "C:", "", "", ""},
-      {"drive and file", "C:x.arc", cp932_lead_byte, "C:", "", "x", ".arc"},
-      {"colon elsewhere is not a drive", "ab:c.arc", cp932_lead_byte, "", "", "ab:c", ".arc"},
-      {"empty path", "", cp932_lead_byte, "", "", "", ""},
-      {"one character", "a", cp932_lead_byte, "", "", "a", ""},
-      {"Shift_JIS trail byte 0x5C is no separator", kHyo + ".arc", cp932_lead_byte, "", "", kHyo,
+      {"mixed separators, the last wins", "a/b\\c.d", cp932_char_length, "", "a/b\\", "c", ".d"},
+      {"last dot wins", "x.tar.arc", cp932_char_length, "", "", "x.tar", ".arc"},
+      {"trailing dot", "name.", cp932_char_length, "", "", "name", "."},
+      {"leading dot", ".arc", cp932_char_length, "", "", "", ".arc"},
+      {"drive only", "C:", cp932_char_length, "C:", "", "", ""},
+      {"drive and file", "C:x.arc", cp932_char_length, "C:", "", "x", ".arc"},
+      {"colon elsewhere is not a drive", "ab:c.arc", cp932_char_length, "", "", "ab:c", ".arc"},
+      {"empty path", "", cp932_char_length, "", "", "", ""},
+      {"one character", "a", cp932_char_length, "", "", "a", ""},
+      {"Shift_JIS trail byte 0x5C is no separator", kHyo + ".arc", cp932_char_length, "", "", kHyo,
        ".arc"},
       {"Shift_JIS name in a Shift_JIS directory", "d\\" + kHyo + "\\" + kHyo + ".ARC",
-       cp932_lead_byte, "", "d\\" + kHyo + "\\", kHyo, ".ARC"},
-      {"Shift_JIS trail byte '.' is no dot", "\x81.arc\\f", cp932_lead_byte, "", "\x81.arc\\", "f",
-       ""},
-      {"lone lead byte at the end", "a.b\x81", cp932_lead_byte, "", "", "a", ".b\x81"},
-      {"same bytes without a lead-byte table", kHyo + ".arc", no_lead_byte, "", "\x95\\", "",
+       cp932_char_length, "", "d\\" + kHyo + "\\", kHyo, ".ARC"},
+      {"Shift_JIS trail byte '.' is no dot", "\x81.arc\\f", cp932_char_length, "", "\x81.arc\\",
+       "f", ""},
+      {"lone lead byte at the end", "a.b\x81", cp932_char_length, "", "", "a", ".b\x81"},
+      {"same bytes without a lead-byte table", kHyo + ".arc", single_byte_length, "", "\x95\\", "",
        ".arc"},
-      {"UTF-8 name", "dir/" + kHyoUtf8 + ".arc", no_lead_byte, "", "dir/", kHyoUtf8, ".arc"},
+      {"UTF-8 name", "dir/" + kHyoUtf8 + ".arc", single_byte_length, "", "dir/", kHyoUtf8, ".arc"},
+      {"a three-byte character hides a separator and a dot", "a/\xE0\\.x.arc", three_byte_length,
+       "", "a/", "\xE0\\.x", ".arc"},
+      {"a three-byte lead near the end stands alone", "a.b\xE0\\", three_byte_length, "",
+       "a.b\xE0\\", "", ""},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -52,7 +63,7 @@ TEST(SplitPath, Table) {
     char dir[kMaxPathPart + 1];
     char base[kMaxPathPart + 1];
     char ext[kMaxPathPart + 1];
-    split_path(c.path.c_str(), c.lead, drive, dir, base, ext);
+    split_path(c.path.c_str(), c.char_length, drive, dir, base, ext);
     EXPECT_EQ(c.drive, drive);
     EXPECT_EQ(c.dir, dir);
     EXPECT_EQ(c.base, base);
@@ -68,7 +79,7 @@ TEST(SplitPath, LongPartsAreCutTo255Bytes) {
   char dir[kMaxPathPart + 1];
   char base[kMaxPathPart + 1];
   char ext[kMaxPathPart + 1];
-  split_path(path.c_str(), cp932_lead_byte, nullptr, dir, base, ext);
+  split_path(path.c_str(), cp932_char_length, nullptr, dir, base, ext);
   EXPECT_EQ((long_dir + "/").substr(0, 255), dir);
   EXPECT_EQ(long_base.substr(0, 255), base);
   EXPECT_EQ(long_ext.substr(0, 255), ext);
@@ -77,7 +88,7 @@ TEST(SplitPath, LongPartsAreCutTo255Bytes) {
 TEST(SplitPath, PartsOf255BytesAreKeptWhole) {
   const std::string base(255, 'b');
   char out[kMaxPathPart + 1];
-  split_path((base + ".arc").c_str(), cp932_lead_byte, nullptr, nullptr, out, nullptr);
+  split_path((base + ".arc").c_str(), cp932_char_length, nullptr, nullptr, out, nullptr);
   EXPECT_EQ(base, out);
 }
 

@@ -1,6 +1,6 @@
-// The Windows platform layer: unsafe member names with double-byte
-// characters, the ANSI code page's lead bytes, and member files checked
-// against the archive by identity. Run with the ANSI code page 932.
+// The Windows platform layer: the ANSI code page's lead bytes, and member
+// files checked against the archive by identity. Run with the ANSI code
+// page 932.
 
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
@@ -22,68 +22,17 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 
-// 表 in Shift_JIS: its trail byte is a backslash.
-std::string hyo() { return "\x95\x5C"; }
-
 TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   // The cases below about double-byte characters mean nothing otherwise.
   ASSERT_EQ(932U, GetACP());
 }
 
-TEST(WindowsPlatform, LeadBytesComeFromTheAnsiCodePage) {
-  const LeadByteTest lead = system_lead_byte_test();
-  for (int byte = 0; byte < 256; ++byte) {
+TEST(WindowsPlatform, CharactersFollowTheAnsiCodePage) {
+  const CharLength char_length = system_char_length();
+  for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    EXPECT_EQ(cp932_lead_byte(static_cast<unsigned char>(byte)),
-              lead(static_cast<unsigned char>(byte)));
-  }
-}
-
-TEST(WindowsPlatform, UnsafeMemberNames) {
-  struct Case {
-    std::string name;
-    bool unsafe;
-  };
-  const Case cases[] = {
-      {"A.TXT", false},
-      {hyo() + ".TXT", false},
-      {hyo() + "\\A.TXT", false},  // a directory named 表
-      {hyo() + "..", false},       // 表 followed by two dots, one component
-      {"a\\b", false},
-      {"a/b", false},
-      {"..a", false},
-      {"a..", false},
-      {".x", false},
-      {"a\x95", false},  // a lead byte with nothing after it
-      {"COM0", false},
-      {"CONX.TXT", false},
-      {"\\x", true},
-      {"/x", true},
-      {"\\\\srv\\share", true},
-      {"\\\\.\\NUL", true},
-      {"\\\\?\\C:\\x", true},
-      {"C:x", true},
-      {"c:\\x", true},
-      {"a:b", true},
-      {"..", true},
-      {"..\\x", true},
-      {"../x", true},
-      {"a\\..\\b", true},
-      {"a/..", true},
-      {"...", true},
-      {". .", true},
-      {"\x81\x81\\..", true},  // a whole double-byte character, then a real separator
-      {"NUL", true},
-      {"nul.txt", true},
-      {"Con", true},
-      {"AUX .X", true},
-      {"COM1", true},
-      {"lpt9.log", true},
-      {"a\\PRN", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.unsafe, is_unsafe_member_name(c.name.c_str()));
+    const char pair[] = {static_cast<char>(byte), '\x5C', '\0'};
+    EXPECT_EQ(cp932_char_length(pair), char_length(pair));
   }
 }
 
@@ -110,7 +59,7 @@ TEST(WindowsPlatform, NoSpellingOfTheArchiveTruncatesIt) {
   ASSERT_TRUE(file_identity(archive.file, &identity));
   for (const std::string& spelling :
        {dir.file("DATA.ARC"), dir.file("data.arc"), dir.file("Data.Arc"),
-        dir.path() + "\\.\\DATA.ARC", dir.path() + "/sub/../data.ARC"}) {
+        dir.path() + "\\.\\DATA.ARC", dir.file("DATA.ARC."), dir.file("data.arc ")}) {
     SCOPED_TRACE(spelling);
     MemberFile file{};
     EXPECT_EQ(kMemberIsArchive, create_member_file(spelling.c_str(), &identity, &file));

@@ -1,0 +1,233 @@
+// Packing.
+#include "archive/pack.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "archive/progress.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The archive is written through one buffer: a run of small members costs
+// one write for all of them, and a large member one write per buffer.
+constexpr std::int64_t kBufferBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kFallbackBufferBytes = std::int64_t{1} << 14;
+
+struct OutputBuffer {
+  ReplacementFile* file;
+  char* bytes;
+  std::int64_t capacity;
+  std::int64_t used;
+};
+
+bool flush_output(OutputBuffer* out) {
+  replacement_write(out->file, out->bytes, static_cast<std::size_t>(out->used));
+  out->used = 0;
+  return !out->file->write_failed;
+}
+
+bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t length) {
+  if (out->capacity - out->used < length && !flush_output(out)) {
+    return false;
+  }
+  std::memcpy(out->bytes + out->used, bytes, static_cast<std::size_t>(length));
+  out->used += length;
+  return true;
+}
+
+// What the first pass learns of a member, for the second to hold it to.
+struct CheckedInput {
+  std::int32_t size;
+  FileIdentity identity;
+};
+
+// Checks one member. Returns false after reporting why it cannot be packed.
+bool check_member(const PackMember& member, const FileIdentity* archive, std::int64_t* total,
+                  CheckedInput* checked, const PackReport& report) {
+  if (!is_storable_name(member.name)) {
+    report.refused(PackProblem::kBadName, member.name);
+    return false;
+  }
+  InputFile in{};
+  std::int64_t size = 0;
+  const int opened = open_input_file(member.path, &in, &size, &checked->identity);
+  if (opened != kInputOpened) {
+    report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
+                   member.path);
+    return false;
+  }
+  close_input_file(&in);
+  if (archive != nullptr && same_file(checked->identity, *archive)) {
+    report.refused(PackProblem::kIsArchive, member.path);
+    return false;
+  }
+  // Offsets are signed 32-bit: the archive must stay below 2 GiB.
+  if (size > kMaxArchiveBytes - *total) {
+    report.refused(PackProblem::kTooLarge, member.path);
+    return false;
+  }
+  *total += size;
+  checked->size = static_cast<std::int32_t>(size);
+  return true;
+}
+
+bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedInput* checked,
+                   int count) {
+  unsigned char bytes[kEntryBytes];
+  encode_int32(count, bytes);
+  if (!put_bytes(out, bytes, kCountBytes)) {
+    return false;
+  }
+  std::int64_t offset = directory_end(count);
+  for (int i = 0; i < count; ++i) {
+    encode_entry(members[i].name, static_cast<int>(std::strlen(members[i].name)), checked[i].size,
+                 static_cast<std::int32_t>(offset), bytes);
+    if (!put_bytes(out, bytes, kEntryBytes)) {
+      return false;
+    }
+    offset += checked[i].size;
+  }
+  return true;
+}
+
+enum class CopyResult { kStored, kChanged, kWriteFailed };
+
+// Reads the member's `size` bytes into the archive. The last read asks for
+// one byte more than is left, so that a file that grew is caught without a
+// read of its own; a regular file that reads short is at its end.
+CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out) {
+  ProgressMeter meter;
+  progress_begin(&meter, size);
+  std::int64_t copied = 0;
+  bool at_end = false;
+  while (!at_end) {
+    // Room for the rest and the probe byte, where a flush can make it; a
+    // member larger than the buffer fills what room there is first.
+    const std::int64_t rest = size - copied + 1;
+    const std::int64_t room = out->capacity - out->used;
+    if (room < rest && out->used > 0 && (rest <= out->capacity || room == 0)) {
+      if (!flush_output(out)) {
+        progress_write_failed(&meter, copied);
+        return CopyResult::kWriteFailed;
+      }
+    }
+    const std::int64_t want = std::min(rest, out->capacity - out->used);
+    const std::int64_t got = read_input_bytes(in, out->bytes + out->used, want);
+    if (got < 0 || (got == 0 && copied < size) || copied + got > size) {
+      return CopyResult::kChanged;
+    }
+    out->used += got;
+    copied += got;
+    at_end = copied == size && (got < want || got == 0);
+    progress_copied(&meter, copied);
+  }
+  return CopyResult::kStored;
+}
+
+// The second pass: the members' bytes, each held to what the first pass saw.
+bool put_members(const PackMember* members, const CheckedInput* checked, int count,
+                 OutputBuffer* out, const char* archive_path, const PackReport& report) {
+  for (int i = 0; i < count; ++i) {
+    InputFile in{};
+    std::int64_t size = 0;
+    FileIdentity identity{};
+    if (open_input_file(members[i].path, &in, &size, &identity) != kInputOpened) {
+      report.refused(PackProblem::kChanged, members[i].path);
+      return false;
+    }
+    report.started(members[i], i, count);
+    CopyResult result = CopyResult::kChanged;
+    if (size == checked[i].size && same_file(identity, checked[i].identity)) {
+      result = copy_member(&in, size, out);
+    }
+    close_input_file(&in);
+    if (result == CopyResult::kChanged) {
+      report.refused(PackProblem::kChanged, members[i].path);
+      return false;
+    }
+    if (result == CopyResult::kWriteFailed) {
+      report.refused(PackProblem::kCannotWrite, archive_path);
+      return false;
+    }
+    report.stored(members[i]);
+  }
+  return true;
+}
+
+bool write_archive(const PackMember* members, const CheckedInput* checked, int count,
+                   const char* archive_path, const PackReport& report) {
+  ReplacementFile file{};
+  if (replacement_open(archive_path, &file) != kReplaceOk) {
+    report.refused(PackProblem::kCannotCreate, archive_path);
+    return false;
+  }
+  char fallback[kFallbackBufferBytes];
+  OutputBuffer out{&file, new (std::nothrow) char[kBufferBytes], kBufferBytes, 0};
+  if (out.bytes == nullptr) {
+    out.bytes = fallback;
+    out.capacity = kFallbackBufferBytes;
+  }
+  bool ok = true;
+  if (!put_directory(&out, members, checked, count)) {
+    report.refused(PackProblem::kCannotWrite, archive_path);
+    ok = false;
+  }
+  ok = ok && put_members(members, checked, count, &out, archive_path, report);
+  if (ok) {
+    flush_output(&out);
+    if (replacement_commit(&file, archive_path) != kReplaceOk) {
+      report.refused(PackProblem::kCannotWrite, archive_path);
+      ok = false;
+    }
+  } else {
+    replacement_abandon(&file);
+  }
+  if (out.bytes != fallback) {
+    delete[] out.bytes;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool is_storable_name(const char* name) {
+  const std::size_t length = std::strlen(name);
+  if (length == 0 || length > kEntryNameBytes) {
+    return false;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte <= 0x20 || byte == 0x7F) {
+      return false;
+    }
+  }
+  return !is_unsafe_member_name(name);
+}
+
+int pack_members(const PackMember* members, int count, const char* archive_path,
+                 const PackReport& report) {
+  if (count > kMaxEntries) {
+    report.refused(PackProblem::kTooMany, nullptr);
+    return kPackRefused;
+  }
+  auto* checked = static_cast<CheckedInput*>(
+      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
+  if (checked == nullptr) {
+    report.refused(PackProblem::kCannotCreate, archive_path);
+    return kPackRefused;
+  }
+  FileIdentity identity{};
+  const FileIdentity* archive = path_identity(archive_path, &identity) ? &identity : nullptr;
+  std::int64_t total = directory_end(count);
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    ok = check_member(members[i], archive, &total, &checked[i], report);
+  }
+  ok = ok && write_archive(members, checked, count, archive_path, report);
+  std::free(checked);
+  return ok ? count : kPackRefused;
+}

@@ -1,0 +1,73 @@
+// Progress figures.
+#include "archive/progress.h"
+
+#include <cmath>
+
+#include "platform/platform.h"
+
+namespace {
+
+void flush_lines(ProgressMeter* meter) {
+  if (meter->used > 0) {
+    console_write(meter->lines, meter->used);
+    meter->used = 0;
+  }
+}
+
+// Appends the figure of the step that starts at `step`, formatted by hand:
+// the share is below 100 before rounding, and rounding is to nearest with
+// ties to even, as printf rounds "%2.0f".
+void add_figure(ProgressMeter* meter, std::int64_t step) {
+  if (sizeof meter->lines - meter->used < 8) {
+    flush_lines(meter);
+  }
+  const double percent = static_cast<double>(step) * 100.0 / static_cast<double>(meter->size);
+  const int rounded = static_cast<int>(std::nearbyint(percent));
+  char* out = meter->lines + meter->used;
+  std::size_t n = 0;
+  out[n++] = '(';
+  if (rounded >= 100) {
+    out[n++] = '1';
+  }
+  out[n++] = (rounded >= 10) ? static_cast<char>('0' + (rounded / 10) % 10) : ' ';
+  out[n++] = static_cast<char>('0' + rounded % 10);
+  out[n++] = '%';
+  out[n++] = ')';
+  out[n++] = '\r';
+  meter->used += n;
+}
+
+// Shows the figures of the steps that begin before `end`, up to the one
+// before `last` (exclusive), and writes them out.
+void show_steps_before(ProgressMeter* meter, std::int64_t end, std::int64_t last) {
+  while (meter->next_step < end && meter->next_step < last) {
+    add_figure(meter, meter->next_step);
+    meter->next_step += kProgressStep;
+  }
+  flush_lines(meter);
+}
+
+// The step that begins here finishes the member: it shows no figure.
+std::int64_t finishing_step(const ProgressMeter& meter) { return meter.size - kProgressStep; }
+
+}  // namespace
+
+void progress_begin(ProgressMeter* meter, std::int64_t size) {
+  meter->size = size;
+  meter->next_step = 0;
+  meter->used = 0;
+}
+
+void progress_copied(ProgressMeter* meter, std::int64_t done) {
+  // Steps that begin at or after size - 1024 finish the member.
+  show_steps_before(meter, done, finishing_step(*meter));
+}
+
+void progress_ended_early(ProgressMeter* meter, std::int64_t done) {
+  show_steps_before(meter, done, done);
+}
+
+void progress_write_failed(ProgressMeter* meter, std::int64_t done) {
+  // A step reached the file whole when it ends at or before `done`.
+  show_steps_before(meter, done - kProgressStep + 1, finishing_step(*meter));
+}

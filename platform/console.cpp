@@ -1,0 +1,175 @@
+// The console code that all systems share: expanding a message into its
+// pieces, the buffering of standard output, and keeping track of whether
+// everything printed got out.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+struct ConsoleState {
+  bool flush_each_message;
+  bool stdout_was_closed;
+  bool failed;
+};
+
+ConsoleState g_console;
+
+// Full buffering for pipes and files: a run that extracts many small members
+// would otherwise make a write per progress line.
+char g_stdout_buffer[1 << 16];
+
+constexpr char kReplacement[] = "?";
+
+bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The pieces of one message, written out whenever the array fills (only a
+// name full of control bytes can fill it).
+struct Message {
+  ConsolePiece pieces[32];
+  int count;
+  char digits[4][12];
+  int digits_used;
+};
+
+void emit(Message* message) {
+  if (message->count > 0 && !system_console_emit(message->pieces, message->count)) {
+    g_console.failed = true;
+  }
+  message->count = 0;
+  message->digits_used = 0;
+}
+
+void add_piece(Message* message, const char* bytes, std::size_t length, PieceKind kind) {
+  if (length == 0) {
+    return;
+  }
+  if (message->count == static_cast<int>(sizeof message->pieces / sizeof message->pieces[0])) {
+    emit(message);
+  }
+  message->pieces[message->count++] = {bytes, length, kind};
+}
+
+// A name or path: runs of printable bytes as they are, each control byte as
+// the replacement.
+void add_name(Message* message, const char* name) {
+  const char* run = name;
+  const char* p = name;
+  for (; *p != '\0'; ++p) {
+    if (is_control_byte(static_cast<unsigned char>(*p))) {
+      add_piece(message, run, static_cast<std::size_t>(p - run), PieceKind::kName);
+      add_piece(message, kReplacement, 1, PieceKind::kAscii);
+      run = p + 1;
+    }
+  }
+  add_piece(message, run, static_cast<std::size_t>(p - run), PieceKind::kName);
+}
+
+// A number, formatted by `conversion` ("%d", "%2.2f"): it is ASCII in every
+// encoding.
+template <typename Number>
+void add_number(Message* message, const char* conversion, Number value) {
+  if (message->digits_used ==
+      static_cast<int>(sizeof message->digits / sizeof message->digits[0])) {
+    emit(message);
+  }
+  char* out = message->digits[message->digits_used++];
+  const int length = std::snprintf(out, sizeof message->digits[0], conversion, value);
+  if (length > 0) {
+    add_piece(message, out, static_cast<std::size_t>(length), PieceKind::kAscii);
+  }
+}
+
+// Where the conversion that starts at `percent` ends: after its flags, width
+// and precision, at its letter (or at the text's end).
+const char* conversion_letter(const char* percent) {
+  const char* p = percent + 1;
+  while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '.' ||
+         (*p >= '1' && *p <= '9')) {
+    ++p;
+  }
+  return p;
+}
+
+void flush_if_terminal() {
+  if (g_console.flush_each_message && std::fflush(stdout) != 0) {
+    g_console.failed = true;
+  }
+}
+
+}  // namespace
+
+void console_open(const char* const* texts, std::size_t text_count) {
+  const ConsoleSetup setup = system_console_open(texts, text_count);
+  g_console = {setup.flush_each_message, setup.stdout_was_closed, false};
+  if (!setup.flush_each_message) {
+    std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
+  }
+}
+
+// printf-style on purpose: the texts are printf formats, checked by the
+// compiler through the format attribute.
+void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
+  std::va_list args;
+  va_start(args, format);
+  Message message{};
+  const char* text = system_console_text(format);
+  const char* run = text;
+  const char* p = text;
+  while (*p != '\0') {
+    if (*p != '%') {
+      ++p;
+      continue;
+    }
+    add_piece(&message, run, static_cast<std::size_t>(p - run), PieceKind::kProgramText);
+    const char* letter = conversion_letter(p);
+    char conversion[16] = {};
+    const auto conversion_length = static_cast<std::size_t>(letter - p + 1);
+    if (*letter != '\0' && conversion_length < sizeof conversion) {
+      std::memcpy(conversion, p, conversion_length);
+    }
+    switch (*letter) {
+      case 's':
+        add_name(&message, va_arg(args, const char*));
+        break;
+      case 'd':
+        add_number(&message, conversion, va_arg(args, int));
+        break;
+      case 'f':
+        add_number(&message, conversion, va_arg(args, double));
+        break;
+      case '%':
+        add_piece(&message, letter, 1, PieceKind::kAscii);
+        break;
+      default:  // no conversion the program's texts use
+        break;
+    }
+    p = (*letter != '\0') ? letter + 1 : letter;
+    run = p;
+  }
+  va_end(args);
+  add_piece(&message, run, static_cast<std::size_t>(p - run), PieceKind::kProgramText);
+  emit(&message);
+  flush_if_terminal();
+}
+
+void console_write(const char* bytes, std::size_t length) {
+  const ConsolePiece piece{bytes, length, PieceKind::kAscii};
+  if (length > 0 && !system_console_emit(&piece, 1)) {
+    g_console.failed = true;
+  }
+  flush_if_terminal();
+}
+
+bool console_close() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    g_console.failed = true;
+  }
+  if (std::fclose(stdout) != 0) {
+    g_console.failed = true;
+  }
+  return !g_console.failed && !g_console.stdout_was_closed;
+}

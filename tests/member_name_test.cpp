@@ -1,0 +1,78 @@
+// The rule of which member names may be written, on this system: one table
+// for both, each row saying what POSIX and what Windows make of the name.
+// The Windows column assumes the ANSI code page 932 (the Wine leg runs with
+// it), where 表 is 0x95 0x5C: its trail byte is a backslash.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+struct NameCase {
+  std::string name;
+  bool unsafe_on_posix;
+  bool unsafe_on_windows;
+};
+
+TEST(MemberName, UnsafeNames) {
+  const std::string kHyo = "\x95\x5C";
+  const NameCase cases[] = {
+      // Plain names, and directories below the current one.
+      {"A.TXT", false, false},
+      {"a/b", false, false},
+      {"a\\b", false, false},
+      {"./DOT", false, false},
+      {"a//b", false, false},
+      {"..a", false, false},
+      {"a..", false, false},
+      {".x", false, false},
+      {kHyo + ".TXT", false, false},
+      {kHyo + "\\A.TXT", false, false},  // a directory named 表 on Windows
+      {kHyo + "..", false, false},       // 表 and two dots: one component
+      {"a\x95", false, false},           // a lead byte with nothing after it
+      {"COM0", false, false},
+      {"CONX.TXT", false, false},
+      // Absolute paths and parent-directory steps.
+      {"/x", true, true},
+      {"/", true, true},
+      {"..", true, true},
+      {"../x", true, true},
+      {"a/../b", true, true},
+      {"a/..", true, true},
+      {"\\x", false, true},
+      {"\\\\srv\\share", false, true},
+      {"\\\\.\\NUL", false, true},
+      {"\\\\?\\C:\\x", false, true},
+      {"..\\x", false, true},
+      {"a\\..\\b", false, true},
+      {"\x81\x81\\..", false, true},  // a whole double-byte character, then a real separator
+      // Drives and streams, dots and spaces that become "..", and devices.
+      {"C:x", false, true},
+      {"c:\\x", false, true},
+      {"a:b", false, true},
+      {"...", false, true},
+      {". .", false, true},
+      {"NUL", false, true},
+      {"nul.txt", false, true},
+      {"Con", false, true},
+      {"AUX .X", false, true},
+      {"COM1", false, true},
+      {"lpt9.log", false, true},
+      {"a\\PRN", false, true},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kWindows ? c.unsafe_on_windows : c.unsafe_on_posix,
+              is_unsafe_member_name(c.name.c_str()));
+  }
+}
+
+}  // namespace
