@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using arc_writer::build_archive;
+using test_support::build_archive;
 using arc_writer::put_entry;
 using arc_writer::put_int32;
 
@@ -178,7 +179,7 @@ std::vector<Seed> extract_seeds() {
 // the list writer's buffer, and a member long enough for a progress figure
 // that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
 std::vector<Seed> large_directory_seeds() {
-  std::vector<arc_writer::Member> members(3000);
+  std::vector<test_support::Member> members(3000);
   for (std::size_t i = 0; i < members.size(); ++i) {
     members[i].name = "M" + std::to_string(i);
   }

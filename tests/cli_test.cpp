@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using arc_writer::Member;
+using test_support::Member;
 using test_support::encoding_name;
 using test_support::kExitFailed;
 using test_support::list_dir;
@@ -40,7 +41,7 @@ std::string list_summary(int count) {
 
 // Three members; the list shows them as kSmallList.
 std::string small_archive() {
-  return arc_writer::build_archive(
+  return test_support::build_archive(
       {{"A.TXT", member_bytes(10, 1)}, {"B.BIN", member_bytes(1500, 2)}, {"C.TXT", ""}});
 }
 const char kSmallList[] = "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n";
@@ -177,7 +178,7 @@ TEST_P(Driver, CountLimitIs65535) {
 }
 
 TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
-  const std::string archive = arc_writer::build_archive({
+  const std::string archive = test_support::build_archive({
       {"A.TXT", "a"},
       {"TWELVE.BYTES", "full name field, no NUL"},
       {std::string("SHORT\0junk!", 11), "the name ends at its NUL"},

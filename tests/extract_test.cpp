@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using arc_writer::build_archive;
+using test_support::build_archive;
 using test_support::encoding_name;
 using test_support::file_exists;
 using test_support::kExitFailed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,5 +1,7 @@
-// Building archives in memory, field by field: for the sample generator, the
-// tests, the fuzzing seeds and the benchmark workloads.
+// Archives built field by field, any field any value: for the tests and the
+// fuzzing seeds that need a deliberately damaged archive. A well-formed
+// archive comes from the product's own writer (tests/support/archives.h,
+// zorarc-pack).
 #ifndef ZORARC_TOOLS_ARC_WRITER_H_
 #define ZORARC_TOOLS_ARC_WRITER_H_
 
@@ -27,26 +29,32 @@ inline void put_entry(std::string* out, const std::string& name, std::int64_t si
   put_int32(out, offset);
 }
 
-struct Member {
-  std::string name;  // at most 12 bytes are stored
-  std::string data;
+// One directory entry as stored, whatever it claims.
+struct Field {
+  std::string name;
+  std::int64_t size;
+  std::int64_t offset;  // from the start of the archive
 };
 
-// A well-formed archive: the count, the directory, then the members' bytes
-// back to back in directory order.
-inline std::string build_archive(const std::vector<Member>& members) {
+// The count (the number of fields), the directory of `fields`, then `data`.
+inline std::string archive_of(const std::vector<Field>& fields, const std::string& data) {
   std::string out;
-  put_int32(&out, static_cast<std::int64_t>(members.size()));
-  std::int64_t offset = 4 + 20 * static_cast<std::int64_t>(members.size());
-  for (const Member& member : members) {
-    put_entry(&out, member.name, static_cast<std::int64_t>(member.data.size()), offset);
-    offset += static_cast<std::int64_t>(member.data.size());
+  put_int32(&out, static_cast<std::int64_t>(fields.size()));
+  for (const Field& field : fields) {
+    put_entry(&out, field.name, field.size, field.offset);
   }
-  for (const Member& member : members) {
-    out.append(member.data);
-  }
+  return out + data;
+}
+
+// A count alone, with no directory after it.
+inline std::string count_only(std::int64_t count) {
+  std::string out;
+  put_int32(&out, count);
   return out;
 }
+
+// Where the data of an archive of `count` entries begins.
+constexpr std::int64_t data_start(std::int64_t count) { return 4 + 20 * count; }
 
 }  // namespace arc_writer
 

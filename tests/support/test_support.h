@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tools/arc_writer.h"
 
 namespace test_support {

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using arc_writer::build_archive;
-using arc_writer::Member;
+using test_support::build_archive;
+using test_support::Member;
 using test_support::file_exists;
 using test_support::header_text;
 using test_support::list_dir;
