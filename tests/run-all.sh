@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-legs=(lint native sanitize memcheck fuzz windows)
+legs=(lint native sanitize memcheck fuzz windows package)
 for leg in "${legs[@]}"; do
   bash "$here/legs/$leg.sh"
 done

@@ -9,7 +9,8 @@ say() { printf '== %s\n' "$*"; }
 
 # ensure_packages PACKAGE...: installs the Debian packages that are missing,
 # when running as root with apt-get. Returns non-zero when some are still
-# missing, so that the caller can skip its leg with a clear line.
+# missing, after a line that names them: a leg that tests the product stops
+# there (set -e) and fails; a leg whose tools are optional skips itself.
 ensure_packages() {
   local missing=()
   local package
