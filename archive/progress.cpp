@@ -1,8 +1,6 @@
 // Progress figures.
 #include "archive/progress.h"
 
-#include <cmath>
-
 #include "platform/platform.h"
 
 namespace {
@@ -14,15 +12,26 @@ void flush_lines(ProgressMeter* meter) {
   }
 }
 
+// step * 100 / size rounded to the nearest whole number, ties to even, as
+// printf rounds "%2.0f"; in integers, which round the same exact quotient
+// that a double division would.
+int rounded_percent(std::int64_t step, std::int64_t size) {
+  const std::int64_t scaled = step * 100;
+  std::int64_t quotient = scaled / size;
+  const std::int64_t twice_remainder = 2 * (scaled % size);
+  if (twice_remainder > size || (twice_remainder == size && quotient % 2 == 1)) {
+    ++quotient;
+  }
+  return static_cast<int>(quotient);
+}
+
 // Appends the figure of the step that starts at `step`, formatted by hand:
-// the share is below 100 before rounding, and rounding is to nearest with
-// ties to even, as printf rounds "%2.0f".
+// the share is below 100 before rounding.
 void add_figure(ProgressMeter* meter, std::int64_t step) {
   if (sizeof meter->lines - meter->used < 8) {
     flush_lines(meter);
   }
-  const double percent = static_cast<double>(step) * 100.0 / static_cast<double>(meter->size);
-  const int rounded = static_cast<int>(std::nearbyint(percent));
+  const int rounded = rounded_percent(step, meter->size);
   char* out = meter->lines + meter->used;
   std::size_t n = 0;
   out[n++] = '(';

@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The programs that the packages ship. Each has a manual page (section 1) in
 # the .deb and prints its usage with status 0 when run without arguments.
-programs=(zorarc)
+programs=(zorarc zorarc-pack)
 
 packages=(cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64)
 if ! ensure_packages "${packages[@]}"; then
