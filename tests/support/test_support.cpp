@@ -170,6 +170,14 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   return result;
 }
 
+RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
+                   RunOptions options) {
+  if (options.command.empty()) {
+    options.command = {ZORARC_PACK_BINARY};
+  }
+  return run_zorarc(args, cwd, options);
+}
+
 std::string member_bytes(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   const std::size_t shift = static_cast<std::size_t>(seed) * 31U;

@@ -84,6 +84,10 @@ struct RunResult {
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 
+// The same for the built zorarc-pack.
+RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
+                   RunOptions options = RunOptions());
+
 // `size` bytes that hold every byte value (NUL, CR, LF and 0x1A among them)
 // in an order that depends on `seed`, so that members differ from each other.
 std::string member_bytes(std::size_t size, unsigned seed);

@@ -1,0 +1,193 @@
+// The programs' texts as the tests expect them.
+#include "tests/support/expected_texts.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace test_support {
+
+namespace {
+
+std::string convert(const std::string& utf8, const std::string& encoding) {
+  if (encoding == "UTF-8") {
+    return utf8;
+  }
+  iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
+    throw std::runtime_error("no converter to " + encoding);
+  }
+  std::string out(utf8.size() * 2 + 1, '\0');
+  char* in_ptr = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out_ptr = &out[0];
+  std::size_t out_left = out.size();
+  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (result == static_cast<std::size_t>(-1)) {
+    throw std::runtime_error("text has no " + encoding + " form");
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+Expected Expected::for_locale(const std::string& locale) {
+  const bool utf8 = locale.find("UTF-8") != std::string::npos ||
+                    locale.find("utf8") != std::string::npos;
+  if (utf8) {
+    return Expected("UTF-8");
+  }
+  const bool euc = locale.find("eucJP") != std::string::npos ||
+                   locale.find("EUC-JP") != std::string::npos;
+  return Expected(euc ? "EUC-JP" : "CP932");
+}
+
+std::string Expected::text(const std::string& utf8) const { return convert(utf8, encoding_); }
+
+std::string Expected::around(const std::string& before, const std::string& name,
+                             const std::string& after) const {
+  return text(before) + name + text(after);
+}
+
+std::string Expected::header() const {
+  return text(
+      "\nRORIZE  Version 1.00 (1997/11/29)  (C) zorarc contributors"
+      "\nZOR ARC展開ソフト for Win32\n");
+}
+
+std::string Expected::usage() const {
+  return text(
+      "\n"
+      "Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>\n"
+      "       アーカイブ内ファイルの取り出し     zorarc <arcfile> <listfile>\n"
+      "       (リストファイルに '*' を指定すると全ファイル展開)\n");
+}
+
+std::string Expected::not_arc() const { return text("このファイルの拡張子は.arcではありません.\n"); }
+
+std::string Expected::cannot_open(const std::string& path) const {
+  return around("ファイル[", path, "]をオープンできません.\n");
+}
+
+std::string Expected::load_failed() const {
+  return text("ファイルリストの読み込みに失敗しました.\n");
+}
+
+std::string Expected::cannot_create_list(const std::string& list) const {
+  return around("ARCファイル[", list, "]をオープンできません.\n");
+}
+
+std::string Expected::list_summary(int count) const {
+  return text("\n全部で" + number(count) + "個のファイルがあります.\n");
+}
+
+std::string Expected::cannot_open_list(const std::string& list) const {
+  return around("リストファイル[", list, "]をオープンできません.\n");
+}
+
+std::string Expected::unknown_numbers(int count) const {
+  return text("リストファイルの番号のうち" + number(count) + "個はアーカイブにありません.\n");
+}
+
+std::string Expected::list_read_stopped(const std::string& list, int line) const {
+  return around("リストファイル[", list, "]は" + number(line) + "行目から読めません.\n");
+}
+
+std::string Expected::extracting(const std::string& name, int number_, int count) const {
+  return name + text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
+}
+
+std::string Expected::ends_early(const std::string& name) const {
+  return around("ファイル[", name, "]のデータが途中で終わっています.\n");
+}
+
+std::string Expected::unsafe_name(const std::string& name) const {
+  return around("ファイル[", name, "]は安全でない名前のため取り出しません.\n");
+}
+
+std::string Expected::archive_itself(const std::string& name) const {
+  return around("ファイル[", name, "]はアーカイブ自身のため取り出しません.\n");
+}
+
+std::string Expected::cannot_create(const std::string& name) const {
+  return around("ファイル[", name, "]を作成できません.\n");
+}
+
+std::string Expected::cannot_write(const std::string& name) const {
+  return around("ファイル[", name, "]に書き込めません.\n");
+}
+
+std::string Expected::extract_summary(int completed) const {
+  return text("\n全部で" + number(completed) + "個のファイルを出力しました.\n");
+}
+
+std::string Expected::pack_header() const {
+  return text(
+      "\nzorarc-pack  Version 1.00  (C) zorarc contributors"
+      "\nZOR ARC作成ソフト\n");
+}
+
+std::string Expected::pack_usage() const {
+  return text(
+      "\n"
+      "Usage: ファイルを指定の順に格納           zorarc-pack <arcfile> <file>...\n"
+      "       リストファイルの番号順に格納       zorarc-pack <arcfile> @<listfile>\n");
+}
+
+std::string Expected::packing(const std::string& name, int number_, int count) const {
+  return name + text("を格納しています(" + number(number_) + "/" + number(count) + ")...\n");
+}
+
+std::string Expected::pack_summary(int stored) const {
+  return text("\n全部で" + number(stored) + "個のファイルを格納しました.\n");
+}
+
+std::string Expected::not_regular(const std::string& path) const {
+  return around("ファイル[", path, "]は通常のファイルではありません.\n");
+}
+
+std::string Expected::bad_name(const std::string& name) const {
+  return around("ファイル[", name, "]は格納できない名前です.\n");
+}
+
+std::string Expected::too_large(const std::string& path) const {
+  return around("ファイル[", path, "]は大きすぎます.\n");
+}
+
+std::string Expected::too_many() const { return text("ファイルが多すぎます.\n"); }
+
+std::string Expected::changed(const std::string& path) const {
+  return around("ファイル[", path, "]は読み込み中に変わりました.\n");
+}
+
+std::string Expected::packing_itself(const std::string& path) const {
+  return around("ファイル[", path, "]は作成するアーカイブ自身です.\n");
+}
+
+std::string Expected::list_bad_line(const std::string& list, int line) const {
+  return around("リストファイル[", list, "]の" + number(line) + "行目が読めません.\n");
+}
+
+std::string Expected::list_duplicate(const std::string& list, int number_) const {
+  return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace test_support

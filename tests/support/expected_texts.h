@@ -1,0 +1,76 @@
+// What the programs print, for every suite: their texts in UTF-8, turned
+// into the bytes a run under a given locale prints. The programs' own texts
+// take the locale's encoding; names and paths are printed as their bytes, so
+// they are joined to the texts unconverted.
+#ifndef ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
+#define ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
+
+#include <string>
+
+namespace test_support {
+
+// The bytes of a run under one locale.
+class Expected {
+ public:
+  // `encoding`: "UTF-8", "EUC-JP" or "CP932" (Shift_JIS, the texts' own).
+  explicit Expected(std::string encoding) : encoding_(std::move(encoding)) {}
+
+  // The encoding a run under `locale` prints in, for the locales the tests
+  // use: UTF-8 where the name says so, EUC-JP likewise, else Shift_JIS.
+  static Expected for_locale(const std::string& locale);
+
+  // A text of the program's, in the run's encoding.
+  std::string text(const std::string& utf8) const;
+
+  // ---- zorarc ----
+  std::string header() const;  // the banner and the title
+  std::string usage() const;   // a blank line and the three usage lines
+  std::string not_arc() const;
+  std::string cannot_open(const std::string& path) const;
+  std::string load_failed() const;
+  std::string cannot_create_list(const std::string& list) const;
+  std::string list_summary(int count) const;
+  std::string cannot_open_list(const std::string& list) const;
+  std::string unknown_numbers(int count) const;
+  std::string list_read_stopped(const std::string& list, int line) const;
+  std::string extracting(const std::string& name, int number, int count) const;
+  std::string ends_early(const std::string& name) const;
+  std::string unsafe_name(const std::string& name) const;
+  std::string archive_itself(const std::string& name) const;
+  std::string cannot_create(const std::string& name) const;
+  std::string cannot_write(const std::string& name) const;
+  std::string extract_summary(int completed) const;
+
+  // ---- zorarc-pack ----
+  std::string pack_header() const;
+  std::string pack_usage() const;
+  std::string packing(const std::string& name, int number, int count) const;
+  std::string pack_summary(int stored) const;
+  std::string not_regular(const std::string& path) const;
+  std::string bad_name(const std::string& name) const;
+  std::string too_large(const std::string& path) const;
+  std::string too_many() const;
+  std::string changed(const std::string& path) const;
+  std::string packing_itself(const std::string& path) const;
+  std::string list_bad_line(const std::string& list, int line) const;
+  std::string list_duplicate(const std::string& list, int number) const;
+
+  const std::string& encoding() const { return encoding_; }
+
+ private:
+  // text(before) + name + text(after).
+  std::string around(const std::string& before, const std::string& name,
+                     const std::string& after) const;
+
+  std::string encoding_;
+};
+
+// The line that ends a member written whole, in every encoding.
+constexpr char kDone[] = "(100%)\n";
+
+// Each "\n" as CR LF, as a Windows text stream writes it; lone CRs stay.
+std::string crlf(const std::string& text);
+
+}  // namespace test_support
+
+#endif  // ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
