@@ -7,24 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
 using arc_writer::count_only;
 using arc_writer::put_entry;
-
-// An in-memory stream over `bytes`, positioned at its first byte.
-struct Stream {
-  explicit Stream(const std::string& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-  }
-  ~Stream() { std::fclose(file); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  std::FILE* file;
-};
+using test_support::Stream;
 
 // A table on the heap (it is half a megabyte) that releases what it holds.
 struct Table {

@@ -19,19 +19,8 @@ namespace {
 using test_support::build_archive;
 using test_support::list_dir;
 using test_support::make_dir;
+using test_support::Stream;
 using test_support::TempDir;
-
-// A stream over `bytes`, positioned at its first byte.
-struct Stream {
-  explicit Stream(const std::string& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-  }
-  ~Stream() { std::fclose(file); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  std::FILE* file;
-};
 
 // The test's current directory for as long as it lives: extraction writes
 // there.
