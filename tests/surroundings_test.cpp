@@ -287,7 +287,7 @@ TEST_P(Surroundings, ListFileOnAFullDisk) {
   if (!disk.mounted()) {
     std::printf("no tmpfs can be mounted here (%s): a file size limit stands in\n",
                 std::strerror(errno));
-    options.file_size_limit = 32 * 1024;
+    options.file_size_limit = std::int64_t{32} * 1024;
   }
   write_file(box.file("T.lst"), kEarlierList);
   const auto result = run({"../T.ARC"}, box.cwd(), options);

@@ -129,7 +129,8 @@ namespace {
 
 void add_tree(const std::string& dir, const std::string& prefix, Tree* tree) {
   for (const std::string& name : list_dir(dir)) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path.append("/").append(name);
     const std::string key = prefix + name;
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) {
