@@ -13,11 +13,11 @@
 
 namespace {
 
-using test_support::Member;
 using test_support::encoding_name;
 using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::make_dir;
+using test_support::Member;
 using test_support::member_bytes;
 using test_support::read_file;
 using test_support::Sandbox;

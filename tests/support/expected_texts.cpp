@@ -38,13 +38,13 @@ std::string number(int value) { return std::to_string(value); }
 }  // namespace
 
 Expected Expected::for_locale(const std::string& locale) {
-  const bool utf8 = locale.find("UTF-8") != std::string::npos ||
-                    locale.find("utf8") != std::string::npos;
+  const bool utf8 =
+      locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
   if (utf8) {
     return Expected("UTF-8");
   }
-  const bool euc = locale.find("eucJP") != std::string::npos ||
-                   locale.find("EUC-JP") != std::string::npos;
+  const bool euc =
+      locale.find("eucJP") != std::string::npos || locale.find("EUC-JP") != std::string::npos;
   return Expected(euc ? "EUC-JP" : "CP932");
 }
 
@@ -69,7 +69,9 @@ std::string Expected::usage() const {
       "       (リストファイルに '*' を指定すると全ファイル展開)\n");
 }
 
-std::string Expected::not_arc() const { return text("このファイルの拡張子は.arcではありません.\n"); }
+std::string Expected::not_arc() const {
+  return text("このファイルの拡張子は.arcではありません.\n");
+}
 
 std::string Expected::cannot_open(const std::string& path) const {
   return around("ファイル[", path, "]をオープンできません.\n");

@@ -20,10 +20,10 @@
 namespace {
 
 using test_support::build_archive;
-using test_support::Member;
 using test_support::file_exists;
 using test_support::header_text;
 using test_support::list_dir;
+using test_support::Member;
 using test_support::read_file;
 using test_support::sjis;
 using test_support::TempDir;
