@@ -15,9 +15,9 @@
 
 namespace {
 
-using test_support::build_archive;
 using arc_writer::put_entry;
 using arc_writer::put_int32;
+using test_support::build_archive;
 
 struct Seed {
   const char* name;
