@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -36,16 +38,20 @@ std::string generated_locales() {
   return dir != nullptr ? dir : "";
 }
 
-// Whether `name` loads from the generated locales with `codeset`.
+// Whether `name` loads from the generated locales with `codeset`. Asked in
+// a child process, which leaves the test's own locale and environment
+// alone (and, ending with _exit, the C library's allocations for LOCPATH
+// too, which it never frees).
 bool locale_loads(const std::string& name, const std::string& codeset) {
-  setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
-  if (locale == nullptr) {
-    return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
+    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
   }
-  const bool right = codeset == nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  return right;
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 class Locales : public ::testing::Test {
