@@ -399,6 +399,22 @@ TEST_P(Extraction, ControlBytesOfTypedPathsShowAsQuestionMarks) {
     EXPECT_EQ(output(row.body), result.out);
     EXPECT_EQ((Tree{{kArchive, file_node(archive)}}), tree_of(box.cwd()));
   }
+  // The list file's name comes from the archive's: its bytes are kept, and
+  // only shown with '?'.
+  SCOPED_TRACE("a list name with control bytes");
+  Sandbox box;
+  const std::string name = "\x1b[2J\x1b[H";
+  write_file(box.file(name + ".ARC"), archive);
+  make_dir(box.file(name + ".lst"));
+  const auto blocked = run({name + ".ARC"}, box.cwd());
+  EXPECT_EQ(kExitFailed, blocked.status);
+  EXPECT_EQ(output(says.cannot_create_list("?[2J?[H.lst")), blocked.out);
+  ASSERT_EQ(0, rmdir(box.file(name + ".lst").c_str()));
+  const auto listed = run({name + ".ARC"}, box.cwd());
+  EXPECT_EQ(0, listed.status);
+  EXPECT_EQ(output(says.list_summary(1)), listed.out);
+  EXPECT_EQ((Tree{{name + ".ARC", file_node(archive)}, {name + ".lst", file_node("0\tA.TXT\n")}}),
+            tree_of(box.cwd()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, Extraction,

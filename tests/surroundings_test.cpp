@@ -70,7 +70,8 @@ using Surroundings = test_support::EncodingTest;
 
 // A member whose directory part passes through a symbolic link is refused,
 // wherever the link leads, even back inside; a link of the member's own
-// name is replaced by the member, not followed. The kernel's openat2 and
+// name is replaced by the member, not followed, unless it leads to the
+// archive, which is never written. The kernel's openat2 and
 // the walk a component at a time that stands in where it fails (ENOSYS on
 // an older kernel, EPERM under a container's filter) must agree.
 TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
@@ -90,27 +91,30 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
         {"work/FILE.LNK", link_node("../outside/victim")},
         {"work/DIR.LNK", link_node("../outside")},
         {"work/GONE.LNK", link_node("../outside/missing")},
+        {"work/sub/ARC.LNK", link_node("../T.ARC")},
     };
   };
+  enum class Outcome { kRefused, kWritten, kArchiveItself };
   struct Row {
     const char* label;
     const char* name;
-    bool refused;  // else written, replacing any link of its name
+    Outcome outcome;
   };
   const Row rows[] = {
-      {"a relative link out, to a file there", "rel/victim", true},
-      {"a relative link out, to a new file", "rel/new", true},
-      {"an absolute link out", "abs/victim", true},
-      {"a link that stays inside", "in/x", true},
-      {"a link to the current directory", "dot/x", true},
-      {"a link that leads nowhere", "gone/x", true},
-      {"a link below a real directory", "sub/deep/v", true},
-      {"a link after a dot component", "./rel/victim", true},
-      {"a real directory", "sub/x", false},
-      {"a link of the name, to a file outside", "FILE.LNK", false},
-      {"a link of the name, to a directory outside", "DIR.LNK", false},
-      {"a link of the name that leads nowhere", "GONE.LNK", false},
-      {"a link of the name in a real directory", "sub/LINK", false},
+      {"a relative link out, to a file there", "rel/victim", Outcome::kRefused},
+      {"a relative link out, to a new file", "rel/new", Outcome::kRefused},
+      {"an absolute link out", "abs/victim", Outcome::kRefused},
+      {"a link that stays inside", "in/x", Outcome::kRefused},
+      {"a link to the current directory", "dot/x", Outcome::kRefused},
+      {"a link that leads nowhere", "gone/x", Outcome::kRefused},
+      {"a link below a real directory", "sub/deep/v", Outcome::kRefused},
+      {"a link after a dot component", "./rel/victim", Outcome::kRefused},
+      {"a real directory", "sub/x", Outcome::kWritten},
+      {"a link of the name, to a file outside", "FILE.LNK", Outcome::kWritten},
+      {"a link of the name, to a directory outside", "DIR.LNK", Outcome::kWritten},
+      {"a link of the name that leads nowhere", "GONE.LNK", Outcome::kWritten},
+      {"a link of the name in a real directory", "sub/LINK", Outcome::kWritten},
+      {"a link of the name, to the archive", "sub/ARC.LNK", Outcome::kArchiveItself},
   };
   struct Mode {
     const char* label;
@@ -136,16 +140,22 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
       expected["work"] = dir_node();
       expected["work/T.ARC"] = file_node(archive);
       expected["work/OK.TXT"] = file_node(ok);
+      const std::string rest = says.extracting("OK.TXT", 1, 2) + kDone;
       std::string body;
-      if (row.refused) {
-        body = says.unsafe_name(row.name) + says.extracting("OK.TXT", 1, 2) + kDone +
-               says.extract_summary(1);
-      } else {
-        expected[std::string("work/") + row.name] = file_node(data);
-        body = says.extracting(row.name, 0, 2) + "( 0%)\r(34%)\r" + kDone +
-               says.extracting("OK.TXT", 1, 2) + kDone + says.extract_summary(2);
+      switch (row.outcome) {
+        case Outcome::kRefused:
+          body = says.unsafe_name(row.name) + rest + says.extract_summary(1);
+          break;
+        case Outcome::kArchiveItself:
+          body = says.archive_itself(row.name) + rest + says.extract_summary(1);
+          break;
+        case Outcome::kWritten:
+          expected[std::string("work/") + row.name] = file_node(data);
+          body = says.extracting(row.name, 0, 2) + "( 0%)\r(34%)\r" + kDone + rest +
+                 says.extract_summary(2);
+          break;
       }
-      EXPECT_EQ(row.refused ? kExitFailed : 0, result.status);
+      EXPECT_EQ(row.outcome == Outcome::kWritten ? 0 : kExitFailed, result.status);
       EXPECT_EQ(output(body), result.out);
       EXPECT_EQ("", result.err);
       EXPECT_EQ(expected, tree_of(box.root()));
@@ -154,6 +164,12 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
 }
 
 // ---- The list file ---------------------------------------------------------------
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
 
 constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 
@@ -236,6 +252,10 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
     expected["work/T.ARC"] = file_node(archive);
     if (row.replaced) {
       expected["work/T.lst"] = file_node(list);
+      // A new file's mode, not the temporary file's private one.
+      struct stat status {};
+      ASSERT_EQ(0, lstat(box.file("T.lst").c_str(), &status));
+      EXPECT_EQ(0666 & ~current_umask(), status.st_mode & 0777);
     } else {
       for (const auto& entry : row.list_name) {
         expected["work/" + entry.first] = entry.second;
@@ -263,6 +283,11 @@ class SmallDisk {
 
   bool mounted() const { return mounted_; }
 
+  bool make_read_only() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                 nullptr) == 0;
+  }
+
  private:
   std::string path_;
   bool mounted_;
@@ -271,7 +296,9 @@ class SmallDisk {
 // The list of a large archive on a disk with room for an earlier, small
 // one only. Where no tmpfs can be mounted, a file size limit stands in for
 // the full disk: both make the write fail with the file part written.
-TEST_P(Surroundings, ListFileOnAFullDisk) {
+// A disk that cannot be written at all leaves no room for the temporary
+// file.
+TEST_P(Surroundings, ListFileOnAFullOrReadOnlyDisk) {
   std::vector<test_support::Member> members;
   std::string list;
   for (int i = 0; i < 10000; ++i) {
@@ -282,7 +309,7 @@ TEST_P(Surroundings, ListFileOnAFullDisk) {
   const std::string archive = build_archive(members);
   Sandbox box;
   write_file(box.root() + "/T.ARC", archive);
-  const SmallDisk disk(box.cwd(), "64k");
+  SmallDisk disk(box.cwd(), "64k");
   RunOptions options;
   if (!disk.mounted()) {
     std::printf("no tmpfs can be mounted here (%s): a file size limit stands in\n",
@@ -298,12 +325,14 @@ TEST_P(Surroundings, ListFileOnAFullDisk) {
                   {"work", dir_node()},
                   {"work/T.lst", file_node(kEarlierList)}}),
             tree_of(box.root()));
-  // And with room again, the same list is written whole.
-  ASSERT_EQ(0, unlink(box.file("T.lst").c_str()));
-  write_file(box.root() + "/T.ARC", build_archive({{"A", ""}}));
-  const auto again = run({"../T.ARC"}, box.cwd(), options);
-  EXPECT_EQ(0, again.status);
-  EXPECT_EQ((Tree{{"T.lst", file_node("0\tA\n")}}), tree_of(box.cwd()));
+  if (!disk.mounted()) {
+    return;
+  }
+  ASSERT_TRUE(disk.make_read_only()) << std::strerror(errno);
+  const auto read_only = run({"../T.ARC"}, box.cwd(), options);
+  EXPECT_EQ(kExitFailed, read_only.status);
+  EXPECT_EQ(output(says.cannot_create_list("T.lst")), read_only.out);
+  EXPECT_EQ((Tree{{"T.lst", file_node(kEarlierList)}}), tree_of(box.cwd()));
 }
 
 // ---- Standard descriptors and signals ----------------------------------------------
