@@ -105,6 +105,11 @@ std::vector<Setting> settings() {
        {"LC_ALL=xx_YY.ISO-8859-1"},
        "CP932",
        false},
+      // Names, numbers and figures are printed as ASCII amid the texts: a
+      // codeset must keep ASCII as it is to take them.
+      {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false},
+      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false},
+      {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false},
       {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false},
   };
 }
