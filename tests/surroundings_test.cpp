@@ -340,9 +340,10 @@ TEST_P(Surroundings, ListFileOnAFullOrReadOnlyDisk) {
 // With standard output closed the run's messages cannot be shown: the run
 // fails, whatever else happened, and no message lands in a file it writes
 // (which took descriptor 1 before the null device was put there). Output
-// that cannot be written fails the run the same way, and nothing goes to
-// standard error instead. SIGPIPE keeps the action the caller gave it: a
-// run into a pipe that nobody reads ends there, as cat does.
+// that cannot be written (a full device, a terminal's I/O error) fails the
+// run the same way, and nothing goes to standard error instead. SIGPIPE
+// keeps the action the caller gave it: a run into a pipe that nobody reads
+// ends there, as cat does.
 TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
   const std::string a = member_bytes(3000, 5);
   const std::string b = member_bytes(10, 6);
@@ -351,7 +352,14 @@ TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
                                 says.extracting("B.TXT", 1, 2) + kDone + says.extract_summary(2);
   const Tree members = {{"A.TXT", file_node(a)}, {"B.TXT", file_node(b)}};
   const Tree listed = {{"T.lst", file_node("0\tA.TXT\n1\tB.TXT\n")}};
-  enum class Output { kPipe, kClosed, kDevFull, kReaderGone, kReaderGoneSigpipeIgnored };
+  enum class Output {
+    kPipe,
+    kClosed,
+    kDevFull,
+    kHungUpTerminal,
+    kReaderGone,
+    kReaderGoneSigpipeIgnored
+  };
   struct Row {
     const char* label;
     Names args;
@@ -371,6 +379,7 @@ TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
       {"2>&-", {"T.ARC", "*"}, {2}, Output::kPipe, 0, extracted, members},
       {">/dev/full", {"T.ARC", "*"}, {}, Output::kDevFull, kExitFailed, "", members},
       {">/dev/full, usage", {}, {}, Output::kDevFull, kExitFailed, "", {}},
+      {"a terminal hung up", {"T.ARC", "*"}, {}, Output::kHungUpTerminal, kExitFailed, "", members},
       {"a pipe nobody reads, SIGPIPE ignored",
        {"T.ARC", "*"},
        {},
@@ -393,6 +402,7 @@ TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
     RunOptions options;
     options.closed_descriptors = row.closed;
     options.stdout_path = row.output == Output::kDevFull ? "/dev/full" : "";
+    options.stdout_terminal_hung_up = row.output == Output::kHungUpTerminal;
     options.stdout_reader_gone =
         row.output == Output::kReaderGone || row.output == Output::kReaderGoneSigpipeIgnored;
     options.sigpipe_ignored = row.output == Output::kReaderGoneSigpipeIgnored;

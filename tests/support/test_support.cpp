@@ -256,6 +256,18 @@ void set_up_child(const RunOptions& options, int out_fd, int err_fd, int stdout_
   alarm(kRunSeconds);
 }
 
+// The terminal side of a pseudo-terminal whose other side is closed.
+int hung_up_terminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    return -1;
+  }
+  const char* name = ptsname(master);  // NOLINT(concurrency-mt-unsafe)
+  const int terminal = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  close(master);
+  return terminal;
+}
+
 std::string read_all(int fd) {
   std::string bytes;
   char buffer[65536];
@@ -286,8 +298,11 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   int stdout_fd = -1;
   if (!options.stdout_path.empty()) {
     stdout_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
+  } else if (options.stdout_terminal_hung_up) {
+    stdout_fd = hung_up_terminal();
   }
-  if (err_file == nullptr || (!options.stdout_path.empty() && stdout_fd < 0)) {
+  if (err_file == nullptr ||
+      ((!options.stdout_path.empty() || options.stdout_terminal_hung_up) && stdout_fd < 0)) {
     throw std::runtime_error("cannot set up the run's output");
   }
   std::vector<std::string> env_strings = run_environment(options);

@@ -125,6 +125,9 @@ struct RunOptions {
   std::vector<int> closed_descriptors;
   // Standard output opened on this file instead of the pipe (/dev/full).
   std::string stdout_path;
+  // Standard output a terminal whose other side is closed, as after a
+  // hang-up: every write to it fails (EIO).
+  bool stdout_terminal_hung_up = false;
   // Standard output a pipe that nobody reads any more, and SIGPIPE ignored
   // by the caller, or at its default action.
   bool stdout_reader_gone = false;
