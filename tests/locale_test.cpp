@@ -3,8 +3,8 @@
 // UTF-8, Shift_JIS and EUC-JP locales, and locales that are named but not
 // installed. Paths and names are bytes, never converted.
 //
-// ja_JP.SJIS and ja_JP.eucJP are seldom installed: the test legs generate
-// them (make_test_locales in tests/legs/common.sh) into the directory that
+// ja_JP.SJIS and ja_JP.eucJP are seldom installed: CTest's generated_locales
+// test (tests/make-locales.sh) makes them first, in the directory that
 // ZORARC_TEST_LOCPATH names, and the runs get it as LOCPATH.
 #include <gtest/gtest.h>
 #include <langinfo.h>
@@ -58,8 +58,8 @@ class Locales : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE("", generated_locales())
-        << "ZORARC_TEST_LOCPATH is not set: run the tests through tests/legs/native.sh or "
-           "tests/legs/sanitize.sh, which generate the locales ja_JP.SJIS and ja_JP.eucJP";
+        << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
+           "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
     ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
         << "ja_JP.SJIS does not load from " << generated_locales();
     ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))

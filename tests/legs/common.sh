@@ -63,12 +63,3 @@ generate_locale() {
   fi
 }
 
-# make_test_locales: the locales that tests/locale_test.cpp needs and a
-# machine seldom has, in $ZORARC_BUILD/locales, which the tests find through
-# ZORARC_TEST_LOCPATH.
-make_test_locales() {
-  local dir="$ZORARC_BUILD/locales"
-  generate_locale "$dir" ja_JP SHIFT_JIS ja_JP.SJIS
-  generate_locale "$dir" ja_JP EUC-JP ja_JP.eucJP
-  export ZORARC_TEST_LOCPATH="$dir"
-}

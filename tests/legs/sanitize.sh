@@ -7,7 +7,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_packages cmake g++ libgtest-dev locales
-make_test_locales
 say "sanitizer build and tests"
 cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/sanitize" -DZORARC_WERROR=ON -DZORARC_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
