@@ -1,7 +1,8 @@
-// zorarc.exe end to end under Wine, as on a Japanese Windows console: the
-// messages as Shift_JIS bytes through a text stream (CR LF, with the progress
-// lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
-// names and the archive's own name in another letter case.
+// zorarc.exe end to end under Wine, its standard output a pipe as in a script
+// on a Japanese Windows system: the messages as Shift_JIS bytes through a text
+// stream (CR LF, with the progress lines' lone CR), CR LF list files, names
+// holding 表 (0x95 0x5C), unsafe names and the archive's own name in another
+// letter case. wine_console_test.cpp shows the same program in a console.
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
@@ -9,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/wine/wine_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
@@ -34,24 +35,8 @@ std::string hyo() { return "表"; }
 std::string hyo_sjis() { return "\x95\x5C"; }
 
 using WineRun = test_support::RunResult;
-
-std::string environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The variables of the calling environment that Wine runs under.
-std::vector<std::string> wine_environment() {
-  std::vector<std::string> variables;
-  variables.reserve(5);
-  for (const char* name : {"LANG", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr) {
-      variables.push_back(std::string(name) + "=" + value);
-    }
-  }
-  return variables;
-}
+using wine_support::environment_value;
+using wine_support::windows_path;
 
 // Runs zorarc.exe under Wine with `args` in `cwd`. Arguments are UTF-8, as a
 // Linux shell passes them; Wine hands them to the program in code page 932.
@@ -60,35 +45,14 @@ WineRun run_wine(const std::vector<std::string>& args, const std::string& cwd) {
   test_support::RunOptions options;
   options.locale = environment_value("LC_ALL");
   options.command = {"/usr/bin/wine", ZORARC_WINDOWS_EXE};
-  options.environment = wine_environment();
+  options.environment = wine_support::wine_environment();
   return test_support::run_zorarc(args, cwd, options);
 }
 
-// Every "\n" as CR LF, as a text stream writes it; lone CRs stay.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
-}
-
-// What the console receives for a UTF-8 text: Shift_JIS, CR LF.
-std::string console(const std::string& utf8) { return crlf(sjis(utf8)); }
+// What the pipe receives for a UTF-8 text: Shift_JIS, CR LF.
+std::string console(const std::string& utf8) { return wine_support::shift_jis_stream(utf8); }
 
 std::string header() { return console(header_text()); }
-
-// The Windows spelling of a Linux directory, on Wine's drive Z:.
-std::string windows_path(const std::string& linux_path) {
-  std::string out = "Z:";
-  for (const char c : linux_path) {
-    out += (c == '/') ? '\\' : c;
-  }
-  return out;
-}
 
 std::string pattern(std::size_t size) {
   std::string bytes;
@@ -100,12 +64,7 @@ std::string pattern(std::size_t size) {
 
 class WineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_NE("", environment_value("WINEPREFIX"))
-        << "run through tests/legs/windows.sh, which sets up Wine";
-    ASSERT_EQ(0U, environment_value("LC_ALL").rfind("ja_JP", 0))
-        << "Wine needs a Japanese locale for code page 932";
-  }
+  static void SetUpTestSuite() { wine_support::expect_wine_environment(); }
 };
 
 TEST_F(WineTest, Usage) {
