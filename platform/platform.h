@@ -17,22 +17,26 @@ enum class ConsoleEncoding {
 };
 
 // Sets up standard output for the run: picks the encoding (POSIX: UTF-8 when
-// the user's locale codeset is UTF-8; Windows: UTF-8 when the console's output
-// code page is 65001; Shift_JIS otherwise) and the buffering (a flush after
-// every message on a terminal, full buffering elsewhere). Call once, before
-// the first message.
+// the user's locale codeset is UTF-8, Shift_JIS otherwise; Windows: UTF-16
+// through the console API when standard output is a console, whatever its
+// code page, and Shift_JIS for files and pipes) and the buffering (a flush
+// after every message on a terminal or console, full buffering elsewhere).
+// Call once, before the first message.
 void console_open();
 
-// The encoding chosen by console_open().
+// The encoding chosen by console_open(); on Windows, the one of files and
+// pipes.
 ConsoleEncoding console_encoding();
 
 // Prints one message. `format` is one of the program's own texts, a
 // Shift_JIS printf format; it is transcoded to the console encoding. On POSIX
 // the arguments are not (paths and entry names are printed as the bytes they
-// are); on a Windows UTF-8 console the whole message is, as code page 932. On
-// a terminal the message is flushed at once.
-// REQUIRES: `format` has static storage duration (its translation is cached
-// by address).
+// are). A Windows console gets the message as UTF-16: the text converted from
+// code page 932, each %s argument from the ANSI code page, and a byte that is
+// no character of its code page shown as the replacement character. On a
+// terminal or console the message is shown at once.
+// REQUIRES: `format` has static storage duration (on POSIX its translation is
+// cached by address); on Windows its conversions are %s, %d, %f and %%.
 void console_printf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -40,7 +44,8 @@ void console_printf(const char* format, ...)
     ;
 
 // Writes bytes that need no transcoding (ASCII progress figures), with the
-// same flushing rule as console_printf().
+// same flushing rule as console_printf(); a Windows console gets them in one
+// write.
 void console_write(const char* bytes, std::size_t length);
 
 // ---- Multibyte code page ---------------------------------------------------

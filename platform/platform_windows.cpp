@@ -1,6 +1,6 @@
 // The platform layer on Windows (Win32 and the C runtime's stdio): console
-// code page, the ANSI code page's lead bytes, and file identity by volume
-// serial and file index.
+// output as UTF-16, the ANSI code page's lead bytes, and file identity by
+// volume serial and file index.
 
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
@@ -12,43 +12,185 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
 
+// ---- Console ---------------------------------------------------------------
+
 // The code page of the program's own texts.
 constexpr UINT kShiftJisCodePage = 932;
 
-ConsoleEncoding g_encoding = ConsoleEncoding::kShiftJis;
-bool g_console_is_terminal = false;
+// What a piece of a message holds, which tells the code page of its bytes.
+enum class PieceKind {
+  kProgramText,  // the program's own texts: code page 932
+  kName,         // names and paths, from the archive or the command line: the ANSI code page
+  kAscii,        // figures and progress lines
+};
+
+struct ConsolePiece {
+  const char* bytes;
+  std::size_t length;
+  PieceKind kind;
+};
+
+// The message being written, in UTF-16; it grows to the longest message.
+// No byte of any code page makes more than one UTF-16 unit.
+std::vector<wchar_t> g_wide;
+
+// Consoles before Windows 8 refuse a write whose data outgrows their 64 KiB
+// heap; a message longer than this goes out in several calls.
+constexpr std::size_t kMaxConsoleCall = 8192;
+
+// Converts `piece` into `out`, which has room for `piece.length` units.
+// Returns the number of units, or -1 when the conversion fails. Bytes that
+// are no character of their code page become the conversion's replacement
+// character, so that the rest of the message stays readable.
+int widen_piece(const ConsolePiece& piece, wchar_t* out) {
+  if (piece.kind == PieceKind::kAscii) {
+    for (std::size_t i = 0; i < piece.length; ++i) {
+      out[i] = static_cast<unsigned char>(piece.bytes[i]);
+    }
+    return static_cast<int>(piece.length);
+  }
+  const UINT code_page = (piece.kind == PieceKind::kProgramText) ? kShiftJisCodePage : CP_ACP;
+  const int length = static_cast<int>(piece.length);
+  const int wide_length = MultiByteToWideChar(code_page, 0, piece.bytes, length, out, length);
+  return wide_length > 0 ? wide_length : -1;
+}
+
+// Writes `length` units to the console, in as few calls as it takes; a
+// surrogate pair is never split between two calls.
+bool write_wide(HANDLE console, const wchar_t* text, std::size_t length) {
+  while (length > 0) {
+    std::size_t want = std::min(length, kMaxConsoleCall);
+    if (want < length && IS_HIGH_SURROGATE(text[want - 1])) {
+      --want;
+    }
+    DWORD written = 0;
+    if (WriteConsoleW(console, text, static_cast<DWORD>(want), &written, nullptr) == FALSE ||
+        written == 0) {
+      return false;
+    }
+    text += written;
+    length -= written;
+  }
+  return true;
+}
+
+// Writes one message, given as its pieces, to `console` with one
+// WriteConsoleW call (more only past kMaxConsoleCall units): the console
+// shows the same characters whatever its code page. Returns false when a
+// conversion or the write fails.
+bool write_console_pieces(HANDLE console, const ConsolePiece* pieces, int count) {
+  std::size_t capacity = 0;
+  for (int i = 0; i < count; ++i) {
+    capacity += pieces[i].length;
+  }
+  if (g_wide.size() < capacity) {
+    g_wide.resize(capacity);
+  }
+  std::size_t used = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].length == 0) {
+      continue;  // MultiByteToWideChar refuses an empty input
+    }
+    const int wide_length = widen_piece(pieces[i], g_wide.data() + used);
+    if (wide_length < 0) {
+      return false;
+    }
+    used += static_cast<std::size_t>(wide_length);
+  }
+  return write_wide(console, g_wide.data(), used);
+}
+
+// Standard output when it is a console, which gets every message as UTF-16;
+// null when it is a file or a pipe, which gets the texts' Shift_JIS bytes.
+HANDLE g_console = nullptr;
 
 // Full buffering for pipes and files: a run that extracts many small members
 // would otherwise make a write per progress line.
 char g_stdout_buffer[1 << 16];
 
-// One formatted message; paths are at most a few hundred bytes.
-constexpr int kMaxMessageBytes = 4096;
+// A message cut at its conversions: the texts between them, each %s argument
+// and each figure. The program's texts have at most three conversions.
+constexpr int kMaxPieces = 16;
+constexpr std::size_t kMaxFigureBytes = 32;
 
-// Transcodes Shift_JIS `text` of `length` bytes to UTF-8 in `out`. Returns
-// the UTF-8 length, or -1 when the text holds bytes that are not Shift_JIS
-// or does not fit.
-int shift_jis_to_utf8(const char* text, int length, char* out, int out_size) {
-  static wchar_t wide[kMaxMessageBytes];
-  const int wide_length = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, text, length,
-                                              wide, kMaxMessageBytes);
-  if (wide_length <= 0) {
-    return -1;
+struct MessagePieces {
+  ConsolePiece pieces[kMaxPieces];
+  char figures[kMaxPieces][kMaxFigureBytes];
+  int count;
+};
+
+void add_piece(MessagePieces* message, const char* bytes, std::size_t length, PieceKind kind) {
+  if (length > 0 && message->count < kMaxPieces) {
+    message->pieces[message->count] = {bytes, length, kind};
+    ++message->count;
   }
-  const int utf8_length =
-      WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, out, out_size, nullptr, nullptr);
-  return utf8_length > 0 ? utf8_length : -1;
 }
 
-void flush_on_terminal() {
-  if (g_console_is_terminal) {
-    std::fflush(stdout);
+// Formats the figure of conversion `spec` (as "%2.2f", `spec_length` bytes)
+// from `args` into the message's own storage.
+void add_figure(MessagePieces* message, const char* spec, std::size_t spec_length,
+                std::va_list* args) {
+  char format[kMaxFigureBytes] = {};
+  std::memcpy(format, spec, std::min(spec_length, sizeof format - 1));
+  // The slot of the piece to come holds its figure; past the last slot the
+  // figure is formatted into a scratch buffer and dropped like the piece.
+  char scratch[kMaxFigureBytes];
+  char* figure = (message->count < kMaxPieces) ? message->figures[message->count] : scratch;
+  int length = 0;
+  if (spec[spec_length - 1] == 'd') {
+    const int value = va_arg(*args, int);
+    length = std::snprintf(figure, kMaxFigureBytes, format, value);
+  } else {
+    const double value = va_arg(*args, double);
+    length = std::snprintf(figure, kMaxFigureBytes, format, value);
   }
+  if (length > 0) {
+    add_piece(message, figure, std::min(static_cast<std::size_t>(length), kMaxFigureBytes - 1),
+              PieceKind::kAscii);
+  }
+}
+
+// Splits the printf format `format` at its conversions, as the program's
+// texts use them: %s (written whole, no width or precision), %d, %f with
+// flags, width and precision, and %%.
+void split_message(const char* format, std::va_list* args, MessagePieces* message) {
+  message->count = 0;
+  const char* text = format;
+  const char* p = format;
+  while (*p != '\0') {
+    if (*p != '%') {
+      ++p;
+      continue;
+    }
+    add_piece(message, text, static_cast<std::size_t>(p - text), PieceKind::kProgramText);
+    const char* spec = p++;
+    while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) {
+      ++p;
+    }
+    if (*p == '\0') {
+      text = spec;  // a lone '%' at the end: shown as it is
+      break;
+    }
+    const char conversion = *p++;
+    if (conversion == 's') {
+      const char* name = va_arg(*args, const char*);
+      add_piece(message, name, std::strlen(name), PieceKind::kName);
+    } else if (conversion == 'd' || conversion == 'f') {
+      add_figure(message, spec, static_cast<std::size_t>(p - spec), args);
+    } else if (conversion == '%') {
+      add_piece(message, "%", 1, PieceKind::kAscii);
+    } else {
+      add_piece(message, spec, static_cast<std::size_t>(p - spec), PieceKind::kProgramText);
+    }
+    text = p;
+  }
+  add_piece(message, text, std::strlen(text), PieceKind::kProgramText);
 }
 
 bool windows_lead_byte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
@@ -56,55 +198,45 @@ bool windows_lead_byte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALS
 }  // namespace
 
 void console_open() {
-  // A console whose output code page is UTF-8 (chcp 65001) gets UTF-8; every
-  // other console, pipe or file gets the texts' own Shift_JIS bytes.
-  g_encoding =
-      (GetConsoleOutputCP() == CP_UTF8) ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kShiftJis;
-  g_console_is_terminal = _isatty(_fileno(stdout)) != 0;
-  // Standard output stays a text stream, so each "\n" reaches the console as
-  // CR LF while the progress lines' lone "\r" goes out unchanged.
-  if (!g_console_is_terminal) {
+  // A console shows UTF-16 the same at every code page (932, 65001 or
+  // another); a text-mode write would reach it through the C runtime's own
+  // conversion, which Wine makes in the C locale, byte by byte.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  const bool is_console =
+      out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != FALSE;
+  g_console = is_console ? out : nullptr;
+  // Files and pipes get the texts' Shift_JIS bytes through standard output,
+  // which stays a text stream, so each "\n" becomes CR LF while the progress
+  // lines' lone "\r" goes out unchanged.
+  if (!is_console) {
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
   }
 }
 
-ConsoleEncoding console_encoding() { return g_encoding; }
+ConsoleEncoding console_encoding() { return ConsoleEncoding::kShiftJis; }
 
 // The program's texts are printf formats, hence the C variadic.
 void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::va_list args;
   va_start(args, format);
-  if (g_encoding != ConsoleEncoding::kUtf8) {
+  if (g_console == nullptr) {
     std::vprintf(format, args);
-    va_end(args);
-    flush_on_terminal();
-    return;
-  }
-  // On a UTF-8 console the whole message is transcoded, arguments included:
-  // paths come in the ANSI code page and entry names are Shift_JIS, which on
-  // the Japanese systems this tool serves are the texts' own code page.
-  static char message[kMaxMessageBytes];
-  static char utf8[kMaxMessageBytes * 3];
-  std::va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(message, sizeof message, format, copy);
-  va_end(copy);
-  const int utf8_length =
-      (length >= 0 && length < kMaxMessageBytes)
-          ? shift_jis_to_utf8(message, length, utf8, static_cast<int>(sizeof utf8))
-          : -1;
-  if (utf8_length > 0) {
-    std::fwrite(utf8, 1, static_cast<std::size_t>(utf8_length), stdout);
   } else {
-    std::vprintf(format, args);  // too long or not Shift_JIS: the bytes as they are
+    MessagePieces message;
+    split_message(format, &args, &message);
+    write_console_pieces(g_console, message.pieces, message.count);
   }
   va_end(args);
-  flush_on_terminal();
 }
 
 void console_write(const char* bytes, std::size_t length) {
-  std::fwrite(bytes, 1, length, stdout);
-  flush_on_terminal();
+  if (g_console == nullptr) {
+    std::fwrite(bytes, 1, length, stdout);
+    return;
+  }
+  const ConsolePiece piece = {bytes, length, PieceKind::kAscii};
+  write_console_pieces(g_console, &piece, 1);
 }
 
 // Paths are in the ANSI code page whatever the console shows.
