@@ -1,6 +1,6 @@
 // The program's messages: Shift_JIS printf formats, printed through
-// console_printf(), which transcodes them for a UTF-8 console. Each comes
-// with its text and an English gloss.
+// console_printf(), which transcodes them for a UTF-8 terminal and for a
+// Windows console. Each comes with its text and an English gloss.
 #ifndef ZORARC_CLI_MESSAGES_H_
 #define ZORARC_CLI_MESSAGES_H_
 
