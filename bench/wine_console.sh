@@ -125,7 +125,7 @@ slower=0
 for ((i = 1; i < ${#exes[@]}; i++)); do
   exe=${exes[$i]}
   for cp in $code_pages; do
-    ratio=$(awk -v a="${medians[$i/$cp]}" -v b="${medians[0/$cp]}" 'BEGIN { printf "%.3f", a / b }')
+    ratio=$(awk -v a="${medians[$i/$cp]}" -v b="${medians[0/$cp]}" 'BEGIN { printf "%.3g", a / b }')
     verdict=met
     if ! awk -v r="$ratio" 'BEGIN { exit !(r <= 1.1) }'; then
       verdict=MISSED

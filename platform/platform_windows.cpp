@@ -106,6 +106,8 @@ bool write_console_pieces(HANDLE console, const ConsolePiece* pieces, int count)
   return write_wide(console, g_wide.data(), used);
 }
 
+// ---- Standard output: a console, or a file or pipe --------------------------
+
 // Standard output when it is a console, which gets every message as UTF-16;
 // null when it is a file or a pipe, which gets the texts' Shift_JIS bytes.
 HANDLE g_console = nullptr;
