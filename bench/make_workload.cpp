@@ -1,16 +1,20 @@
 // make_workload: writes one benchmark workload: the members as loose files,
-// the archive that holds them, and one file of all their bytes back to back.
+// their names, and one file of all their bytes back to back. The archive is
+// not made here: bench/run.sh packs these files with zorarc-pack, so that the
+// archive measured is the one the product writes.
 //
 //   make_workload <kind> <dir>
-//     kind  small  20,000 members of 1 to 4 KiB
-//           mixed  500 members from 1 KiB to 1 MiB, spread evenly over the
-//                  orders of magnitude
-//           large  4 members of 64 MiB
-//           tiny   65,535 members of 16 bytes
+//     kind  small    20,000 members of 1 to 4 KiB
+//           mixed    500 members from 1 KiB to 1 MiB, spread evenly over the
+//                    orders of magnitude
+//           large    4 members of 64 MiB
+//           tiny     65,535 members of 16 bytes
+//           typical  25 members from 1 KiB to 512 KiB, spread evenly over
+//                    the orders of magnitude, about 2.5 MiB in all
 //   writes  <dir>/members/<name>  one file per member
 //           <dir>/names.txt       the member names, one a line, in order
-//           <dir>/W.arc           the archive
 //           <dir>/all.bin         every member's bytes, concatenated
+//   prints  the number of members and their total size
 //
 // The bytes come from a fixed-seed generator, so every run measures the same
 // workload and nothing in it is sparse or trivially compressible.
@@ -25,9 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
-#include "tools/arc_writer.h"
-
 namespace {
 
 struct Shape {
@@ -35,7 +36,8 @@ struct Shape {
   int count;
 };
 
-constexpr Shape kShapes[] = {{"small", 20000}, {"mixed", 500}, {"large", 4}, {"tiny", 65535}};
+constexpr Shape kShapes[] = {
+    {"small", 20000}, {"mixed", 500}, {"large", 4}, {"tiny", 65535}, {"typical", 25}};
 
 constexpr std::int64_t kKiB = 1024;
 constexpr std::int64_t kMiB = 1024 * kKiB;
@@ -58,8 +60,20 @@ std::int64_t random_between(Random* random, std::int64_t low, std::int64_t high)
   return low + static_cast<std::int64_t>(next_random(random) % span);
 }
 
+// 1 KiB * 2^(octaves * u) with u uniform in [0, 1]: as many members of a few
+// KiB as of the largest sizes.
+std::int64_t log_uniform_size(Random* random, double octaves) {
+  const double u = static_cast<double>(next_random(random) >> 11) / static_cast<double>(1ULL << 53);
+  return static_cast<std::int64_t>(
+      std::llround(static_cast<double>(kKiB) * std::exp2(octaves * u)));
+}
+
 std::vector<std::int64_t> member_sizes(const char* kind, int count) {
-  Random random{0x9E3779B97F4A7C15ULL};
+  // The typical workload's own seed: its 25 draws add up to 2,585,793 bytes,
+  // about 2.5 MiB; the law's mean would give 2.0 MiB, and the other seed's
+  // draws only 1.4 MiB.
+  const bool typical = std::strcmp(kind, "typical") == 0;
+  Random random{typical ? 0x2545F4914F6CDD1DULL : 0x9E3779B97F4A7C15ULL};
   std::vector<std::int64_t> sizes;
   sizes.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -67,12 +81,9 @@ std::vector<std::int64_t> member_sizes(const char* kind, int count) {
     if (std::strcmp(kind, "small") == 0) {
       size = random_between(&random, kKiB, 4 * kKiB);
     } else if (std::strcmp(kind, "mixed") == 0) {
-      // 1 KiB * 2^(10u) with u uniform in [0, 1]: as many members of a few
-      // KiB as of several hundred KiB.
-      const double u =
-          static_cast<double>(next_random(&random) >> 11) / static_cast<double>(1ULL << 53);
-      size =
-          static_cast<std::int64_t>(std::llround(static_cast<double>(kKiB) * std::exp2(10.0 * u)));
+      size = log_uniform_size(&random, 10.0);  // up to 1 MiB
+    } else if (typical) {
+      size = log_uniform_size(&random, 9.0);  // up to 512 KiB
     } else if (std::strcmp(kind, "large") == 0) {
       size = 64 * kMiB;
     }
@@ -133,45 +144,38 @@ int make_workload(const char* kind, int count, const std::string& dir) {
     return 1;
   }
   const std::vector<std::int64_t> sizes = member_sizes(kind, count);
-  std::vector<std::string> names;
-  std::string directory;
-  arc_writer::put_int32(&directory, count);
-  std::int64_t offset = kCountBytes + kEntryBytes * std::int64_t{count};
-  for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%05d.bin", i);
-    names.emplace_back(name);
-    arc_writer::put_entry(&directory, name, sizes[static_cast<std::size_t>(i)], offset);
-    offset += sizes[static_cast<std::size_t>(i)];
-  }
-  const std::string arc_path = dir + "/W.arc";
   const std::string all_path = dir + "/all.bin";
   const std::string names_path = dir + "/names.txt";
-  std::FILE* arc = open_or_complain(arc_path);
   std::FILE* all = open_or_complain(all_path);
   std::FILE* list = open_or_complain(names_path);
-  if (arc == nullptr || all == nullptr || list == nullptr) {
+  if (all == nullptr || list == nullptr) {
     return 1;
   }
-  bool ok = write_all(arc, directory.data(), directory.size());
+  bool ok = true;
+  std::int64_t total = 0;
   Random random{0xD1B54A32D192ED03ULL};
   std::string block(static_cast<std::size_t>(kMiB), '\0');
   for (int i = 0; ok && i < count; ++i) {
-    const std::string& name = names[static_cast<std::size_t>(i)];
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d.bin", i);
     std::string member_path = members_dir;
     member_path.append("/").append(name);
     std::FILE* member = open_or_complain(member_path);
     if (member == nullptr) {
       return 1;
     }
-    std::FILE* const outputs[] = {arc, all, member};
-    ok = write_member_data(&random, sizes[static_cast<std::size_t>(i)], outputs, 3, &block);
+    const std::int64_t size = sizes[static_cast<std::size_t>(i)];
+    std::FILE* const outputs[] = {all, member};
+    ok = write_member_data(&random, size, outputs, 2, &block);
     ok = close_or_complain(member, member_path) && ok;
-    ok = ok && std::fprintf(list, "%s\n", name.c_str()) > 0;
+    ok = ok && std::fprintf(list, "%s\n", name) > 0;
+    total += size;
   }
-  ok = close_or_complain(arc, arc_path) && ok;
   ok = close_or_complain(all, all_path) && ok;
   ok = close_or_complain(list, names_path) && ok;
+  if (ok) {
+    std::printf("%s: %d members, %lld bytes\n", kind, count, static_cast<long long>(total));
+  }
   return ok ? 0 : 1;
 }
 
@@ -179,7 +183,7 @@ int make_workload(const char* kind, int count, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_workload small|mixed|large|tiny <dir>\n");
+    std::fprintf(stderr, "usage: make_workload small|mixed|large|tiny|typical <dir>\n");
     return 2;
   }
   for (const Shape& shape : kShapes) {

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Times zorarc's extraction and listing against general archivers, the copy
-# limit and the file-creation floor, on four workloads, and reports medians,
-# ratios and peak resident memory. See bench/README.md.
+# Times zorarc's extraction and listing and zorarc-pack's packing against
+# general archivers, the copy limit and the file-creation floor, on five
+# workloads, and reports medians, ratios and peak resident memory. See
+# bench/README.md.
 #
 #   bench/run.sh [WORKDIR]
 #
 # WORKDIR (default $TMPDIR or /tmp; no spaces in its path) receives a
 # temporary directory for the build and the workloads, removed at the end.
-# Environment: BENCH_WORKLOADS (default "small mixed large tiny");
+# Environment: BENCH_WORKLOADS (default "small mixed large tiny typical");
 # BENCH_ROUNDS (default 3) and BENCH_MIN_RUNS (default 5, hyperfine's
-# --min-runs per round); BENCH_LOCALE (default C.UTF-8, the locale every
-# command runs in).
+# --min-runs per round); BENCH_TYPICAL_MIN_RUNS (default 100, the same for
+# the typical workload, whose commands take milliseconds); BENCH_LOCALE
+# (default C.UTF-8, the locale every command runs in).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-workloads=${BENCH_WORKLOADS:-small mixed large tiny}
+workloads=${BENCH_WORKLOADS:-small mixed large tiny typical}
 rounds=${BENCH_ROUNDS:-3}
 min_runs=${BENCH_MIN_RUNS:-5}
+typical_min_runs=${BENCH_TYPICAL_MIN_RUNS:-100}
 export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
 
 # ---- What the benchmark needs ------------------------------------------------
@@ -35,6 +38,9 @@ need unzip unzip
 need cmake cmake
 need c++ g++
 need diff diffutils
+need cmp diffutils
+need find findutils
+need awk mawk
 if [ ${#missing[@]} -ne 0 ]; then
   echo "bench: missing tools; install them with: apt-get install ${missing[*]}" >&2
   exit 1
@@ -43,10 +49,12 @@ fi
 work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/zorarc-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "== building zorarc (Release) in $work/build"
+echo "== building zorarc and zorarc-pack (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/build" -j "$(nproc)" --target zorarc make_workload create_floor >/dev/null
+cmake --build "$work/build" -j "$(nproc)" \
+  --target zorarc zorarc-pack make_workload create_floor >/dev/null
 zorarc=$work/build/zorarc
+packer=$work/build/zorarc-pack
 floor=$work/build/bench/create_floor
 
 describe() {
@@ -55,22 +63,56 @@ describe() {
     mixed) echo "500 members from 1 KiB to 1 MiB" ;;
     large) echo "4 members of 64 MiB" ;;
     tiny) echo "65,535 members of 16 bytes" ;;
+    typical) echo "25 members from 1 KiB to 512 KiB" ;;
   esac
+}
+
+# ---- The archive -------------------------------------------------------------
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+# verify_archive ARCHIVE: the archive must be exactly the layout (the count,
+# 20 bytes an entry, then the members back to back in entry order), zorarc's
+# list of it must be the list it was packed from, and extracting it must give
+# the members back byte for byte.
+verify_archive() {
+  local archive=$1 count data_start
+  count=$(wc -l <"$w/names.txt")
+  data_start=$((4 + 20 * count))
+  [ "$(od -An -tu4 -N4 "$archive" | tr -d ' ')" = "$count" ] ||
+    fail "$archive: the count is not $count"
+  [ "$(stat -c %s "$archive")" = $((data_start + $(stat -c %s "$w/all.bin"))) ] ||
+    fail "$archive: not the directory and the members' bytes alone"
+  cmp -s -i "$data_start:0" "$archive" "$w/all.bin" ||
+    fail "$archive: the members' bytes are not back to back in entry order"
+  rm -rf "$out" && mkdir "$out"
+  (cd "$out" && "$zorarc" "$archive" >/dev/null) || fail "zorarc cannot list $archive"
+  cmp -s "$out/$(basename "$archive" .arc).lst" "$w/W.lst" ||
+    fail "$archive: zorarc lists other entries than were packed"
+  rm -rf "$out" && mkdir "$out"
+  (cd "$out" && "$zorarc" "$archive" '*' >/dev/null) || fail "zorarc cannot extract $archive"
+  diff -r -q "$w/members" "$out" >/dev/null ||
+    fail "$archive: zorarc's output differs from the members"
 }
 
 # ---- Measuring ---------------------------------------------------------------
 
-# peak_rss_kib DIR COMMAND: runs COMMAND once in a freshly emptied DIR under
-# GNU time and prints its maximum resident set size in KiB.
+# peak_rss_kib CLEAN-DIR RUN-DIR COMMAND: empties CLEAN-DIR (where the command
+# writes), runs COMMAND once in RUN-DIR under GNU time and prints its maximum
+# resident set size in KiB.
 peak_rss_kib() {
-  local dir=$1 command=$2 report
-  rm -rf "$dir" && mkdir "$dir"
+  local clean=$1 dir=$2 command=$3 report
+  rm -rf "$clean" && mkdir "$clean"
   report=$(cd "$dir" && eval "/usr/bin/time -v $command" 2>&1 >/dev/null)
   printf '%s\n' "$report" | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 
-# run_stats NAME JSON...: the median in ms of every run of the command named
-# NAME over hyperfine's reports JSON..., and the number of those runs.
+# run_stats NAME JSON...: the median in ms (to 0.01 ms, which the commands of
+# a few ms need for their ratios) of every run of the command named NAME over
+# hyperfine's reports JSON..., and the number of those runs.
 run_stats() {
   local name=$1
   shift
@@ -78,34 +120,56 @@ run_stats() {
     [.[].results[] | select(.command == $name) | .times[]] | sort
     | (if length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end)
       as $median
-    | "\($median * 10000 | round / 10) \(length)"' "$@"
+    | "\($median * 100000 | round / 100) \(length)"' "$@"
 }
 
-# Each command's runs are spread over several rounds, each of which runs every
-# command in turn, so that a change in the machine's load during the run
-# weighs on all of them alike rather than on whichever ran at that time.
-# time_rounds TAG HYPERFINE-ARGUMENTS...: writes $w/TAG-<round>.json.
-time_rounds() {
-  local tag=$1 round
-  shift
-  for ((round = 1; round <= rounds; round++)); do
-    echo "-- round $round of $rounds"
-    hyperfine --style basic --min-runs "$min_runs" --export-json "$w/$tag-$round.json" "$@"
+# time_group TAG ROUND DIR PREPARES NAMES COMMANDS: one round of the commands
+# (NAMES and COMMANDS name two arrays of the same length), each run in DIR
+# after its command in PREPARES (an array of none, one for all, or one for
+# each); writes $w/TAG-ROUND.json. hyperfine runs every run of one command
+# before the next, so a group's runs are spread over several rounds, each of
+# which times every group in turn: a change in the machine's load during the
+# run then weighs on all commands alike rather than on whichever ran at that
+# time.
+#
+# Commands that take milliseconds run without a shell (hyperfine -N), whose
+# start-up hyperfine cannot subtract reliably at that scale: hyperfine runs
+# in DIR, each prepare is a single command, and the output goes to hyperfine,
+# which discards it. The others run in a shell as "cd DIR && COMMAND".
+time_group() {
+  local tag=$1 round=$2 dir=$3 i
+  local -n group_prepares=$4 group_names=$5 group_commands=$6
+  local options=(--style basic --export-json "$w/$tag-$round.json")
+  for i in "${!group_prepares[@]}"; do
+    options+=(--prepare "${group_prepares[$i]}")
   done
+  local args=()
+  echo "-- $tag, round $round of $rounds"
+  if [ "$no_shell" = 1 ] || [ "$tag" = list ]; then
+    for i in "${!group_names[@]}"; do
+      args+=(--command-name "${group_names[$i]}" "${group_commands[$i]}")
+    done
+    (cd "$dir" && hyperfine -N --warmup 3 --min-runs "$runs_floor" "${options[@]}" "${args[@]}")
+  else
+    for i in "${!group_names[@]}"; do
+      args+=(--command-name "${group_names[$i]}" "cd $dir && ${group_commands[$i]}")
+    done
+    hyperfine --warmup 1 --min-runs "$runs_floor" "${options[@]}" "${args[@]}"
+  fi
 }
 
-# add_rows TAG DIR NAMES COMMANDS: fills median[] and rss[] for each command
-# (NAMES and COMMANDS name two arrays of the same length; the first command is
-# zorarc's, which the ratios compare with) and appends their table rows.
+# add_rows TAG CLEAN-DIR RUN-DIR NAMES COMMANDS: fills median[] and rss[] for
+# each command (the first is ours, which the ratios compare with) and appends
+# their table rows.
 add_rows() {
-  local tag=$1 dir=$2 i ms n
-  local -n row_names=$3 row_commands=$4
+  local tag=$1 clean=$2 dir=$3 i ms n
+  local -n row_names=$4 row_commands=$5
   local -A runs=()
   for i in "${!row_names[@]}"; do
     read -r ms n < <(run_stats "${row_names[$i]}" "$w/$tag"-*.json)
     median[${row_names[$i]}]=$ms
     runs[${row_names[$i]}]=$n
-    rss[${row_names[$i]}]=$(peak_rss_kib "$dir" "${row_commands[$i]}")
+    rss[${row_names[$i]}]=$(peak_rss_kib "$clean" "$dir" "${row_commands[$i]}")
   done
   for i in "${!row_names[@]}"; do
     ms=${median[${row_names[$i]}]}
@@ -134,77 +198,109 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 for kind in $workloads; do
   w=$work/$kind
-  out=$w/out
-  mkdir -p "$w"
+  out=$w/out   # extraction and listing write here
+  pack=$w/pack # packing writes here, reading the members in $w/members
+  mkdir -p "$w" "$pack"
   echo
   echo "== workload $kind: $(describe "$kind")"
   "$work/build/bench/make_workload" "$kind" "$w"
-  tar -cf "$w/W.tar" -C "$w/members" -T "$w/names.txt"
-  (cd "$w/members" && zip -0 -q ../W.zip -@ <../names.txt)
   bytes=$(stat -c %s "$w/all.bin")
 
-  # The same command lines serve the timing and the memory runs; each runs
-  # in $out, emptied before every run.
+  # The archive is zorarc-pack's, from a list in zorarc's own format (number,
+  # TAB, name): 65,535 names would not fit on a command line.
+  awk '{ print NR - 1 "\t" $0 }' "$w/names.txt" >"$w/W.lst"
+  (cd "$w/members" && "$packer" ../W.arc @../W.lst >/dev/null) || fail "zorarc-pack failed on $kind"
+  verify_archive "$w/W.arc"
+  tar -cf "$w/W.tar" -C "$w/members" -T "$w/names.txt"
+  (cd "$w/members" && zip -0 -q ../W.zip -@ <../names.txt)
+
+  no_shell=0
+  runs_floor=$min_runs
+  extract_prepares=("rm -rf $out && mkdir $out")
+  if [ "$kind" = typical ]; then
+    no_shell=1
+    runs_floor=$typical_min_runs
+    # hyperfine runs in $out: the directory must stay, only emptied.
+    extract_prepares=("find $out -mindepth 1 -delete")
+  fi
+  mkdir -p "$out"
+
+  # The same command lines serve the timing and the memory runs.
   names=(zorarc "tar -xf" "bsdtar -xf" "unzip -q -o" "cp (copy limit)" "create-write-close floor")
   commands=(
-    "$zorarc $w/W.arc '*' >/dev/null"
+    "$zorarc $w/W.arc '*'"
     "tar -xf $w/W.tar"
     "bsdtar -xf $w/W.tar"
     "unzip -q -o $w/W.zip"
     "cp $w/all.bin ."
     "$floor $w/W.arc"
   )
-  args=()
-  for i in "${!names[@]}"; do
-    args+=(--command-name "${names[$i]}" "cd $out && ${commands[$i]}")
+  # zorarc's list mode replaces the W.lst of its previous run; the second
+  # row, which no target uses, shows the same run with no W.lst before it
+  # (see "Why the figures are what they are" in bench/README.md).
+  list_names=("zorarc (list)" "zorarc (list, no W.lst before)" "tar -tf")
+  list_commands=("$zorarc $w/W.arc" "$zorarc $w/W.arc" "tar -tf $w/W.tar")
+  list_prepares=(true "rm -f $out/W.lst" true)
+  pack_names=(zorarc-pack "tar -cf" "cp (copy limit, packing)")
+  pack_commands=(
+    "$packer $pack/W2.arc @$w/W.lst"
+    "tar -cf $pack/W2.tar -T $w/names.txt"
+    "cp $w/all.bin $pack/all.bin"
+  )
+  # Each packing run writes its file anew, as into an empty directory.
+  pack_prepares=("rm -f $pack/W2.arc $pack/W2.tar $pack/all.bin")
+  for ((round = 1; round <= rounds; round++)); do
+    time_group extract "$round" "$out" extract_prepares names commands
+    time_group list "$round" "$out" list_prepares list_names list_commands
+    time_group pack "$round" "$w/members" pack_prepares pack_names pack_commands
   done
-  time_rounds extract --warmup 1 --prepare "rm -rf $out && mkdir $out" "${args[@]}"
-
-  list_names=("zorarc (list)" "tar -tf")
-  list_commands=("$zorarc $w/W.arc >/dev/null" "tar -tf $w/W.tar >/dev/null")
-  # Listing takes milliseconds, too few for hyperfine to subtract a shell's
-  # start-up reliably: these run without one (their output goes to /dev/null).
-  mkdir -p "$out"
-  (cd "$out" && time_rounds list -N --warmup 3 \
-    --command-name "${list_names[0]}" "$zorarc $w/W.arc" \
-    --command-name "${list_names[1]}" "tar -tf $w/W.tar")
-
-  # The extracted files must be the members, byte for byte.
-  rm -rf "$out" && mkdir "$out"
-  (cd "$out" && "$zorarc" "$w/W.arc" '*' >/dev/null)
-  if ! diff -r -q "$w/members" "$out" >/dev/null; then
-    echo "bench: zorarc's output differs from the members in workload $kind" >&2
-    exit 1
-  fi
 
   {
     echo
     echo "### $kind: $(describe "$kind"), $bytes bytes"
     echo
-    echo "| command | median ms | runs | zorarc ÷ this | peak RSS KiB |"
+    echo "| command | median ms | runs | ours ÷ this | peak RSS KiB |"
     echo "| --- | ---: | ---: | ---: | ---: |"
   } >>"$summary"
   declare -A median=() rss=()
-  add_rows extract "$out" names commands
-  add_rows list "$out" list_names list_commands
-  zorarc_ms=${median[zorarc]}
-  list_ms=${median[zorarc (list)]}
+  add_rows extract "$out" "$out" names commands
+  add_rows list "$out" "$out" list_names list_commands
+  add_rows pack "$pack" "$w/members" pack_names pack_commands
+  # The timed packing must have written the archive that the timing started
+  # from.
+  rm -rf "$pack" && mkdir "$pack"
+  (cd "$w/members" && eval "${pack_commands[0]}" >/dev/null)
+  cmp -s "$pack/W2.arc" "$w/W.arc" || fail "zorarc-pack wrote another archive for $kind"
 
+  extract_ms=${median[zorarc]}
+  list_ms=${median[zorarc (list)]}
+  pack_ms=${median[zorarc-pack]}
   case $kind in
-    large) check "large: zorarc ÷ cp" "$(ratio "$zorarc_ms" "${median[cp (copy limit)]}")" 1.3 ;;
-    mixed) check "mixed: zorarc ÷ tar -xf" "$(ratio "$zorarc_ms" "${median[tar -xf]}")" 0.7 ;;
+    large)
+      check "large: zorarc ÷ cp" "$(ratio "$extract_ms" "${median[cp (copy limit)]}")" 1.3
+      check "large: zorarc-pack ÷ cp" \
+        "$(ratio "$pack_ms" "${median[cp (copy limit, packing)]}")" 1.2
+      ;;
+    mixed) check "mixed: zorarc ÷ tar -xf" "$(ratio "$extract_ms" "${median[tar -xf]}")" 0.7 ;;
     small | tiny)
       check "$kind: zorarc ÷ floor" \
-        "$(ratio "$zorarc_ms" "${median[create-write-close floor]}")" 1.1
+        "$(ratio "$extract_ms" "${median[create-write-close floor]}")" 1.1
       limit=1.0
       [ "$kind" = tiny ] && limit=0.9
-      check "$kind: zorarc ÷ tar -xf" "$(ratio "$zorarc_ms" "${median[tar -xf]}")" "$limit"
+      check "$kind: zorarc ÷ tar -xf" "$(ratio "$extract_ms" "${median[tar -xf]}")" "$limit"
+      check "$kind: zorarc-pack ÷ tar -cf" "$(ratio "$pack_ms" "${median[tar -cf]}")" 1.0
+      ;;
+    typical)
+      check "typical: zorarc ÷ tar -xf" "$(ratio "$extract_ms" "${median[tar -xf]}")" 0.8
+      check "typical: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.8
+      check "typical: zorarc-pack ÷ tar -cf" "$(ratio "$pack_ms" "${median[tar -cf]}")" 0.8
       ;;
   esac
   [ "$kind" = tiny ] &&
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
   check "$kind: zorarc extract peak RSS KiB" "${rss[zorarc]}" 8192
   check "$kind: zorarc list peak RSS KiB" "${rss[zorarc (list)]}" 8192
+  check "$kind: zorarc-pack peak RSS KiB" "${rss[zorarc-pack]}" 8192
   unset median rss
   rm -rf "$w"
 done
