@@ -39,40 +39,71 @@ bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t lengt
   return true;
 }
 
-// What the first pass learns of a member, for the second to hold it to.
+// What the first pass learns of a member. An input the run may keep open
+// is opened and stays open for the second pass, which then reads what was
+// checked; any other is only looked up (an open and a close more would
+// double the cost of a tiny member), and the second pass opens it and holds
+// it to the identity the first pass saw.
 struct CheckedInput {
   std::int32_t size;
-  FileIdentity identity;
+  bool held;
+  union {
+    InputFile file;         // when held
+    FileIdentity identity;  // when not
+  };
 };
 
 // Checks one member. Returns false after reporting why it cannot be packed.
-bool check_member(const PackMember& member, const FileIdentity* archive, std::int64_t* total,
-                  CheckedInput* checked, const PackReport& report) {
+bool check_member(const PackMember& member, const FileIdentity* archive, bool hold,
+                  std::int64_t* total, CheckedInput* checked, const PackReport& report) {
   if (!is_storable_name(member.name)) {
     report.refused(PackProblem::kBadName, member.name);
     return false;
   }
   InputFile in{};
   std::int64_t size = 0;
-  const int opened = open_input_file(member.path, &in, &size, &checked->identity);
+  FileIdentity identity{};
+  const int opened = hold ? open_input_file(member.path, &in, &size, &identity)
+                          : inspect_input_file(member.path, &size, &identity);
   if (opened != kInputOpened) {
     report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
                    member.path);
     return false;
   }
-  close_input_file(&in);
-  if (archive != nullptr && same_file(checked->identity, *archive)) {
-    report.refused(PackProblem::kIsArchive, member.path);
-    return false;
+  PackProblem problem = PackProblem::kTooLarge;
+  bool ok = true;
+  if (archive != nullptr && same_file(identity, *archive)) {
+    problem = PackProblem::kIsArchive;
+    ok = false;
+  } else if (size > kMaxArchiveBytes - *total) {
+    ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
   }
-  // Offsets are signed 32-bit: the archive must stay below 2 GiB.
-  if (size > kMaxArchiveBytes - *total) {
-    report.refused(PackProblem::kTooLarge, member.path);
+  if (!ok && hold) {
+    close_input_file(&in);
+  }
+  if (!ok) {
+    report.refused(problem, member.path);
     return false;
   }
   *total += size;
   checked->size = static_cast<std::int32_t>(size);
+  checked->held = hold;
+  if (hold) {
+    checked->file = in;
+  } else {
+    checked->identity = identity;
+  }
   return true;
+}
+
+// Closes the inputs of `checked` that are still held open.
+void close_held_inputs(CheckedInput* checked, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (checked[i].held) {
+      close_input_file(&checked[i].file);
+      checked[i].held = false;
+    }
+  }
 }
 
 bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedInput* checked,
@@ -128,22 +159,41 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out) {
   return CopyResult::kStored;
 }
 
+// Opens a member that the first pass only looked up. Returns false after
+// reporting when it cannot be opened or is no longer the file that was
+// checked.
+bool open_checked(const PackMember& member, const CheckedInput& checked, InputFile* in,
+                  const PackReport& report) {
+  std::int64_t size = 0;
+  FileIdentity identity{};
+  const int opened = open_input_file(member.path, in, &size, &identity);
+  if (opened == kInputCannotOpen) {
+    report.refused(PackProblem::kCannotOpen, member.path);
+    return false;
+  }
+  if (opened != kInputOpened || size != checked.size || !same_file(identity, checked.identity)) {
+    if (opened == kInputOpened) {
+      close_input_file(in);
+    }
+    report.refused(PackProblem::kChanged, member.path);
+    return false;
+  }
+  return true;
+}
+
 // The second pass: the members' bytes, each held to what the first pass saw.
-bool put_members(const PackMember* members, const CheckedInput* checked, int count,
-                 OutputBuffer* out, const char* archive_path, const PackReport& report) {
+bool put_members(const PackMember* members, CheckedInput* checked, int count, OutputBuffer* out,
+                 const char* archive_path, const PackReport& report) {
   for (int i = 0; i < count; ++i) {
     InputFile in{};
-    std::int64_t size = 0;
-    FileIdentity identity{};
-    if (open_input_file(members[i].path, &in, &size, &identity) != kInputOpened) {
-      report.refused(PackProblem::kChanged, members[i].path);
+    if (checked[i].held) {
+      in = checked[i].file;
+      checked[i].held = false;
+    } else if (!open_checked(members[i], checked[i], &in, report)) {
       return false;
     }
     report.started(members[i], i, count);
-    CopyResult result = CopyResult::kChanged;
-    if (size == checked[i].size && same_file(identity, checked[i].identity)) {
-      result = copy_member(&in, size, out);
-    }
+    const CopyResult result = copy_member(&in, checked[i].size, out);
     close_input_file(&in);
     if (result == CopyResult::kChanged) {
       report.refused(PackProblem::kChanged, members[i].path);
@@ -158,7 +208,7 @@ bool put_members(const PackMember* members, const CheckedInput* checked, int cou
   return true;
 }
 
-bool write_archive(const PackMember* members, const CheckedInput* checked, int count,
+bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
   if (replacement_open(archive_path, &file) != kReplaceOk) {
@@ -222,12 +272,21 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   }
   FileIdentity identity{};
   const FileIdentity* archive = path_identity(archive_path, &identity) ? &identity : nullptr;
+  // Each input held open from its check to its copy costs one open instead
+  // of two, which is most of the time a run of tiny members takes.
+  const int held = reserve_open_inputs(count);
   std::int64_t total = directory_end(count);
   bool ok = true;
-  for (int i = 0; i < count && ok; ++i) {
-    ok = check_member(members[i], archive, &total, &checked[i], report);
+  int checked_count = 0;
+  for (; checked_count < count && ok; ++checked_count) {
+    ok = check_member(members[checked_count], archive, checked_count < held, &total,
+                      &checked[checked_count], report);
+  }
+  if (!ok) {
+    --checked_count;  // the member that failed holds nothing
   }
   ok = ok && write_archive(members, checked, count, archive_path, report);
+  close_held_inputs(checked, checked_count);
   std::free(checked);
   return ok ? count : kPackRefused;
 }

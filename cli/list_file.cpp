@@ -364,9 +364,13 @@ int read_pack_list(const char* path, PackList* list, int* detail) {
 }
 
 void release_pack_list(PackList* list) {
-  std::free(list->lines);
+  release_pack_list_lines(list);
   std::free(list->text);
-  list->lines = nullptr;
   list->text = nullptr;
+}
+
+void release_pack_list_lines(PackList* list) {
+  std::free(list->lines);
+  list->lines = nullptr;
   list->count = 0;
 }

@@ -79,4 +79,8 @@ int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail)
 
 void release_pack_list(PackList* list);
 
+// Frees the lines alone, once their names have been taken elsewhere: the
+// text the names point into stays until release_pack_list().
+void release_pack_list_lines(PackList* list);
+
 #endif  // ZORARC_CLI_LIST_FILE_H_

@@ -140,10 +140,12 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
       set->members[set->count++] = {arguments[i], arguments[i]};
       continue;
     }
-    const PackList& list = set->lists[i];
-    for (int line = 0; line < list.count; ++line) {
-      set->members[set->count++] = {list.lines[line].name, list.lines[line].name};
+    PackList* list = &set->lists[i];
+    for (int line = 0; line < list->count; ++line) {
+      set->members[set->count++] = {list->lines[line].name, list->lines[line].name};
     }
+    // A list of 65,535 lines takes a megabyte that packing needs no more.
+    release_pack_list_lines(list);
   }
   return true;
 }

@@ -193,10 +193,22 @@ constexpr int kInputNotRegular = -2;  // a directory, device or pipe
 // Opens `path` for reading, and reads its length and identity.
 int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity);
 
+// Reads the length and identity of the file that `path` names, without
+// opening it: what open_input_file() checks, but for whether it can be
+// opened. Returns kInputOpened (it exists and is a regular file),
+// kInputCannotOpen or kInputNotRegular.
+int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity);
+
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
 
 void close_input_file(InputFile* file);
+
+// How many input files the run may hold open at once, up to `wanted`: on
+// POSIX the soft limit of open descriptors is raised towards what that
+// takes, as far as the hard limit allows, with room kept for the run's other
+// files.
+int reserve_open_inputs(int wanted);
 
 #endif  // ZORARC_PLATFORM_PLATFORM_H_

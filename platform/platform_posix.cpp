@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -615,6 +616,19 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
   return kInputOpened;
 }
 
+int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+  struct stat status {};
+  if (stat(path, &status) != 0) {
+    return kInputCannotOpen;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return kInputNotRegular;
+  }
+  *size = static_cast<std::int64_t>(status.st_size);
+  *identity = identity_of(status);
+  return kInputOpened;
+}
+
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {
   for (;;) {
     const ssize_t got =
@@ -627,3 +641,26 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
 }
 
 void close_input_file(InputFile* file) { close(static_cast<int>(file->handle)); }
+
+int reserve_open_inputs(int wanted) {
+  // Standard streams, the archive's temporary file and whatever the C
+  // library opens for itself.
+  constexpr rlim_t kOtherFiles = 64;
+  rlimit limit{};
+  if (wanted <= 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 0;
+  }
+  const rlim_t needed = static_cast<rlim_t>(wanted) + kOtherFiles;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+    const rlim_t raised =
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > needed) ? needed : limit.rlim_max;
+    const rlimit more{raised, limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &more) == 0) {
+      limit.rlim_cur = raised;
+    }
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) {
+    return wanted;
+  }
+  return limit.rlim_cur > kOtherFiles ? static_cast<int>(limit.rlim_cur - kOtherFiles) : 0;
+}

@@ -558,6 +558,15 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
   return kInputOpened;
 }
 
+int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+  InputFile file{};
+  const int opened = open_input_file(path, &file, size, identity);
+  if (opened == kInputOpened) {
+    close_input_file(&file);
+  }
+  return opened;
+}
+
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {
   DWORD got = 0;
   const auto want = static_cast<DWORD>(std::min(length, kMaxCallBytes));
@@ -568,3 +577,6 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
 }
 
 void close_input_file(InputFile* file) { CloseHandle(as_handle(file->handle)); }
+
+// A process may hold millions of handles.
+int reserve_open_inputs(int wanted) { return wanted; }
