@@ -112,6 +112,30 @@ bool translate_text(iconv_t converter, const char* text, Translations* out) {
   return true;
 }
 
+// Names, numbers and progress figures are written as their bytes amid the
+// texts, so a codeset must keep ASCII as it is to take the texts: not one
+// that widens it (UTF-16, UTF-32, whose NUL bytes would also cut a text
+// short) or moves it (EBCDIC).
+bool keeps_ascii(iconv_t converter) {
+  char ascii[128];
+  std::size_t n = 0;
+  ascii[n++] = '\t';
+  ascii[n++] = '\n';
+  ascii[n++] = '\r';
+  for (char c = ' '; c <= '~'; ++c) {
+    ascii[n++] = c;
+  }
+  char converted[sizeof ascii * 4];
+  char* in_ptr = ascii;
+  std::size_t in_left = n;
+  char* out_ptr = converted;
+  std::size_t out_left = sizeof converted;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  const std::size_t irreversible = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
+  const auto length = static_cast<std::size_t>(out_ptr - converted);
+  return irreversible == 0 && in_left == 0 && length == n && std::memcmp(converted, ascii, n) == 0;
+}
+
 // Transcodes every text to `codeset`; any text that does not convert whole
 // leaves them all untranslated, so that no run mixes two encodings.
 void translate_texts(const char* codeset, const char* const* texts, std::size_t text_count) {
@@ -125,7 +149,7 @@ void translate_texts(const char* codeset, const char* const* texts, std::size_t 
   if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return;
   }
-  bool all = true;
+  bool all = keeps_ascii(converter);
   for (std::size_t i = 0; i < text_count && all; ++i) {
     all = translate_text(converter, texts[i], &g_translations);
   }

@@ -1,59 +1,49 @@
 // The driver end to end, under both console encodings: usage, the archive
-// name check, every failure message with its exit status, list mode, and the
-// list argument of extract mode.
+// name check, the messages of a missing archive and list, list mode, and
+// what the list argument of extract mode selects and what is told of it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/support/archives.h"
 #include "tests/support/test_support.h"
-#include "tools/arc_writer.h"
 
 namespace {
 
-using test_support::Member;
+using test_support::build_archive;
 using test_support::encoding_name;
+using test_support::file_node;
 using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::make_dir;
+using test_support::Member;
 using test_support::member_bytes;
 using test_support::read_file;
 using test_support::Sandbox;
 using test_support::sorted;
+using test_support::Tree;
+using test_support::tree_of;
 using test_support::write_file;
 
 using Driver = test_support::EncodingTest;
 using Names = std::vector<std::string>;
 
-const char kUsage[] =
-    "\n"
-    "Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>\n"
-    "       アーカイブ内ファイルの取り出し     zorarc <arcfile> <listfile>\n"
-    "       (リストファイルに '*' を指定すると全ファイル展開)\n";
-const char kNotArc[] = "このファイルの拡張子は.arcではありません.\n";
-const char kLoadFailed[] = "ファイルリストの読み込みに失敗しました.\n";
-
-std::string list_summary(int count) {
-  return "\n全部で" + std::to_string(count) + "個のファイルがあります.\n";
-}
-
 // Three members; the list shows them as kSmallList.
 std::string small_archive() {
-  return test_support::build_archive(
+  return build_archive(
       {{"A.TXT", member_bytes(10, 1)}, {"B.BIN", member_bytes(1500, 2)}, {"C.TXT", ""}});
 }
 const char kSmallList[] = "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n";
 
-// `count` entries named E0, E1, ..., all empty, and the list of them.
+// `count` empty entries named E0, E1, ..., and the list of them.
 std::string archive_of_count(int count) {
-  std::string bytes;
-  arc_writer::put_int32(&bytes, count);
+  std::vector<Member> members;
+  members.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    arc_writer::put_entry(&bytes, "E" + std::to_string(i), 0, 0);
+    members.push_back({"E" + std::to_string(i), ""});
   }
-  return bytes;
+  return build_archive(members);
 }
 std::string list_of_count(int count) {
   std::string list;
@@ -67,7 +57,7 @@ TEST_P(Driver, NoArgumentPrintsUsage) {
   Sandbox box;
   const auto result = run({}, box.cwd());
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(kUsage), result.out);
+  EXPECT_EQ(output(says.usage()), result.out);
   EXPECT_EQ(Names{}, list_dir(box.cwd()));
 }
 
@@ -95,12 +85,12 @@ TEST_P(Driver, ArchiveNameMustEndInArcBeforeAnythingIsOpened) {
     const auto result = run({path}, box.cwd());
     if (c.accepted) {
       EXPECT_EQ(0, result.status);
-      EXPECT_EQ(output(list_summary(3)), result.out);
+      EXPECT_EQ(output(says.list_summary(3)), result.out);
       EXPECT_EQ(sorted({"DATA.lst", top}), list_dir(box.cwd()));
       EXPECT_EQ(kSmallList, read_file(box.file("DATA.lst")));
     } else {
       EXPECT_EQ(kExitFailed, result.status);
-      EXPECT_EQ(output(kNotArc), result.out);
+      EXPECT_EQ(output(says.not_arc()), result.out);
       EXPECT_EQ(Names{top}, list_dir(box.cwd()));
     }
   }
@@ -116,64 +106,22 @@ TEST_P(Driver, MissingArchiveIsNamedExactlyAsTyped) {
     Sandbox box;
     const auto result = run({path}, box.cwd());
     EXPECT_EQ(kExitFailed, result.status);
-    EXPECT_EQ(output("") + text("ファイル[") + path + text("]をオープンできません.\n"), result.out);
+    EXPECT_EQ(output(says.cannot_open(path)), result.out);
     EXPECT_EQ(Names{}, list_dir(box.cwd()));
   }
 }
 
-TEST_P(Driver, DirectoryThatCannotBeLoadedIsOneMessage) {
-  std::string cut_in_offset = archive_of_count(2);
-  cut_in_offset.resize(cut_in_offset.size() - 2);
-  struct Case {
-    const char* label;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"empty file", ""},
-      {"count cut short", std::string("\x01\x00", 2)},
-      {"count 1 and no directory", archive_of_count(1).substr(0, 4)},
-      {"last offset cut short", cut_in_offset},
-      {"count -1", std::string("\xFF\xFF\xFF\xFF", 4)},
-      {"count with only the top bit", std::string("\x00\x00\x00\x80", 4)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Sandbox box;
-    write_file(box.file("DATA.ARC"), c.bytes);
-    const auto result = run({"DATA.ARC"}, box.cwd());
-    EXPECT_EQ(kExitFailed, result.status);
-    EXPECT_EQ(output(kLoadFailed), result.out);
-    EXPECT_EQ(Names{"DATA.ARC"}, list_dir(box.cwd()));
-  }
-  SCOPED_TRACE("the archive is a directory");
-  Sandbox box;
-  make_dir(box.file("DATA.ARC"));
-  const auto result = run({"DATA.ARC", "*"}, box.cwd());
-  EXPECT_EQ(kExitFailed, result.status);
-  EXPECT_EQ(output(kLoadFailed), result.out);
-  EXPECT_EQ(Names{"DATA.ARC"}, list_dir(box.cwd()));
-}
-
+// One more is a directory that does not load (tests/malformed_test.cpp).
 TEST_P(Driver, CountLimitIs65535) {
-  struct Case {
-    int count;
-    bool lists;
-  };
-  const Case cases[] = {{0, true}, {65535, true}, {65536, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.count);
+  for (const int count : {0, 65535}) {
+    SCOPED_TRACE(count);
     Sandbox box;
-    write_file(box.file("DATA.ARC"), archive_of_count(c.count));
+    write_file(box.file("DATA.ARC"), archive_of_count(count));
     const auto result = run({"DATA.ARC"}, box.cwd());
-    if (c.lists) {
-      EXPECT_EQ(0, result.status);
-      EXPECT_EQ(output(list_summary(c.count)), result.out);
-      EXPECT_EQ(list_of_count(c.count), read_file(box.file("DATA.lst")));
-    } else {
-      EXPECT_EQ(kExitFailed, result.status);
-      EXPECT_EQ(output(kLoadFailed), result.out);
-      EXPECT_EQ(Names{"DATA.ARC"}, list_dir(box.cwd()));
-    }
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(output(says.list_summary(count)), result.out);
+    EXPECT_EQ(list_of_count(count), read_file(box.file("DATA.lst")));
+    EXPECT_EQ((Names{"DATA.ARC", "DATA.lst"}), list_dir(box.cwd()));
   }
 }
 
@@ -214,59 +162,13 @@ TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
     const std::string arg = c.arg[0] == '/' ? box.root() + c.arg : c.arg;
     const auto result = run({arg}, box.cwd());
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(output(list_summary(5)), result.out);
+    EXPECT_EQ(output(says.list_summary(5)), result.out);
     EXPECT_EQ(expected_list, read_file(box.file("DATA.lst")));
     EXPECT_EQ(c.cwd_after, list_dir(box.cwd()));
     EXPECT_EQ(archive, read_file(box.root() + "/" + place));
     if (place.compare(0, 5, "arcs/") == 0) {
       EXPECT_EQ(Names{"DATA.ARC"}, list_dir(box.root() + "/arcs"));
       EXPECT_EQ((Names{"arcs", "work"}), list_dir(box.root()));
-    }
-  }
-}
-
-// 表 is 0x95 0x5C in Shift_JIS: its trail byte is a backslash in every
-// locale whose codeset is not Shift_JIS, the C locale and UTF-8 among them.
-TEST_P(Driver, ListNameFollowsTheLeadBytesOfTheLocale) {
-  Sandbox box;
-  write_file(box.file("\x95\x5C.ARC"), small_archive());
-  const auto result = run({"\x95\x5C.ARC"}, box.cwd());
-  EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(list_summary(3)), result.out);
-  const std::string list_name = ".lst";
-  EXPECT_EQ(kSmallList, read_file(box.file(list_name)));
-  EXPECT_EQ(sorted({list_name, "\x95\x5C.ARC"}), list_dir(box.cwd()));
-}
-
-// A list that cannot be written whole leaves an earlier one as it was, and
-// no temporary file behind.
-TEST_P(Driver, ListFileThatCannotBeWritten) {
-  struct Case {
-    const char* label;
-    bool directory_in_the_way;
-    std::int64_t file_size_limit;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"cannot be created", true, -1, "ARCファイル[DATA.lst]をオープンできません.\n"},
-      {"cannot be written whole", false, 10, "ファイル[DATA.lst]に書き込めません.\n"},
-  };
-  const std::string earlier = "an earlier list, longer than ten bytes\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Sandbox box;
-    write_file(box.file("DATA.ARC"), small_archive());
-    if (c.directory_in_the_way) {
-      make_dir(box.file("DATA.lst"));
-    } else {
-      write_file(box.file("DATA.lst"), earlier);
-    }
-    const auto result = run({"DATA.ARC"}, box.cwd(), c.file_size_limit);
-    EXPECT_EQ(kExitFailed, result.status);
-    EXPECT_EQ(output(c.message), result.out);
-    EXPECT_EQ((Names{"DATA.ARC", "DATA.lst"}), list_dir(box.cwd()));
-    if (!c.directory_in_the_way) {
-      EXPECT_EQ(earlier, read_file(box.file("DATA.lst")));
     }
   }
 }
@@ -289,42 +191,126 @@ TEST_P(Driver, ListArgumentThatCannotBeReadIsNamedAsTyped) {
     args.insert(args.end(), tail.begin(), tail.end());
     const auto result = run(args, box.cwd());
     EXPECT_EQ(kExitFailed, result.status);
-    EXPECT_EQ(output("") + text("リストファイル[") + tail[0] + text("]をオープンできません.\n"),
-              result.out);
+    EXPECT_EQ(output(says.cannot_open_list(tail[0])), result.out);
     EXPECT_EQ((Names{"DIR", "T.ARC", "THIRD"}), list_dir(box.cwd()));
   }
 }
 
-TEST_P(Driver, NumbersTheArchiveLacksAreToldOnceBeforeExtraction) {
+// The list is read as pairs of a number and a name up to the first place
+// where no number can be read: what a user may take for a list but is not
+// one is told, once, after the numbers that the archive lacks and before
+// extraction, which goes on with the entries marked before that place.
+TEST_P(Driver, WhatTheListSelectsAndWhatIsTold) {
+  const std::string a = member_bytes(10, 3);
+  const std::string bc = member_bytes(20, 4);
+  const std::string d = member_bytes(30, 5);
+  // Its unedited list is kUnedited: the name with a space reads as two tokens.
+  const std::string archive = build_archive({{"A.TXT", a}, {"B C.TXT", bc}, {"D.TXT", d}});
+  const char kUnedited[] = "0\tA.TXT\n1\tB C.TXT\n2\tD.TXT\n";
+  const std::string extract_a = says.extracting("A.TXT", 0, 3) + says.done();
+  const std::string extract_d = says.extracting("D.TXT", 2, 3) + says.done();
+  const Tree::value_type file_a = {"A.TXT", file_node(a)};
+  const Tree::value_type file_d = {"D.TXT", file_node(d)};
   struct Case {
     const char* label;
-    const char* list;
+    std::string list;
+    Names args;  // after the archive; the list is SEL.lst unless it comes first here
     std::string body;
-    Names cwd_after;
+    int status;
+    Tree files;  // besides the archive and the list
   };
   const Case cases[] = {
-      {"some unknown",
-       "0\tA.TXT\n5\tX\n-1\tY\n99999999999999999999\tZ\n2\tC.TXT\n3\tW\n",
-       "リストファイルの番号のうち4個はアーカイブにありません.\n"
-       "A.TXTを取り出しています(0/3)...\n(100%)\n"
-       "C.TXTを取り出しています(2/3)...\n(100%)\n"
-       "\n全部で2個のファイルを出力しました.\n",
-       {"A.TXT", "C.TXT", "SEL.lst", "T.ARC"}},
-      {"all unknown",
+      {"unknown numbers, then the entries the archive has",
+       "0\tA.TXT\n5\tX\n-1\tY\n99999999999999999999\tZ\n2\tD.TXT\n3\tW\n",
+       {"SEL.lst"},
+       says.unknown_numbers(4) + extract_a + extract_d + says.extract_summary(2),
+       kExitFailed,
+       {file_a, file_d}},
+      {"only unknown numbers",
        "3\tA.TXT\n",
-       "リストファイルの番号のうち1個はアーカイブにありません.\n"
-       "\n全部で0個のファイルを出力しました.\n",
-       {"SEL.lst", "T.ARC"}},
+       {"SEL.lst"},
+       says.unknown_numbers(1) + says.extract_summary(0),
+       kExitFailed,
+       {}},
+      {"bare numbers: 0 takes 1 for its name, 2 has none",
+       "0\n1\n2\n",
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 3) + extract_a + says.extract_summary(1),
+       kExitFailed,
+       {file_a}},
+      {"a line commented out drops the lines after it",
+       "0\tA.TXT\n# 1\tB C.TXT\n2\tD.TXT\n",
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 2) + extract_a + says.extract_summary(1),
+       kExitFailed,
+       {file_a}},
+      {"a UTF-8 byte-order mark selects nothing",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\n2\tD.TXT\n",
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 1) + says.extract_summary(0),
+       kExitFailed,
+       {}},
+      {"the unedited list stops at the name with a space",
+       kUnedited,
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 2) + extract_a + says.extracting("B C.TXT", 1, 3) +
+           says.done() + says.extract_summary(2),
+       kExitFailed,
+       {file_a, {"B C.TXT", file_node(bc)}}},
+      // As `zorarc T.ARC *` gives it, unquoted beside T.lst.
+      {"the archive as its own list",
+       kUnedited,
+       {"T.ARC", "T.lst"},
+       says.list_read_stopped("T.ARC", 1) + says.extract_summary(0),
+       kExitFailed,
+       {}},
+      {"a number alone on the last line",
+       "0\tA.TXT\n2",
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 2) + extract_a + says.extract_summary(1),
+       kExitFailed,
+       {file_a}},
+      {"a number alone, then blank lines",
+       "0\tA.TXT\n\n2\n\n\n",
+       {"SEL.lst"},
+       says.list_read_stopped("SEL.lst", 3) + extract_a + says.extract_summary(1),
+       kExitFailed,
+       {file_a}},
+      {"unknown numbers are told before where reading stopped",
+       "0\tA.TXT\n7\tX\n-1\tY\nZ\tD.TXT\n",
+       {"SEL.lst"},
+       says.unknown_numbers(2) + says.list_read_stopped("SEL.lst", 4) + extract_a +
+           says.extract_summary(1),
+       kExitFailed,
+       {file_a}},
+      {"trailing blank lines are the normal end",
+       "0\tA.TXT\n2\tD.TXT\n\n\n\n",
+       {"SEL.lst"},
+       extract_a + extract_d + says.extract_summary(2),
+       0,
+       {file_a, file_d}},
+      {"trailing white space is the normal end",
+       "0\tA.TXT\r\n2\tD.TXT\r\n \t\r\n\r\n  \t",
+       {"SEL.lst"},
+       extract_a + extract_d + says.extract_summary(2),
+       0,
+       {file_a, file_d}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Sandbox box;
-    write_file(box.file("T.ARC"), small_archive());
-    write_file(box.file("SEL.lst"), c.list);
-    const auto result = run({"T.ARC", "SEL.lst"}, box.cwd());
-    EXPECT_EQ(kExitFailed, result.status);
+    const std::string list_name = c.args[0] == "T.ARC" ? "T.lst" : "SEL.lst";
+    write_file(box.file("T.ARC"), archive);
+    write_file(box.file(list_name), c.list);
+    Names args = {"T.ARC"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = run(args, box.cwd());
+    EXPECT_EQ(c.status, result.status);
     EXPECT_EQ(output(c.body), result.out);
-    EXPECT_EQ(c.cwd_after, list_dir(box.cwd()));
+    Tree tree = c.files;
+    tree.insert({{"T.ARC", file_node(archive)}, {list_name, file_node(c.list)}});
+    EXPECT_EQ(tree, tree_of(box.cwd()));
   }
 }
 

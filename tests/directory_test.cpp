@@ -7,24 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
+using arc_writer::count_only;
 using arc_writer::put_entry;
-using arc_writer::put_int32;
-
-// An in-memory stream over `bytes`, positioned at its first byte.
-struct Stream {
-  explicit Stream(const std::string& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-  }
-  ~Stream() { std::fclose(file); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  std::FILE* file;
-};
+using test_support::Stream;
 
 // A table on the heap (it is half a megabyte) that releases what it holds.
 struct Table {
@@ -35,15 +25,9 @@ struct Table {
   std::unique_ptr<EntryTable> table;
 };
 
-std::string archive_with_count(std::int64_t count) {
-  std::string bytes;
-  put_int32(&bytes, count);
-  return bytes;
-}
-
 // A directory of `count` entries named E<i>, each of size i at offset 100 + i.
 std::string full_directory(int count) {
-  std::string bytes = archive_with_count(count);
+  std::string bytes = count_only(count);
   for (int i = 0; i < count; ++i) {
     put_entry(&bytes, "E" + std::to_string(i), i, 100 + i);
   }
@@ -68,13 +52,13 @@ TEST(LoadDirectory, ResultsByCount) {
   const Case cases[] = {
       {"empty file", "", kLoadShortRead},
       {"three bytes of count", std::string("\x01\x00\x00", 3), kLoadShortRead},
-      {"count 0", archive_with_count(0), 0},
-      {"count 65,536", archive_with_count(65536), kLoadTooMany},
-      {"count 0x7FFFFFFF", archive_with_count(0x7FFFFFFF), kLoadTooMany},
-      {"count -1 is returned as it is", archive_with_count(-1), -1},
-      {"count -5 is returned as it is", archive_with_count(-5), -5},
-      {"count with only the top bit", archive_with_count(INT32_MIN), INT32_MIN},
-      {"count 1 with no directory", archive_with_count(1), kLoadShortRead},
+      {"count 0", count_only(0), 0},
+      {"count 65,536", count_only(65536), kLoadTooMany},
+      {"count 0x7FFFFFFF", count_only(0x7FFFFFFF), kLoadTooMany},
+      {"count -1 is returned as it is", count_only(-1), -1},
+      {"count -5 is returned as it is", count_only(-5), -5},
+      {"count with only the top bit", count_only(INT32_MIN), INT32_MIN},
+      {"count 1 with no directory", count_only(1), kLoadShortRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -84,7 +68,7 @@ TEST(LoadDirectory, ResultsByCount) {
 }
 
 TEST(LoadDirectory, FieldsAndPosition) {
-  std::string bytes = archive_with_count(3);
+  std::string bytes = count_only(3);
   put_entry(&bytes, "A.BIN", 7, 64);
   put_entry(&bytes, std::string("ABCDEFGHIJKL"), -2, 0x7FFFFFFF);  // all 12 bytes, no NUL
   put_entry(&bytes, std::string("SHORT\0junk!!", 12), 0, -1);      // bytes after the NUL
@@ -125,7 +109,7 @@ TEST(LoadDirectory, EveryTruncatedPrefixFails) {
 }
 
 TEST(LoadDirectory, OffsetsAndSizesBeyondTheFileLoad) {
-  std::string bytes = archive_with_count(1);
+  std::string bytes = count_only(1);
   put_entry(&bytes, "FAR", 1000000, 2000000);
   Table table;
   EXPECT_EQ(1, load(bytes, &table));

@@ -39,3 +39,27 @@ ensure_packages() {
   fi
   return 0
 }
+
+# locale_loads DIR NAME CHARMAP: whether the locale NAME loads from DIR with
+# that character map.
+locale_loads() {
+  [ "$(LOCPATH=$1 LC_ALL=$2 locale charmap 2>/dev/null)" = "$3" ]
+}
+
+# generate_locale DIR INPUT CHARMAP NAME: makes the locale NAME in DIR from
+# the definition INPUT and the character map CHARMAP (package locales),
+# unless it is there already; fails, after saying so, when it does not load.
+# localedef warns that SHIFT_JIS is not ASCII-compatible (its 0x5C and 0x7E
+# are ¥ and ‾) and exits 1 for that warning alone.
+generate_locale() {
+  local dir=$1 input=$2 charmap=$3 name=$4
+  locale_loads "$dir" "$name" "$charmap" && return 0
+  mkdir -p "$dir"
+  rm -rf "${dir:?}/$name"
+  localedef -i "$input" -f "$charmap" --no-warnings=ascii "$dir/$name" || true
+  if ! locale_loads "$dir" "$name" "$charmap"; then
+    say "cannot generate the locale $name ($input in $charmap) in $dir"
+    return 1
+  fi
+}
+

@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages cmake g++ libgtest-dev groff-base
+ensure_packages cmake g++ libgtest-dev groff-base locales
 say "native build and tests"
 cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/native" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   >/dev/null

@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages cmake g++ libgtest-dev
+ensure_packages cmake g++ libgtest-dev locales
 say "sanitizer build and tests"
 cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/sanitize" -DZORARC_WERROR=ON -DZORARC_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -27,8 +27,8 @@ stop_wine() {
 trap stop_wine EXIT
 
 say "windows: Japanese locale and Wine prefix"
-mkdir -p "$LOCPATH" "$WINEPREFIX"
-localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
+mkdir -p "$WINEPREFIX"
+generate_locale "$LOCPATH" ja_JP UTF-8 ja_JP.UTF-8
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 # One server for the whole run, so that each run of the tool starts fast; the
 # prefix is made while the cross build compiles.

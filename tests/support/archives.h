@@ -24,7 +24,8 @@ inline std::string build_archive(const std::vector<Member>& members) {
   std::int64_t offset = directory_end(count);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Member& member = members[i];
-    const int name_length = static_cast<int>(std::min<std::size_t>(member.name.size(), kEntryNameBytes));
+    const int name_length =
+        static_cast<int>(std::min<std::size_t>(member.name.size(), kEntryNameBytes));
     encode_entry(member.name.data(), name_length, static_cast<std::int32_t>(member.data.size()),
                  static_cast<std::int32_t>(offset), bytes + kCountBytes + kEntryBytes * i);
     offset += static_cast<std::int64_t>(member.data.size());

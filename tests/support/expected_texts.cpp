@@ -3,6 +3,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -38,17 +40,26 @@ std::string number(int value) { return std::to_string(value); }
 }  // namespace
 
 Expected Expected::for_locale(const std::string& locale) {
-  const bool utf8 = locale.find("UTF-8") != std::string::npos ||
-                    locale.find("utf8") != std::string::npos;
+  const bool utf8 =
+      locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
   if (utf8) {
     return Expected("UTF-8");
   }
-  const bool euc = locale.find("eucJP") != std::string::npos ||
-                   locale.find("EUC-JP") != std::string::npos;
+  const bool euc =
+      locale.find("eucJP") != std::string::npos || locale.find("EUC-JP") != std::string::npos;
   return Expected(euc ? "EUC-JP" : "CP932");
 }
 
-std::string Expected::text(const std::string& utf8) const { return convert(utf8, encoding_); }
+Expected Expected::windows_stream() {
+  Expected expected("CP932");
+  expected.crlf_ = true;
+  return expected;
+}
+
+std::string Expected::text(const std::string& utf8) const {
+  const std::string converted = convert(utf8, encoding_);
+  return crlf_ ? crlf(converted) : converted;
+}
 
 std::string Expected::around(const std::string& before, const std::string& name,
                              const std::string& after) const {
@@ -69,7 +80,9 @@ std::string Expected::usage() const {
       "       (リストファイルに '*' を指定すると全ファイル展開)\n");
 }
 
-std::string Expected::not_arc() const { return text("このファイルの拡張子は.arcではありません.\n"); }
+std::string Expected::not_arc() const {
+  return text("このファイルの拡張子は.arcではありません.\n");
+}
 
 std::string Expected::cannot_open(const std::string& path) const {
   return around("ファイル[", path, "]をオープンできません.\n");
@@ -176,6 +189,20 @@ std::string Expected::list_bad_line(const std::string& list, int line) const {
 
 std::string Expected::list_duplicate(const std::string& list, int number_) const {
   return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
+}
+
+std::string progress_lines(std::int64_t size, std::int64_t readable) {
+  std::string lines;
+  for (std::int64_t written = 0; written < readable; written += 1024) {
+    if (std::min<std::int64_t>(1024, readable - written) >= size - written) {
+      return lines + kDone;
+    }
+    char line[16];
+    std::snprintf(line, sizeof line, "(%2.0f%%)\r",
+                  static_cast<double>(written) * 100.0 / static_cast<double>(size));
+    lines += line;
+  }
+  return lines;
 }
 
 std::string crlf(const std::string& text) {

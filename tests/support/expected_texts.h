@@ -5,6 +5,7 @@
 #ifndef ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
 #define ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
 
+#include <cstdint>
 #include <string>
 
 namespace test_support {
@@ -18,6 +19,10 @@ class Expected {
   // The encoding a run under `locale` prints in, for the locales the tests
   // use: UTF-8 where the name says so, EUC-JP likewise, else Shift_JIS.
   static Expected for_locale(const std::string& locale);
+
+  // What a run of zorarc.exe prints to a file or a pipe: Shift_JIS with
+  // CR LF line ends.
+  static Expected windows_stream();
 
   // A text of the program's, in the run's encoding.
   std::string text(const std::string& utf8) const;
@@ -40,6 +45,7 @@ class Expected {
   std::string cannot_create(const std::string& name) const;
   std::string cannot_write(const std::string& name) const;
   std::string extract_summary(int completed) const;
+  std::string done() const { return text("(100%)\n"); }  // a member written whole
 
   // ---- zorarc-pack ----
   std::string pack_header() const;
@@ -56,6 +62,7 @@ class Expected {
   std::string list_duplicate(const std::string& list, int number) const;
 
   const std::string& encoding() const { return encoding_; }
+  bool crlf_line_ends() const { return crlf_; }
 
  private:
   // text(before) + name + text(after).
@@ -63,6 +70,7 @@ class Expected {
                      const std::string& after) const;
 
   std::string encoding_;
+  bool crlf_ = false;
 };
 
 // The line that ends a member written whole, in every encoding.
@@ -70,6 +78,14 @@ constexpr char kDone[] = "(100%)\n";
 
 // Each "\n" as CR LF, as a Windows text stream writes it; lone CRs stay.
 std::string crlf(const std::string& text);
+
+// The progress figures of a member of `size` bytes (more than 0) of which
+// the first `readable` reach its file, as a copy through one 1024-byte
+// buffer prints them: the share written before each chunk that does not
+// finish the member, and the 100% line when a chunk finishes it. Worked out
+// with printf's own rounding, for the members of megabytes that no table
+// spells out.
+std::string progress_lines(std::int64_t size, std::int64_t readable);
 
 }  // namespace test_support
 

@@ -1,11 +1,14 @@
 // zorarc.exe end to end under Wine, as on a Japanese Windows console: the
 // messages as Shift_JIS bytes through a text stream (CR LF, with the progress
 // lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
-// names and the archive's own name in another letter case.
+// names, the archive's own name in another letter case, and the
+// surroundings that Windows has too: links of directories, a list name in
+// the way, control bytes in names.
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,20 +17,29 @@
 #include <vector>
 
 #include "tests/support/archives.h"
+#include "tests/support/damaged_archives.h"
 #include "tests/support/test_support.h"
-#include "tools/arc_writer.h"
 
 namespace {
 
+using arc_writer::archive_of;
+using arc_writer::data_start;
 using test_support::build_archive;
-using test_support::Member;
+using test_support::crlf;
+using test_support::dir_node;
+using test_support::Expected;
 using test_support::file_exists;
-using test_support::header_text;
+using test_support::file_node;
+using test_support::link_node;
 using test_support::list_dir;
+using test_support::Member;
 using test_support::read_file;
-using test_support::sjis;
 using test_support::TempDir;
+using test_support::Tree;
+using test_support::tree_of;
 using test_support::write_file;
+
+using Names = std::vector<std::string>;
 
 // 表 in UTF-8, as Linux file names hold it, and in Shift_JIS, as the archive
 // and the Windows program see it.
@@ -65,22 +77,11 @@ WineRun run_wine(const std::vector<std::string>& args, const std::string& cwd) {
   return test_support::run_zorarc(args, cwd, options);
 }
 
-// Every "\n" as CR LF, as a text stream writes it; lone CRs stay.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
+// What a run prints to a pipe: Shift_JIS, CR LF.
+const Expected& says() {
+  static const Expected expected = Expected::windows_stream();
+  return expected;
 }
-
-// What the console receives for a UTF-8 text: Shift_JIS, CR LF.
-std::string console(const std::string& utf8) { return crlf(sjis(utf8)); }
-
-std::string header() { return console(header_text()); }
 
 // The Windows spelling of a Linux directory, on Wine's drive Z:.
 std::string windows_path(const std::string& linux_path) {
@@ -113,12 +114,7 @@ TEST_F(WineTest, Usage) {
   TempDir dir;
   const WineRun run = run_wine({}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(header() + console("\n"
-                               "Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>\n"
-                               "       アーカイブ内ファイルの取り出し     zorarc <arcfile> "
-                               "<listfile>\n"
-                               "       (リストファイルに '*' を指定すると全ファイル展開)\n"),
-            run.out);
+  EXPECT_EQ(says().header() + says().usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
@@ -127,67 +123,86 @@ TEST_F(WineTest, FailureMessages) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    std::string message;  // after the header, UTF-8
+    std::string message;  // after the header
   };
   const Case cases[] = {
-      {"not .arc", {"DATA.DAT"}, "このファイルの拡張子は.arcではありません.\n"},
-      {"no extension", {"DATA"}, "このファイルの拡張子は.arcではありません.\n"},
+      {"not .arc", {"DATA.DAT"}, says().not_arc()},
+      {"no extension", {"DATA"}, says().not_arc()},
       {"missing archive, path as typed",
        {hyo() + "\\NO.ARC"},
-       "ファイル[" + hyo() + "\\NO.ARC]をオープンできません.\n"},
-      {"short directory", {"SHORT.ARC"}, "ファイルリストの読み込みに失敗しました.\n"},
-      {"list file cannot be created",
-       {"BLOCKED.ARC"},
-       "ARCファイル[BLOCKED.lst]をオープンできません.\n"},
-      {"list file cannot be opened",
-       {"GOOD.ARC", "NONE.lst"},
-       "リストファイル[NONE.lst]をオープンできません.\n"},
+       says().cannot_open(hyo_sjis() + "\\NO.ARC")},
+      // Windows cannot open a directory as a file.
+      {"the archive is a directory", {"DIR.ARC"}, says().cannot_open("DIR.ARC")},
+      {"the archive is a directory, extract mode", {"DIR.ARC", "*"}, says().cannot_open("DIR.ARC")},
+      {"the list name is a directory", {"BLOCKED.ARC"}, says().cannot_create_list("BLOCKED.lst")},
+      {"list file cannot be opened", {"GOOD.ARC", "NONE.lst"}, says().cannot_open_list("NONE.lst")},
       {"numbers not in the archive",
        {"GOOD.ARC", "BAD.lst"},
-       "リストファイルの番号のうち2個はアーカイブにありません.\n"
-       "\n全部で0個のファイルを出力しました.\n"},
+       says().unknown_numbers(2) + says().extract_summary(0)},
       {"member cannot be created",
        {"NODIR.ARC", "*"},
-       "ファイル[NODIR\\A.TXT]を作成できません.\n"
-       "\n全部で0個のファイルを出力しました.\n"},
+       says().cannot_create("NODIR\\A.TXT") + says().extract_summary(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    write_file(dir.file("SHORT.ARC"), good.substr(0, 30));
     write_file(dir.file("GOOD.ARC"), good);
     write_file(dir.file("BLOCKED.ARC"), good);
     ASSERT_EQ(0, mkdir(dir.file("BLOCKED.lst").c_str(), 0755));
+    write_file(dir.file("BLOCKED.lst/EARLIER"), "left as it was");
+    ASSERT_EQ(0, mkdir(dir.file("DIR.ARC").c_str(), 0755));
     write_file(dir.file("BAD.lst"), "2\tX\r\n-1\tY\r\n");
     write_file(dir.file("NODIR.ARC"), build_archive({{"NODIR\\A.TXT", "x"}, {"B.TXT", "y"}}));
-    const std::vector<std::string> before = list_dir(dir.path());
+    const Tree before = tree_of(dir.path());
     const WineRun run = run_wine(c.args, dir.path());
     EXPECT_EQ(255, run.status);
-    EXPECT_EQ(header() + console(c.message), run.out);
-    EXPECT_EQ(before, list_dir(dir.path()));
+    EXPECT_EQ(says().header() + c.message, run.out);
+    EXPECT_EQ(before, tree_of(dir.path()));
   }
 }
 
+// The table that the native suites run too (tests/malformed_test.cpp).
+TEST_F(WineTest, DirectoryThatDoesNotLoadFailsBothModes) {
+  for (const test_support::UnloadableArchive& row : test_support::unloadable_archives()) {
+    SCOPED_TRACE(row.label);
+    for (const Names& args : {Names{"T.ARC"}, Names{"T.ARC", "*"}}) {
+      TempDir dir;
+      write_file(dir.file("T.ARC"), row.bytes);
+      const WineRun run = run_wine(args, dir.path());
+      EXPECT_EQ(255, run.status);
+      EXPECT_EQ(says().header() + says().load_failed(), run.out);
+      EXPECT_EQ((Tree{{"T.ARC", file_node(row.bytes)}}), tree_of(dir.path()));
+    }
+  }
+}
+
+// The list is written beside the one it replaces and renamed over it.
 TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
   TempDir dir;
   const std::string archive = build_archive(
       {{"A.TXT", "alpha"}, {hyo_sjis() + ".TXT", "hyo"}, {"ABCDEFGH.BIN", pattern(1500)}});
   write_file(dir.file("DATA.ARC"), archive);
+  write_file(dir.file("DATA.lst"), "an earlier list, longer than the new one\r\n\r\n\r\n");
   const WineRun listed = run_wine({"DATA.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
-  EXPECT_EQ(header() + console("\n全部で3個のファイルがあります.\n"), listed.out);
-  EXPECT_EQ("0\tA.TXT\r\n1\t" + hyo_sjis() + ".TXT\r\n2\tABCDEFGH.BIN\r\n",
-            read_file(dir.file("DATA.lst")));
+  EXPECT_EQ(says().header() + says().list_summary(3), listed.out);
+  const std::string list = "0\tA.TXT\r\n1\t" + hyo_sjis() + ".TXT\r\n2\tABCDEFGH.BIN\r\n";
+  EXPECT_EQ((Tree{{"DATA.ARC", file_node(archive)}, {"DATA.lst", file_node(list)}}),
+            tree_of(dir.path()));
 
   const WineRun extracted = run_wine({"DATA.ARC", "DATA.lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
-  EXPECT_EQ(header() + console("A.TXTを取り出しています(0/3)...\n(100%)\n" + hyo() +
-                               ".TXTを取り出しています(1/3)...\n(100%)\n"
-                               "ABCDEFGH.BINを取り出しています(2/3)...\n( 0%)\r(100%)\n"
-                               "\n全部で3個のファイルを出力しました.\n"),
+  EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
+                says().extracting(hyo_sjis() + ".TXT", 1, 3) + says().done() +
+                says().extracting("ABCDEFGH.BIN", 2, 3) + crlf("( 0%)\r(100%)\n") +
+                says().extract_summary(3),
             extracted.out);
-  EXPECT_EQ("hyo", read_file(dir.file(hyo() + ".TXT")));
-  EXPECT_EQ(pattern(1500), read_file(dir.file("ABCDEFGH.BIN")));
+  EXPECT_EQ((Tree{{"DATA.ARC", file_node(archive)},
+                  {"DATA.lst", file_node(list)},
+                  {"A.TXT", file_node("alpha")},
+                  {hyo() + ".TXT", file_node("hyo")},
+                  {"ABCDEFGH.BIN", file_node(pattern(1500))}}),
+            tree_of(dir.path()));
 }
 
 TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
@@ -201,12 +216,58 @@ TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
     write_file(dir.file("SEL.lst"), list);
     const WineRun run = run_wine({"X.ARC", "SEL.lst"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(header() + console("A.TXTを取り出しています(0/3)...\n(100%)\n"
-                                 "C.TXTを取り出しています(2/3)...\n(100%)\n"
-                                 "\n全部で2個のファイルを出力しました.\n"),
+    EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
+                  says().extracting("C.TXT", 2, 3) + says().done() + says().extract_summary(2),
               run.out);
     EXPECT_EQ((std::vector<std::string>{"A.TXT", "C.TXT", "SEL.lst", "X.ARC"}),
               list_dir(dir.path()));
+  }
+}
+
+// A list that a user may take for one but is not: reading stops, is told,
+// and what was marked before is extracted; blank lines at the end are the
+// normal end.
+TEST_F(WineTest, ListReadOnlyInPartIsTold) {
+  const std::string archive =
+      build_archive({{"A.TXT", "alpha"}, {"B C.TXT", "beta"}, {"D.TXT", "delta"}});
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string body;
+    int status;
+    Tree files;
+  };
+  const std::string extract_a = says().extracting("A.TXT", 0, 3) + says().done();
+  const Case cases[] = {
+      {"a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\r\n",
+       says().list_read_stopped("SEL.lst", 1) + says().extract_summary(0),
+       255,
+       {}},
+      {"the unedited list with a name holding a space",
+       "0\tA.TXT\r\n1\tB C.TXT\r\n2\tD.TXT\r\n",
+       says().list_read_stopped("SEL.lst", 2) + extract_a + says().extracting("B C.TXT", 1, 3) +
+           says().done() + says().extract_summary(2),
+       255,
+       {{"A.TXT", file_node("alpha")}, {"B C.TXT", file_node("beta")}}},
+      {"trailing blank lines",
+       "0\tA.TXT\r\n\r\n\r\n",
+       extract_a + says().extract_summary(1),
+       0,
+       {{"A.TXT", file_node("alpha")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("X.ARC"), archive);
+    write_file(dir.file("SEL.lst"), c.list);
+    const WineRun run = run_wine({"X.ARC", "SEL.lst"}, dir.path());
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(says().header() + c.body, run.out);
+    Tree expected = c.files;
+    expected.insert({{"X.ARC", file_node(archive)}, {"SEL.lst", file_node(c.list)}});
+    EXPECT_EQ(expected, tree_of(dir.path()));
   }
 }
 
@@ -214,21 +275,99 @@ TEST_F(WineTest, ProgressLinesEndInALoneCarriageReturn) {
   TempDir dir;
   // 3,000 bytes: three chunks, 0 % and 34 % before the last; the second
   // member ends early and shows the share written before its last chunk.
-  std::string archive;
-  arc_writer::put_int32(&archive, 2);
-  arc_writer::put_entry(&archive, "LONG.BIN", 3000, 44);
-  arc_writer::put_entry(&archive, "CUT.BIN", 4000, 44);
-  archive += pattern(3000);
+  const std::string archive = archive_of(
+      {{"LONG.BIN", 3000, data_start(2)}, {"CUT.BIN", 4000, data_start(2)}}, pattern(3000));
   write_file(dir.file("P.ARC"), archive);
   const WineRun run = run_wine({"P.ARC", "*"}, dir.path());
   EXPECT_EQ(255, run.status);
-  EXPECT_EQ(header() + console("LONG.BINを取り出しています(0/2)...\n( 0%)\r(34%)\r(100%)\n"
-                               "CUT.BINを取り出しています(1/2)...\n( 0%)\r(26%)\r(51%)\r"
-                               "ファイル[CUT.BIN]のデータが途中で終わっています.\n"
-                               "\n全部で1個のファイルを出力しました.\n"),
+  EXPECT_EQ(says().header() + says().extracting("LONG.BIN", 0, 2) + crlf("( 0%)\r(34%)\r(100%)\n") +
+                says().extracting("CUT.BIN", 1, 2) + "( 0%)\r(26%)\r(51%)\r" +
+                says().ends_early("CUT.BIN") + says().extract_summary(1),
             run.out);
   EXPECT_EQ(pattern(3000), read_file(dir.file("LONG.BIN")));
   EXPECT_EQ(pattern(3000), read_file(dir.file("CUT.BIN")));
+}
+
+// Complete where the offset lies in the archive, its end included.
+TEST_F(WineTest, EmptyEntriesAreCompleteOnlyInsideTheArchive) {
+  TempDir dir;
+  const std::int64_t end = data_start(4) + 1;
+  const std::string archive = archive_of(
+      {{"BEFORE", 0, -1}, {"AT.END", 0, end}, {"PAST.END", 0, end + 1}, {"X", 1, end - 1}}, "x");
+  write_file(dir.file("E.ARC"), archive);
+  const WineRun run = run_wine({"E.ARC", "*"}, dir.path());
+  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(says().header() + says().extracting("BEFORE", 0, 4) + says().ends_early("BEFORE") +
+                says().extracting("AT.END", 1, 4) + says().done() +
+                says().extracting("PAST.END", 2, 4) + says().ends_early("PAST.END") +
+                says().extracting("X", 3, 4) + says().done() + says().extract_summary(2),
+            run.out);
+  EXPECT_EQ((Tree{{"E.ARC", file_node(archive)},
+                  {"BEFORE", file_node("")},
+                  {"AT.END", file_node("")},
+                  {"PAST.END", file_node("")},
+                  {"X", file_node("x")}}),
+            tree_of(dir.path()));
+}
+
+// Windows takes no control character in a file name, so such a member
+// cannot be created, which stops extraction; the message shows each
+// control byte as '?', and the list keeps the bytes.
+TEST_F(WineTest, ControlBytesOfNamesShowAsQuestionMarks) {
+  const std::string clear = "\x1b[2J\x1b[H";
+  const std::string title = "\x1b]2;x\x07";
+  const std::string archive = build_archive({{"A.TXT", "alpha"}, {clear, "c"}, {title, "t"}});
+  TempDir dir;
+  write_file(dir.file("C.ARC"), archive);
+  const WineRun listed = run_wine({"C.ARC"}, dir.path());
+  EXPECT_EQ(0, listed.status);
+  EXPECT_EQ(says().header() + says().list_summary(3), listed.out);
+  const std::string list = "0\tA.TXT\r\n1\t" + clear + "\r\n2\t" + title + "\r\n";
+  EXPECT_EQ(list, read_file(dir.file("C.lst")));
+  const WineRun extracted = run_wine({"C.ARC", "*"}, dir.path());
+  EXPECT_EQ(255, extracted.status);
+  EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
+                says().cannot_create("?[2J?[H") + says().extract_summary(1),
+            extracted.out);
+  EXPECT_EQ((Tree{{"C.ARC", file_node(archive)},
+                  {"C.lst", file_node(list)},
+                  {"A.TXT", file_node("alpha")}}),
+            tree_of(dir.path()));
+}
+
+// Wine shows a Linux symbolic link of a directory as a reparse point, as
+// Windows shows a symbolic link or a junction: a member through one is
+// refused, wherever the link leads.
+TEST_F(WineTest, MembersThroughDirectoryLinksAreRefused) {
+  TempDir top;
+  ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(top.file("outside").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(top.file("work/sub").c_str(), 0755));
+  write_file(top.file("outside/victim"), "outside");
+  ASSERT_EQ(0, symlink("../outside", top.file("work/rel").c_str()));
+  ASSERT_EQ(0, symlink(top.file("outside").c_str(), top.file("work/abs").c_str()));
+  ASSERT_EQ(0, symlink("sub", top.file("work/in").c_str()));
+  const std::string archive = build_archive({{"rel\\victim", "bad"},
+                                             {"abs/victim", "bad"},
+                                             {"in\\victim", "bad"},
+                                             {"sub\\victim", "good"}});
+  write_file(top.file("work/L.ARC"), archive);
+  const WineRun run = run_wine({"L.ARC", "*"}, top.file("work"));
+  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(says().header() + says().unsafe_name("rel\\victim") + says().unsafe_name("abs/victim") +
+                says().unsafe_name("in\\victim") + says().extracting("sub\\victim", 3, 4) +
+                says().done() + says().extract_summary(1),
+            run.out);
+  EXPECT_EQ((Tree{{"outside", dir_node()},
+                  {"outside/victim", file_node("outside")},
+                  {"work", dir_node()},
+                  {"work/L.ARC", file_node(archive)},
+                  {"work/abs", link_node(top.file("outside"))},
+                  {"work/in", link_node("sub")},
+                  {"work/rel", link_node("../outside")},
+                  {"work/sub", dir_node()},
+                  {"work/sub/victim", file_node("good")}}),
+            tree_of(top.path()));
 }
 
 TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
@@ -240,7 +379,7 @@ TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
   const std::string path = windows_path(dir.path()) + "\\" + hyo() + "\\" + hyo() + ".arc";
   const WineRun run = run_wine({path}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(header() + console("\n全部で1個のファイルがあります.\n"), run.out);
+  EXPECT_EQ(says().header() + says().list_summary(1), run.out);
   EXPECT_EQ((std::vector<std::string>{hyo(), hyo() + ".lst"}), list_dir(dir.path()));
   EXPECT_EQ("0\tA.TXT\r\n", read_file(dir.file(hyo() + ".lst")));
 
@@ -266,15 +405,15 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
   members.push_back({hyo_sjis() + "..", "trail byte, then dots"});
   write_file(top.file("work/U.ARC"), build_archive(members));
   const WineRun run = run_wine({"U.ARC", "*"}, work);
-  std::string expected;
+  std::string expected = says().header();
   for (const std::string& name : unsafe) {
-    expected += "ファイル[" + name + "]は安全でない名前のため取り出しません.\n";
+    expected += says().unsafe_name(name);
   }
-  expected += "OK.TXTを取り出しています(10/12)...\n(100%)\n";
-  expected += hyo() + "..を取り出しています(11/12)...\n(100%)\n";
-  expected += "\n全部で2個のファイルを出力しました.\n";
+  expected += says().extracting("OK.TXT", 10, 12) + says().done();
+  expected += says().extracting(hyo_sjis() + "..", 11, 12) + says().done();
+  expected += says().extract_summary(2);
   EXPECT_EQ(255, run.status);
-  EXPECT_EQ(header() + console(expected), run.out);
+  EXPECT_EQ(expected, run.out);
   EXPECT_EQ((std::vector<std::string>{"work"}), list_dir(top.path()));
   // Windows drops trailing dots from a file name, and so does Wine.
   EXPECT_EQ((std::vector<std::string>{"OK.TXT", "U.ARC", hyo()}), list_dir(work));
@@ -294,11 +433,9 @@ TEST_F(WineTest, TheArchiveInAnotherLetterCaseIsKeptIntact) {
     SCOPED_TRACE(spelling);
     const WineRun run = run_wine({spelling, "*"}, dir.path());
     EXPECT_EQ(255, run.status);
-    EXPECT_EQ(header() + console("ファイル[data.arc]はアーカイブ自身のため取り出しません.\n"
-                                 "ファイル[Data.Arc]はアーカイブ自身のため取り出しません.\n"
-                                 "ファイル[DATA.ARC]はアーカイブ自身のため取り出しません.\n"
-                                 "OK.TXTを取り出しています(3/4)...\n(100%)\n"
-                                 "\n全部で1個のファイルを出力しました.\n"),
+    EXPECT_EQ(says().header() + says().archive_itself("data.arc") +
+                  says().archive_itself("Data.Arc") + says().archive_itself("DATA.ARC") +
+                  says().extracting("OK.TXT", 3, 4) + says().done() + says().extract_summary(1),
               run.out);
     EXPECT_EQ(archive, read_file(dir.file("DATA.ARC")));
     EXPECT_EQ((std::vector<std::string>{"DATA.ARC", "OK.TXT"}), list_dir(dir.path()));

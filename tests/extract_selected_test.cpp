@@ -1,0 +1,151 @@
+// extract_selected on its own: its results, what it reports, and what
+// becomes of the loaded records.
+#include "archive/extract.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/archives.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::build_archive;
+using test_support::list_dir;
+using test_support::make_dir;
+using test_support::Stream;
+using test_support::TempDir;
+
+// The test's current directory for as long as it lives: extraction writes
+// there.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path) : saved_(getcwd(nullptr, 0)) {
+    if (chdir(path.c_str()) != 0) {
+      ADD_FAILURE() << "cannot enter " << path;
+    }
+  }
+  ~InDirectory() {
+    if (chdir(saved_.get()) != 0) {
+      ADD_FAILURE() << "cannot go back to " << saved_.get();
+    }
+  }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> saved_;
+};
+
+// What the report callbacks were told, in order.
+std::vector<std::string> g_reports;
+
+void record_started(const ArchiveEntry& entry, int number, int count) {
+  g_reports.push_back("started " + std::string(entry.name) + " " + std::to_string(number) + "/" +
+                      std::to_string(count));
+}
+
+void record_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
+  g_reports.push_back("finished " + std::string(entry.name) + " " +
+                      std::to_string(static_cast<int>(outcome)));
+}
+
+const ExtractReport kRecorder{record_started, record_finished};
+
+// A loaded table of A, B and C, all selected, released at the end.
+struct Loaded {
+  explicit Loaded(const std::string& archive) : table(new EntryTable()), stream(archive) {
+    count = load_directory(table.get(), stream.file);
+    for (int i = 0; i < count; ++i) {
+      table->slots[i]->selected = 1;
+    }
+  }
+  ~Loaded() { release_entries(table.get(), count); }
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+
+  std::unique_ptr<EntryTable> table;
+  Stream stream;
+  int count;
+};
+
+const std::vector<test_support::Member>& abc() {
+  static const std::vector<test_support::Member> members = {
+      {"A", "alpha"}, {"B", "beta"}, {"C", "gamma"}};
+  return members;
+}
+
+// The archive's count is read again before anything is written: when it
+// is not the one loaded, nothing is reported or written, and the records
+// stay as loaded for the caller to release.
+TEST(ExtractSelected, CountChangedSinceLoadingWritesNothing) {
+  struct Case {
+    const char* label;
+    std::string archive_now;  // what the stream holds at extraction
+  };
+  const Case cases[] = {
+      {"one entry more", build_archive({{"A", "alpha"}, {"B", "beta"}, {"C", "gamma"}, {"D", ""}})},
+      {"one entry fewer", build_archive({{"A", "alpha"}, {"B", "beta"}})},
+      {"a negative count", arc_writer::count_only(-3)},
+      {"the count cut short", std::string("\x03\x00", 2)},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const InDirectory in(dir.path());
+    Loaded loaded(build_archive(abc()));
+    ASSERT_EQ(3, loaded.count);
+    const Stream now(c.archive_now);
+    g_reports.clear();
+    ExtractOutcome outcome{-1, -1};
+    EXPECT_EQ(kExtractCountChanged,
+              extract_selected(loaded.table.get(), loaded.count, now.file, kRecorder, &outcome));
+    EXPECT_EQ(0, outcome.completed);
+    EXPECT_EQ(0, outcome.problems);
+    EXPECT_EQ(std::vector<std::string>{}, g_reports);
+    EXPECT_EQ(std::vector<std::string>{}, list_dir(dir.path()));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(nullptr, loaded.table->slots[i]) << "record " << i << " was released";
+      EXPECT_EQ(abc()[static_cast<std::size_t>(i)].name, loaded.table->slots[i]->name);
+      EXPECT_EQ(1, loaded.table->slots[i]->selected);
+    }
+  }
+}
+
+// An output file that cannot be created stops extraction: the later
+// entries are not visited, the files written stay, and every record has
+// been released.
+TEST(ExtractSelected, StoppedExtractionReleasesTheRecords) {
+  TempDir dir;
+  const InDirectory in(dir.path());
+  make_dir(dir.file("B"));
+  Loaded loaded(build_archive(abc()));
+  g_reports.clear();
+  ExtractOutcome outcome{-1, -1};
+  EXPECT_EQ(kExtractStopped, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
+                                              kRecorder, &outcome));
+  EXPECT_EQ(1, outcome.completed);
+  EXPECT_EQ(1, outcome.problems);
+  const int complete = static_cast<int>(MemberOutcome::kComplete);
+  const int cannot_create = static_cast<int>(MemberOutcome::kCannotCreate);
+  EXPECT_EQ((std::vector<std::string>{"started A 0/3", "finished A " + std::to_string(complete),
+                                      "finished B " + std::to_string(cannot_create)}),
+            g_reports);
+  EXPECT_EQ((std::vector<std::string>{"A", "B"}), list_dir(dir.path()));
+  EXPECT_EQ("alpha", test_support::read_file(dir.file("A")));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(nullptr, loaded.table->slots[i]) << "record " << i << " was not released";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The locale end to end: the encoding of the messages, and how an archive
+// path is split into the list file's name, under the C and POSIX locales,
+// UTF-8, Shift_JIS and EUC-JP locales, and locales that are named but not
+// installed. Paths and names are bytes, never converted.
+//
+// ja_JP.SJIS and ja_JP.eucJP are seldom installed: CTest's generated_locales
+// test (tests/make-locales.sh) makes them first, in the directory that
+// ZORARC_TEST_LOCPATH names, and the runs get it as LOCPATH.
+#include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/archives.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::build_archive;
+using test_support::dir_node;
+using test_support::Expected;
+using test_support::file_node;
+using test_support::kDone;
+using test_support::make_dir;
+using test_support::RunOptions;
+using test_support::Sandbox;
+using test_support::Tree;
+using test_support::tree_of;
+using test_support::write_file;
+
+std::string generated_locales() {
+  const char* dir = std::getenv("ZORARC_TEST_LOCPATH");  // NOLINT(concurrency-mt-unsafe)
+  return dir != nullptr ? dir : "";
+}
+
+// Whether `name` loads from the generated locales with `codeset`. Asked in
+// a child process, which leaves the test's own locale and environment
+// alone (and, ending with _exit, the C library's allocations for LOCPATH
+// too, which it never frees).
+bool locale_loads(const std::string& name, const std::string& codeset) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
+    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+class Locales : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE("", generated_locales())
+        << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
+           "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
+    ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
+        << "ja_JP.SJIS does not load from " << generated_locales();
+    ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
+        << "ja_JP.eucJP does not load from " << generated_locales();
+  }
+
+  static test_support::RunResult run(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::vector<std::string>& environment) {
+    RunOptions options;
+    options.locale = "";
+    options.environment = environment;
+    options.environment.push_back("LOCPATH=" + generated_locales());
+    return test_support::run_zorarc(args, cwd, options);
+  }
+};
+
+// A locale as a user's environment gives it.
+struct Setting {
+  const char* label;
+  std::vector<std::string> environment;
+  const char* encoding;       // of the messages
+  bool shift_jis_lead_bytes;  // whether a Shift_JIS trail byte stays with its lead byte
+};
+
+std::vector<Setting> settings() {
+  return {
+      {"C", {"LC_ALL=C"}, "CP932", false},
+      {"POSIX", {"LC_ALL=POSIX"}, "CP932", false},
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "UTF-8", false},
+      {"ja_JP.SJIS", {"LC_ALL=ja_JP.SJIS"}, "CP932", true},
+      {"ja_JP.SJIS through LANG alone", {"LANG=ja_JP.SJIS"}, "CP932", true},
+      {"ja_JP.eucJP", {"LC_ALL=ja_JP.eucJP"}, "EUC-JP", false},
+      // Not installed: setlocale fails, the codeset comes from the name.
+      {"xx_YY.UTF-8", {"LC_ALL=xx_YY.UTF-8"}, "UTF-8", false},
+      {"xx_YY.UTF-8 through LANG alone", {"LANG=xx_YY.UTF-8"}, "UTF-8", false},
+      {"xx_YY.UTF-8 through LC_CTYPE alone", {"LC_CTYPE=xx_YY.UTF-8"}, "UTF-8", false},
+      {"xx_YY.utf8@euro in LC_CTYPE, LC_ALL empty",
+       {"LC_ALL=", "LC_CTYPE=xx_YY.utf8@euro", "LANG=C"},
+       "UTF-8",
+       false},
+      {"xx_YY.eucJP", {"LC_ALL=xx_YY.eucJP"}, "EUC-JP", false},
+      {"xx_YY.ISO-8859-1, which cannot hold the texts",
+       {"LC_ALL=xx_YY.ISO-8859-1"},
+       "CP932",
+       false},
+      // Names, numbers and figures are printed as ASCII amid the texts: a
+      // codeset must keep ASCII as it is to take them.
+      {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false},
+      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false},
+      {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false},
+      {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false},
+  };
+}
+
+// The list file lands in the current directory under the archive's base
+// name, as the locale's own multibyte rule splits the path: no locale but
+// a Shift_JIS one hides a '\\' in a character, and no character of any
+// hides a '/' or a '.'.
+TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
+  struct Path {
+    const char* label;
+    std::string typed;           // the archive's path as given, from the current directory
+    std::string list;            // the list file's name
+    std::string shift_jis_list;  // the same under a Shift_JIS locale
+  };
+  const std::string a_utf8 = "\xE3\x81\x82";  // あ: its last byte is a Shift_JIS lead byte
+  const std::string hyo_utf8 = "\xE8\xA1\xA8";
+  const std::string a_sjis = "\x82\xA0";
+  const std::string hyo_sjis = "\x95\x5C";  // 表: its trail byte is a backslash
+  const Path paths[] = {
+      {"ASCII", "X.ARC", "X.lst", "X.lst"},
+      {"UTF-8", a_utf8 + ".arc", a_utf8 + ".lst", a_utf8 + ".lst"},
+      {"UTF-8 in a UTF-8 directory", a_utf8 + "/X.ARC", "X.lst", "X.lst"},
+      {"UTF-8 表", hyo_utf8 + ".ARC", hyo_utf8 + ".lst", hyo_utf8 + ".lst"},
+      {"Shift_JIS", a_sjis + ".arc", a_sjis + ".lst", a_sjis + ".lst"},
+      {"Shift_JIS 表", hyo_sjis + ".ARC", ".lst", hyo_sjis + ".lst"},
+  };
+  const std::string archive = build_archive({{"A.TXT", "a"}});
+  for (const Setting& setting : settings()) {
+    SCOPED_TRACE(setting.label);
+    const Expected says(setting.encoding);
+    for (const Path& path : paths) {
+      SCOPED_TRACE(path.label);
+      Sandbox box;
+      Tree expected;
+      const std::size_t slash = path.typed.find('/');
+      if (slash != std::string::npos) {
+        make_dir(box.file(path.typed.substr(0, slash)));
+        expected[path.typed.substr(0, slash)] = dir_node();
+      }
+      write_file(box.file(path.typed), archive);
+      expected[path.typed] = file_node(archive);
+      const auto result = run({path.typed}, box.cwd(), setting.environment);
+      EXPECT_EQ(0, result.status);
+      EXPECT_EQ(says.header() + says.list_summary(1), result.out);
+      expected[setting.shift_jis_lead_bytes ? path.shift_jis_list : path.list] =
+          file_node("0\tA.TXT\n");
+      EXPECT_EQ(expected, tree_of(box.cwd()));
+    }
+  }
+}
+
+// The name shows as its bytes amid the texts of the locale's encoding.
+TEST_F(Locales, NamesStayBytesInEveryEncoding) {
+  const std::string name = "\x95\x5C.TXT";
+  const std::string archive = build_archive({{name, "hyo"}});
+  for (const Setting& setting : settings()) {
+    SCOPED_TRACE(setting.label);
+    const Expected says(setting.encoding);
+    Sandbox box;
+    write_file(box.file("X.ARC"), archive);
+    const auto result = run({"X.ARC", "*"}, box.cwd(), setting.environment);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(says.header() + says.extracting(name, 0, 1) + kDone + says.extract_summary(1),
+              result.out);
+    EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {name, file_node("hyo")}}), tree_of(box.cwd()));
+  }
+}
+
+}  // namespace

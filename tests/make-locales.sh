@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Makes in DIR the locales that tests/locale_test.cpp runs under and a machine
+# seldom has installed: ja_JP.SJIS and ja_JP.eucJP. CTest runs it before those
+# tests; it fails, saying which, when one cannot be made (package locales).
+#   bash tests/make-locales.sh DIR
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/legs/common.sh"
+generate_locale "$1" ja_JP SHIFT_JIS ja_JP.SJIS
+generate_locale "$1" ja_JP EUC-JP ja_JP.eucJP

@@ -1,0 +1,130 @@
+// The progress meter on its own: the figures it writes to standard output
+// for a member's size, the `done` values it is given and the way the copy
+// ends.
+#include "archive/progress.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
+
+namespace {
+
+enum class Call { kCopied, kEndedEarly, kWriteFailed };
+
+struct Step {
+  Call call;
+  std::int64_t done;
+};
+
+// Runs the meter over `steps` with standard output sent to a file for the
+// while, and returns what it wrote.
+std::string figures_of(std::int64_t size, const std::vector<Step>& steps) {
+  std::fflush(stdout);
+  std::FILE* capture = std::tmpfile();
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fileno(capture), STDOUT_FILENO);
+  ProgressMeter meter;
+  progress_begin(&meter, size);
+  for (const Step& step : steps) {
+    switch (step.call) {
+      case Call::kCopied:
+        progress_copied(&meter, step.done);
+        break;
+      case Call::kEndedEarly:
+        progress_ended_early(&meter, step.done);
+        break;
+      case Call::kWriteFailed:
+        progress_write_failed(&meter, step.done);
+        break;
+    }
+  }
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string bytes;
+  std::rewind(capture);
+  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
+    bytes += static_cast<char>(c);
+  }
+  std::fclose(capture);
+  return bytes;
+}
+
+// `size` copied in calls of `block` bytes.
+std::vector<Step> copied_in_blocks(std::int64_t size, std::int64_t block) {
+  std::vector<Step> steps;
+  for (std::int64_t done = block; done < size + block; done += block) {
+    steps.push_back({Call::kCopied, done < size ? done : size});
+  }
+  return steps;
+}
+
+// The figures of a member copied whole: its 100% line is the caller's.
+std::string whole(std::int64_t size) {
+  const std::string lines = test_support::progress_lines(size, size);
+  return lines.substr(0, lines.size() - std::string(test_support::kDone).size());
+}
+
+TEST(ProgressMeter, Figures) {
+  struct Case {
+    const char* label;
+    std::int64_t size;
+    std::vector<Step> steps;
+    std::string figures;
+  };
+  const Case cases[] = {
+      // Copied whole: a figure for each 1024-byte step but the one that
+      // finishes the member, whatever blocks the bytes come in.
+      {"1 byte", 1, {{Call::kCopied, 1}}, ""},
+      {"1024 bytes: one step, which finishes", 1024, {{Call::kCopied, 1024}}, ""},
+      {"1025 bytes", 1025, {{Call::kCopied, 1025}}, "( 0%)\r"},
+      {"1025 bytes a byte at a time", 1025, copied_in_blocks(1025, 1), "( 0%)\r"},
+      {"3000 bytes at once", 3000, {{Call::kCopied, 3000}}, "( 0%)\r(34%)\r"},
+      {"3000 bytes in blocks of 1000", 3000, copied_in_blocks(3000, 1000), "( 0%)\r(34%)\r"},
+      {"3000 bytes in blocks that end on the steps",
+       3000,
+       {{Call::kCopied, 1024}, {Call::kCopied, 2048}, {Call::kCopied, 3000}},
+       "( 0%)\r(34%)\r"},
+      {"a figure once its step has begun", 3000, {{Call::kCopied, 1025}}, "( 0%)\r(34%)\r"},
+      {"halves round to even: 2.5 shows 2, 7.5 shows 8",
+       40960,
+       {{Call::kCopied, 4096}},
+       "( 0%)\r( 2%)\r( 5%)\r( 8%)\r"},
+      {"the last figure may round to 100", 205825, {{Call::kCopied, 205825}}, whole(205825)},
+      {"more figures than one write holds", 4 << 20, copied_in_blocks(4 << 20, 1 << 20),
+       whole(4 << 20)},
+      // Ended early: the short last step shows too.
+      {"ended inside the third step", 3000, {{Call::kEndedEarly, 2500}}, "( 0%)\r(34%)\r(68%)\r"},
+      {"ended on a step's boundary", 3000, {{Call::kEndedEarly, 2048}}, "( 0%)\r(34%)\r"},
+      {"ended before any byte", 3000, {{Call::kEndedEarly, 0}}, ""},
+      {"ended after a block",
+       3000,
+       {{Call::kCopied, 1024}, {Call::kEndedEarly, 1500}},
+       "( 0%)\r(34%)\r"},
+      // A write failed: only the steps that reached the file whole.
+      {"failed inside the first step", 3000, {{Call::kWriteFailed, 500}}, ""},
+      {"failed after the first step", 3000, {{Call::kWriteFailed, 1024}}, "( 0%)\r"},
+      {"failed inside the second step", 3000, {{Call::kWriteFailed, 1500}}, "( 0%)\r"},
+      {"failed after two steps", 3000, {{Call::kWriteFailed, 2048}}, "( 0%)\r(34%)\r"},
+      {"failed in the step that would finish",
+       3000,
+       {{Call::kWriteFailed, 2999}},
+       "( 0%)\r(34%)\r"},
+      {"failed after a block",
+       3000,
+       {{Call::kCopied, 1024}, {Call::kWriteFailed, 2048}},
+       "( 0%)\r(34%)\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.figures, figures_of(c.size, c.steps));
+  }
+}
+
+}  // namespace
