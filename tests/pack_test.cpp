@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,61 +34,17 @@ using test_support::packed_layout;
 using test_support::read_file;
 using test_support::RunResult;
 using test_support::Sandbox;
+using test_support::Tree;
+using test_support::tree_of;
 using test_support::write_file;
 
 using Args = std::vector<std::string>;
 
-// The progress figures of a member of `size` bytes, as printf formats them:
-// one per 1024-byte step that does not finish the member, the share written
-// before it.
-std::string figures(std::int64_t size) {
-  std::string out;
-  for (std::int64_t step = 0; step + 1024 < size; step += 1024) {
-    char figure[16];
-    std::snprintf(figure, sizeof figure, "(%2.0f%%)\r",
-                  static_cast<double>(step) * 100.0 / static_cast<double>(size));
-    out += figure;
-  }
-  return out;
-}
-
-// Everything under `dir`: a regular file by its bytes (a sparse giant by
-// its size and time), a link by its target, a directory by its contents; a
-// pipe or a device is never opened.
-using Tree = std::map<std::string, std::string>;
-
-constexpr off_t kLargestRead = off_t{64} << 20;
-
-void add_tree(const std::string& dir, const std::string& prefix, Tree* tree) {
-  for (const std::string& name : list_dir(dir)) {
-    const std::string path = dir + "/" + name;
-    const std::string key = prefix + name;
-    struct stat status {};
-    ASSERT_EQ(0, lstat(path.c_str(), &status)) << path;
-    if (S_ISREG(status.st_mode) && status.st_size > kLargestRead) {
-      (*tree)[key] = "file of " + std::to_string(status.st_size) + " bytes, changed " +
-                     std::to_string(status.st_mtim.tv_sec) + "." +
-                     std::to_string(status.st_mtim.tv_nsec);
-    } else if (S_ISREG(status.st_mode)) {
-      (*tree)[key] = "file:" + read_file(path);
-    } else if (S_ISLNK(status.st_mode)) {
-      char target[4096];
-      const ssize_t length = readlink(path.c_str(), target, sizeof target);
-      ASSERT_GE(length, 0) << path;
-      (*tree)[key] = "link:" + std::string(target, static_cast<std::size_t>(length));
-    } else if (S_ISDIR(status.st_mode)) {
-      (*tree)[key] = "dir";
-      add_tree(path, key + "/", tree);
-    } else {
-      (*tree)[key] = "other";
-    }
-  }
-}
-
-Tree tree_of(const std::string& dir) {
-  Tree tree;
-  add_tree(dir, "", &tree);
-  return tree;
+// The progress lines of a member written whole: its figures, then 100%.
+std::string whole_member_lines(std::size_t size) {
+  return size == 0 ? std::string(test_support::kDone)
+                   : test_support::progress_lines(static_cast<std::int64_t>(size),
+                                                  static_cast<std::int64_t>(size));
 }
 
 void make_link(const std::string& target, const std::string& path) {
@@ -117,34 +72,33 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 // Offsets are signed 32-bit: an archive holds at most this many bytes.
 constexpr std::int64_t kLargestArchive = 2147483647;
 
-class Pack : public ::testing::TestWithParam<std::string> {
+// `says` is what the programs print in the run's encoding.
+class Pack : public test_support::EncodingTest {
  protected:
-  Pack() : expect_(Expected::for_locale(GetParam())) {}
+  RunResult zorarc(const Args& args, const std::string& cwd) const { return run(args, cwd); }
 
   RunResult pack(const Args& args, const std::string& cwd,
-                 std::int64_t file_size_limit = -1) const {
-    test_support::RunOptions options;
+                 test_support::RunOptions options = test_support::RunOptions()) const {
     options.locale = GetParam();
-    options.file_size_limit = file_size_limit;
     return test_support::run_pack(args, cwd, options);
   }
 
-  RunResult zorarc(const Args& args, const std::string& cwd) const {
+  RunResult pack_with_limit(const Args& args, const std::string& cwd,
+                            std::int64_t file_size_limit) const {
     test_support::RunOptions options;
-    options.locale = GetParam();
-    return test_support::run_zorarc(args, cwd, options);
+    options.file_size_limit = file_size_limit;
+    return pack(args, cwd, options);
   }
 
   // The output of packing `members` (name and size), from the banner on.
   std::string packed(const std::vector<Member>& members) const {
-    std::string out = expect_.pack_header();
+    std::string out = says.pack_header();
     const int count = static_cast<int>(members.size());
     for (int i = 0; i < count; ++i) {
       const Member& member = members[static_cast<std::size_t>(i)];
-      out += expect_.packing(member.name, i, count) +
-             figures(static_cast<std::int64_t>(member.data.size())) + kDone;
+      out += says.packing(member.name, i, count) + whole_member_lines(member.data.size());
     }
-    return out + expect_.pack_summary(count);
+    return out + says.pack_summary(count);
   }
 
   // Whether `out` is the output of a run that would have printed `whole`,
@@ -161,15 +115,13 @@ class Pack : public ::testing::TestWithParam<std::string> {
     return printed.size() < whole.size() && at_a_boundary &&
            whole.compare(0, printed.size(), printed) == 0;
   }
-
-  Expected expect_;
 };
 
 TEST_P(Pack, NoArgumentShowsUsage) {
   Sandbox box;
   const RunResult run = pack({}, box.cwd());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(expect_.pack_header() + expect_.pack_usage(), run.out);
+  EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
   EXPECT_EQ(Tree{}, tree_of(box.cwd()));
 }
 
@@ -182,7 +134,7 @@ TEST_P(Pack, ArchiveWithNothingToPutInItIsRefusedWithUsage) {
     SCOPED_TRACE(archive);
     const RunResult run = pack({archive}, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(expect_.pack_header() + expect_.pack_usage(), run.out);
+    EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
 }
@@ -398,7 +350,7 @@ TEST_P(Pack, RefusalsLeaveEveryFileAsItWas) {
     const Tree before = tree_of(box.root());
     const RunResult run = pack(c.args, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(expect_.pack_header() + c.message(expect_), run.out);
+    EXPECT_EQ(says.pack_header() + c.message(says), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
 }
@@ -435,21 +387,26 @@ TEST_P(Pack, TooLargeNamesTheMemberThatCrossesTheLimit) {
       make_sparse(box.file(file.first), file.second);
       args.push_back(file.first);
     }
-    const Tree before = tree_of(box.cwd());
-    const RunResult run = pack(args, box.cwd(), limit);
+    // Sparse giants are not read back: the names and the old archive show
+    // what the run left.
+    const std::vector<std::string> names = list_dir(box.cwd());
+    const std::string old = read_file(box.file("OLD.ARC"));
+    const RunResult run = pack_with_limit(args, box.cwd(), limit);
     EXPECT_EQ(kExitFailed, run.status);
     if (c.too_large != nullptr) {
-      EXPECT_EQ(expect_.pack_header() + expect_.too_large(c.too_large), run.out);
+      EXPECT_EQ(says.pack_header() + says.too_large(c.too_large), run.out);
     } else {
       const std::string& first = c.files[0].first;
       const std::string started =
-          expect_.pack_header() + expect_.packing(first, 0, static_cast<int>(c.files.size()));
-      EXPECT_TRUE(
-          cut_short(run.out, started + figures(c.files[0].second), expect_.cannot_write("OLD.ARC")))
+          says.pack_header() + says.packing(first, 0, static_cast<int>(c.files.size()));
+      EXPECT_TRUE(cut_short(
+          run.out, started + whole_member_lines(static_cast<std::size_t>(c.files[0].second)),
+          says.cannot_write("OLD.ARC")))
           << run.out.substr(0, 400);
       EXPECT_EQ(0U, run.out.find(started));
     }
-    EXPECT_EQ(before, tree_of(box.cwd()));
+    EXPECT_EQ(names, list_dir(box.cwd()));
+    EXPECT_EQ(old, read_file(box.file("OLD.ARC")));
   }
 }
 
@@ -468,7 +425,7 @@ TEST_P(Pack, AtMost65535Members) {
     SCOPED_TRACE(args[1]);
     const RunResult run = pack(args, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(expect_.pack_header() + expect_.too_many(), run.out);
+    EXPECT_EQ(says.pack_header() + says.too_many(), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
 
@@ -509,9 +466,9 @@ TEST_P(Pack, InputThatChangesWhileItIsRead) {
     const RunResult run = pack({"OLD.ARC", "A.TXT", c.name}, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
     // The share of the first step is shown once its bytes are read.
-    EXPECT_EQ(expect_.pack_header() + expect_.packing("A.TXT", 0, 2) + kDone +
-                  expect_.packing(c.name, 1, 2) + (c.size > 1024 ? "( 0%)\r" : "") +
-                  expect_.changed(c.name),
+    EXPECT_EQ(says.pack_header() + says.packing("A.TXT", 0, 2) + kDone +
+                  says.packing(c.name, 1, 2) + (c.size > 1024 ? "( 0%)\r" : "") +
+                  says.changed(c.name),
               run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
@@ -531,10 +488,9 @@ TEST_P(Pack, WriteFailureRemovesTheTemporaryFile) {
       write_file(box.file(member.name), member.data);
     }
     const Tree before = tree_of(box.root());
-    const RunResult run = pack({"OLD.ARC", "A.TXT", "BIG.BIN"}, box.cwd(), limit);
+    const RunResult run = pack_with_limit({"OLD.ARC", "A.TXT", "BIG.BIN"}, box.cwd(), limit);
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_TRUE(cut_short(run.out, whole, expect_.cannot_write("OLD.ARC")))
-        << run.out.substr(0, 400);
+    EXPECT_TRUE(cut_short(run.out, whole, says.cannot_write("OLD.ARC"))) << run.out.substr(0, 400);
     EXPECT_EQ(before, tree_of(box.root()));
   }
 }
@@ -574,7 +530,7 @@ TEST_P(Pack, FullDiskRemovesTheTemporaryFile) {
   const Tree before = tree_of(box.root());
   const RunResult run = pack({"full/OLD.ARC", "BIG.BIN"}, box.cwd());
   EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_TRUE(cut_short(run.out, packed(members), expect_.cannot_write("full/OLD.ARC")))
+  EXPECT_TRUE(cut_short(run.out, packed(members), says.cannot_write("full/OLD.ARC")))
       << run.out.substr(0, 400);
   EXPECT_EQ(before, tree_of(box.root()));
 }
@@ -585,9 +541,8 @@ TEST_P(Pack, LostOutputFailsTheRunYetTheArchiveIsWhole) {
   Sandbox box;
   write_file(box.file("A.TXT"), "alpha");
   test_support::RunOptions options;
-  options.locale = GetParam();
-  options.command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", ZORARC_PACK_BINARY};
-  const RunResult run = test_support::run_pack({"OUT.ARC", "A.TXT"}, box.cwd(), options);
+  options.stdout_path = "/dev/full";
+  const RunResult run = pack({"OUT.ARC", "A.TXT"}, box.cwd(), options);
   EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(box.file("OUT.ARC")));
@@ -615,12 +570,12 @@ TEST_P(Pack, ProgressLinesAreThoseOfExtraction) {
   make_dir(box.file("out"));
   const RunResult extracted = zorarc({"../P.ARC", "*"}, box.file("out"));
   EXPECT_EQ(0, extracted.status);
-  std::string extraction = expect_.header();
+  std::string extraction = says.header();
   for (std::size_t i = 0; i < members.size(); ++i) {
-    extraction += expect_.extracting(members[i].name, static_cast<int>(i), 4) +
-                  figures(static_cast<std::int64_t>(members[i].data.size())) + kDone;
+    extraction += says.extracting(members[i].name, static_cast<int>(i), 4) +
+                  whole_member_lines(members[i].data.size());
   }
-  EXPECT_EQ(extraction + expect_.extract_summary(4), extracted.out);
+  EXPECT_EQ(extraction + says.extract_summary(4), extracted.out);
 }
 
 TEST_P(Pack, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {

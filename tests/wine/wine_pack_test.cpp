@@ -16,7 +16,6 @@
 
 namespace {
 
-using test_support::crlf;
 using test_support::list_dir;
 using test_support::Member;
 using test_support::packed_layout;
@@ -47,7 +46,7 @@ RunResult zorarc(const std::vector<std::string>& args, const std::string& cwd) {
 }
 
 // What a pipe gets from the Windows programs: Shift_JIS, CR LF.
-const test_support::Expected kSjis("CP932");
+const test_support::Expected kSjis = test_support::Expected::windows_stream();
 
 class WinePack : public wine_support::WineSuite {
  protected:
@@ -58,9 +57,9 @@ class WinePack : public wine_support::WineSuite {
     for (int i = 0; i < count; ++i) {
       const std::size_t size = members[static_cast<std::size_t>(i)].data.size();
       out += kSjis.packing(members[static_cast<std::size_t>(i)].name, i, count) +
-             (size > 1024 ? figures : "") + test_support::kDone;
+             (size > 1024 ? figures : "") + kSjis.done();
     }
-    return crlf(out + kSjis.pack_summary(count));
+    return out + kSjis.pack_summary(count);
   }
 };
 
@@ -68,7 +67,7 @@ TEST_F(WinePack, Usage) {
   TempDir dir;
   const RunResult run = pack({}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(crlf(kSjis.pack_header() + kSjis.pack_usage()), run.out);
+  EXPECT_EQ(kSjis.pack_header() + kSjis.pack_usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
@@ -123,7 +122,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    std::string message;  // as the program prints it, before the CR LF
+    std::string message;
   };
   const Case cases[] = {
       {"not .arc", {"OUT.DAT", "A.TXT"}, kSjis.not_arc()},
@@ -150,7 +149,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     const std::vector<std::string> before = list_dir(dir.path());
     const RunResult run = pack(c.args, dir.path());
     EXPECT_EQ(255, run.status);
-    EXPECT_EQ(crlf(kSjis.pack_header() + c.message), run.out);
+    EXPECT_EQ(kSjis.pack_header() + c.message, run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
     EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
   }
