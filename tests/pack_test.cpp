@@ -535,17 +535,67 @@ TEST_P(Pack, FullDiskRemovesTheTemporaryFile) {
   EXPECT_EQ(before, tree_of(box.root()));
 }
 
-TEST_P(Pack, LostOutputFailsTheRunYetTheArchiveIsWhole) {
-  // As for zorarc: a run whose messages were lost is a failure, whatever
-  // else happened.
-  Sandbox box;
-  write_file(box.file("A.TXT"), "alpha");
-  test_support::RunOptions options;
-  options.stdout_path = "/dev/full";
-  const RunResult run = pack({"OUT.ARC", "A.TXT"}, box.cwd(), options);
-  EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(box.file("OUT.ARC")));
+// As for zorarc: a run whose messages cannot be shown fails, whatever else
+// happened, and no message lands in the archive (whose temporary file took
+// descriptor 1 had a closed one not been given the null device). A run
+// that SIGPIPE ends (a pipe nobody reads, the signal at its default) leaves
+// no temporary file and the old archive as it was. The members' lines are
+// more than the output buffer holds, so that it is written to mid-run.
+TEST_P(Pack, StandardOutputClosedOrUnwritable) {
+  std::vector<Member> members;
+  for (int i = 0; i < 5000; ++i) {
+    members.push_back({"M" + std::to_string(i), member_bytes(10, static_cast<unsigned>(i))});
+  }
+  const std::string old = packed_layout({{"OLD", "the archive before"}});
+  enum class Output { kClosed, kDevFull, kHungUpTerminal, kReaderGone, kReaderGoneSigpipeIgnored };
+  struct Row {
+    const char* label;
+    std::vector<int> closed;
+    Output output;
+    int status;
+    bool packed;  // else the old archive stays
+  };
+  const Row rows[] = {
+      {">&-", {1}, Output::kClosed, kExitFailed, true},
+      {"<&- >&- 2>&-", {0, 1, 2}, Output::kClosed, kExitFailed, true},
+      {">/dev/full", {}, Output::kDevFull, kExitFailed, true},
+      {"a terminal hung up", {}, Output::kHungUpTerminal, kExitFailed, true},
+      {"a pipe nobody reads, SIGPIPE ignored",
+       {},
+       Output::kReaderGoneSigpipeIgnored,
+       kExitFailed,
+       true},
+      {"a pipe nobody reads, SIGPIPE at its default",
+       {},
+       Output::kReaderGone,
+       test_support::kKilledBySigpipe,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Sandbox box;
+    Args args = {"OLD.ARC"};
+    Tree expected;
+    for (const Member& member : members) {
+      write_file(box.file(member.name), member.data);
+      args.push_back(member.name);
+      expected[member.name] = test_support::file_node(member.data);
+    }
+    write_file(box.file("OLD.ARC"), old);
+    test_support::RunOptions options;
+    options.closed_descriptors = row.closed;
+    options.stdout_path = row.output == Output::kDevFull ? "/dev/full" : "";
+    options.stdout_terminal_hung_up = row.output == Output::kHungUpTerminal;
+    options.stdout_reader_gone =
+        row.output == Output::kReaderGone || row.output == Output::kReaderGoneSigpipeIgnored;
+    options.sigpipe_ignored = row.output == Output::kReaderGoneSigpipeIgnored;
+    const RunResult run = pack(args, box.cwd(), options);
+    EXPECT_EQ(row.status, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.err);
+    expected["OLD.ARC"] = test_support::file_node(row.packed ? packed_layout(members) : old);
+    EXPECT_EQ(expected, tree_of(box.cwd()));
+  }
 }
 
 TEST_P(Pack, ProgressLinesAreThoseOfExtraction) {
