@@ -80,11 +80,18 @@ TEST_F(WinePack, NamesHoldingHyoAsTypedAreStoredInShiftJis) {
   const std::vector<Member> members = {{std::string(kHyoSjis) + ".TXT", "hyo"},
                                        {std::string(kHyoSjis) + "\\A.TXT", "below hyo"},
                                        {"B.TXT", "beta"}};
+  // The archive is 表\表.ARC: its temporary file goes beside it, in 表, and
+  // not where the 0x5C of 表 would put it were it read as a separator.
+  const std::string archive = std::string(kHyo) + "\\" + kHyo + ".ARC";
   const RunResult run = pack(
-      {"OUT.ARC", std::string(kHyo) + ".TXT", std::string(kHyo) + "\\A.TXT", "B.TXT"}, dir.path());
+      {archive, std::string(kHyo) + ".TXT", std::string(kHyo) + "\\A.TXT", "B.TXT"}, dir.path());
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(packed(members), run.out);
-  EXPECT_EQ(packed_layout(members), read_file(dir.file("OUT.ARC")));
+  EXPECT_EQ(packed_layout(members), read_file(dir.file(std::string(kHyo) + "/" + kHyo + ".ARC")));
+  EXPECT_EQ((std::vector<std::string>{"B.TXT", kHyo, std::string(kHyo) + ".TXT"}),
+            list_dir(dir.path()));
+  EXPECT_EQ((std::vector<std::string>{"A.TXT", std::string(kHyo) + ".ARC"}),
+            list_dir(dir.file(kHyo)));
 }
 
 TEST_F(WinePack, CrLfListIsPackedInOrderOfItsNumbers) {
@@ -133,6 +140,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
       {"the archive in another letter case",
        {"OLD.ARC", "A.TXT", "old.arc"},
        kSjis.packing_itself("old.arc")},
+      {"a directory", {"OLD.ARC", kHyo}, kSjis.not_regular(kHyoSjis)},
       {"missing file holding hyo",
        {"OLD.ARC", std::string(kHyo) + ".NO"},
        kSjis.cannot_open(std::string(kHyoSjis) + ".NO")},
@@ -143,6 +151,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     TempDir dir;
     write_file(dir.file("A.TXT"), "alpha");
     write_file(dir.file("A B"), "a space");
+    ASSERT_EQ(0, mkdir(dir.file(kHyo).c_str(), 0755));
     const std::string old = packed_layout({{"OLD", "the archive before"}});
     write_file(dir.file("OLD.ARC"), old);
     write_file(dir.file("BAD.lst"), "0\tA.TXT\r\n1 A B\r\n");
