@@ -26,7 +26,7 @@ using test_support::write_file;
 std::string member_bytes(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 131U + seed * 17U + (i >> 9U)) & 0xFFU);
+    bytes[i] = static_cast<char>((i * 131U + std::size_t{seed} * 17U + (i >> 9U)) & 0xFFU);
   }
   return bytes;
 }

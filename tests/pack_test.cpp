@@ -543,6 +543,7 @@ TEST_P(Pack, FullDiskRemovesTheTemporaryFile) {
 // more than the output buffer holds, so that it is written to mid-run.
 TEST_P(Pack, StandardOutputClosedOrUnwritable) {
   std::vector<Member> members;
+  members.reserve(5000);
   for (int i = 0; i < 5000; ++i) {
     members.push_back({"M" + std::to_string(i), member_bytes(10, static_cast<unsigned>(i))});
   }
