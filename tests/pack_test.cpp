@@ -3,7 +3,6 @@
 // the progress lines, how the archive is put in place, and the round trip
 // through zorarc.
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 
 #include "tests/support/expected_texts.h"
 #include "tests/support/layout.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/standard_output.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
@@ -495,31 +496,10 @@ TEST_P(Pack, WriteFailureRemovesTheTemporaryFile) {
   }
 }
 
-// A tmpfs of 64 KiB mounted on `dir` for the object's life.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& dir) : dir_(dir) {
-    mounted_ =
-        mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0777") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) {
-      umount2(dir_.c_str(), MNT_DETACH);
-    }
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string dir_;
-  bool mounted_;
-};
-
 TEST_P(Pack, FullDiskRemovesTheTemporaryFile) {
   Sandbox box;
   make_dir(box.file("full"));
-  const SmallFileSystem disk(box.file("full"));
+  test_support::SmallDisk disk(box.file("full"), "64k");
   if (!disk.mounted()) {
     GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount rights); "
                     "the file size limit test covers the same path";
@@ -548,7 +528,7 @@ TEST_P(Pack, StandardOutputClosedOrUnwritable) {
     members.push_back({"M" + std::to_string(i), member_bytes(10, static_cast<unsigned>(i))});
   }
   const std::string old = packed_layout({{"OLD", "the archive before"}});
-  enum class Output { kClosed, kDevFull, kHungUpTerminal, kReaderGone, kReaderGoneSigpipeIgnored };
+  using Output = test_support::StandardOutput;
   struct Row {
     const char* label;
     std::vector<int> closed;
@@ -583,14 +563,8 @@ TEST_P(Pack, StandardOutputClosedOrUnwritable) {
       expected[member.name] = test_support::file_node(member.data);
     }
     write_file(box.file("OLD.ARC"), old);
-    test_support::RunOptions options;
-    options.closed_descriptors = row.closed;
-    options.stdout_path = row.output == Output::kDevFull ? "/dev/full" : "";
-    options.stdout_terminal_hung_up = row.output == Output::kHungUpTerminal;
-    options.stdout_reader_gone =
-        row.output == Output::kReaderGone || row.output == Output::kReaderGoneSigpipeIgnored;
-    options.sigpipe_ignored = row.output == Output::kReaderGoneSigpipeIgnored;
-    const RunResult run = pack(args, box.cwd(), options);
+    const RunResult run =
+        pack(args, box.cwd(), test_support::output_options(row.output, row.closed));
     EXPECT_EQ(row.status, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("", run.err);
