@@ -52,19 +52,28 @@ bool give_null_device_if_closed(int fd) {
 // per block of progress figures.
 struct WideMessage {
   std::size_t used;
-  wchar_t text[8192];
+  wchar_t text[16384];
 };
 
 WideMessage g_wide;
+
+// Consoles before Windows 8 refuse a write whose data outgrows their 64 KiB
+// heap: a longer message goes out in several calls, none of which splits a
+// surrogate pair.
+constexpr std::size_t kMaxConsoleCall = 8192;
 
 bool write_wide(WideMessage* message) {
   const wchar_t* p = message->text;
   std::size_t left = message->used;
   message->used = 0;
   while (left > 0) {
+    std::size_t want = std::min(left, kMaxConsoleCall);
+    if (want < left && IS_HIGH_SURROGATE(p[want - 1])) {
+      --want;
+    }
     DWORD written = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(left, 4096));
-    if (WriteConsoleW(g_console, p, want, &written, nullptr) == FALSE || written == 0) {
+    if (WriteConsoleW(g_console, p, static_cast<DWORD>(want), &written, nullptr) == FALSE ||
+        written == 0) {
       return false;
     }
     p += written;

@@ -1,5 +1,6 @@
-// zorarc.exe end to end under Wine, as on a Japanese Windows console: the
-// messages as Shift_JIS bytes through a text stream (CR LF, with the progress
+// zorarc.exe end to end under Wine, its standard output a pipe as in a
+// script on a Japanese Windows system (wine_console_test.cpp shows it in a
+// console): the messages as Shift_JIS bytes through a text stream (CR LF, with the progress
 // lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
 // names, the archive's own name in another letter case, and the
 // surroundings that Windows has too: links of directories, a list name in
@@ -19,6 +20,7 @@
 #include "tests/support/archives.h"
 #include "tests/support/damaged_archives.h"
 #include "tests/support/test_support.h"
+#include "tests/wine/wine_support.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ using test_support::TempDir;
 using test_support::Tree;
 using test_support::tree_of;
 using test_support::write_file;
+using wine_support::environment_value;
+using wine_support::wine_environment;
+using wine_support::windows_path;
 
 using Names = std::vector<std::string>;
 
@@ -47,24 +52,6 @@ std::string hyo() { return "表"; }
 std::string hyo_sjis() { return "\x95\x5C"; }
 
 using WineRun = test_support::RunResult;
-
-std::string environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The variables of the calling environment that Wine runs under.
-std::vector<std::string> wine_environment() {
-  std::vector<std::string> variables;
-  variables.reserve(5);
-  for (const char* name : {"LANG", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr) {
-      variables.push_back(std::string(name) + "=" + value);
-    }
-  }
-  return variables;
-}
 
 // Runs zorarc.exe under Wine with `args` in `cwd`. Arguments are UTF-8, as a
 // Linux shell passes them; Wine hands them to the program in code page 932.
@@ -83,14 +70,6 @@ const Expected& says() {
   return expected;
 }
 
-// The Windows spelling of a Linux directory, on Wine's drive Z:.
-std::string windows_path(const std::string& linux_path) {
-  std::string out = "Z:";
-  for (const char c : linux_path) {
-    out += (c == '/') ? '\\' : c;
-  }
-  return out;
-}
 
 std::string pattern(std::size_t size) {
   std::string bytes;
@@ -102,12 +81,7 @@ std::string pattern(std::size_t size) {
 
 class WineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_NE("", environment_value("WINEPREFIX"))
-        << "run through tests/legs/windows.sh, which sets up Wine";
-    ASSERT_EQ(0U, environment_value("LC_ALL").rfind("ja_JP", 0))
-        << "Wine needs a Japanese locale for code page 932";
-  }
+  static void SetUpTestSuite() { wine_support::expect_wine_environment(); }
 };
 
 TEST_F(WineTest, Usage) {

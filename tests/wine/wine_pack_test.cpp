@@ -37,19 +37,32 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
+// Runs `exe` under Wine with `args` in `cwd`. Arguments are UTF-8, as a
+// Linux shell passes them; Wine hands them to the program in code page 932.
+RunResult run_under_wine(const char* exe, const std::vector<std::string>& args,
+                         const std::string& cwd) {
+  test_support::RunOptions options;
+  options.locale = wine_support::environment_value("LC_ALL");
+  options.command = {"/usr/bin/wine", exe};
+  options.environment = wine_support::wine_environment();
+  return test_support::run_zorarc(args, cwd, options);
+}
+
 RunResult pack(const std::vector<std::string>& args, const std::string& cwd) {
-  return wine_support::run_under_wine(ZORARC_WINDOWS_PACK_EXE, args, cwd);
+  return run_under_wine(ZORARC_WINDOWS_PACK_EXE, args, cwd);
 }
 
 RunResult zorarc(const std::vector<std::string>& args, const std::string& cwd) {
-  return wine_support::run_under_wine(ZORARC_WINDOWS_EXE, args, cwd);
+  return run_under_wine(ZORARC_WINDOWS_EXE, args, cwd);
 }
 
 // What a pipe gets from the Windows programs: Shift_JIS, CR LF.
 const test_support::Expected kSjis = test_support::Expected::windows_stream();
 
-class WinePack : public wine_support::WineSuite {
+class WinePack : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { wine_support::expect_wine_environment(); }
+
   // The output of packing `members`, each under its stored name.
   static std::string packed(const std::vector<Member>& members, const std::string& figures = "") {
     std::string out = kSjis.pack_header();

@@ -1,0 +1,420 @@
+// zorarc.exe as a person meets it on Windows: typed into Wine's cmd in a
+// terminal. tmux gives each cmd a pseudo-terminal, on which Wine's console
+// draws its screen; send-keys types the commands and capture-pane reads the
+// screen back, to be compared line by line with the Japanese that a person
+// must see, whatever code page chcp set. Standard output redirected to a
+// file gets the same Shift_JIS bytes at every code page.
+//
+// Needs tmux, and the Wine environment of wine_e2e_test (a started
+// WINEPREFIX, ANSI code page 932); tests/legs/windows.sh provides both.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/wine/wine_support.h"
+#include "tools/arc_writer.h"
+
+namespace {
+
+// The Shift_JIS bytes of a UTF-8 text, as the archive holds names.
+std::string shift_jis(const std::string& utf8) { return test_support::Expected("CP932").text(utf8); }
+
+// The banner and title, as the screen shows them.
+std::string header_text() { return test_support::Expected("UTF-8").header(); }
+
+using arc_writer::build_archive;
+using arc_writer::put_entry;
+using arc_writer::put_int32;
+using test_support::list_dir;
+using test_support::member_bytes;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+using wine_support::windows_path;
+
+// The code pages a person may have set with chcp: Japanese, UTF-8, and the
+// OEM page of an English system.
+constexpr int kCodePages[] = {932, 65001, 437};
+
+// What one command may take to reach the screen. The first keystroke in a
+// fresh Wine console can take ten seconds: it starts the desktop process,
+// which waits for the RPC service.
+constexpr auto kScreenTimeout = std::chrono::seconds(90);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+// The tmux server of this test program, on a socket of its own so that no
+// other server is touched: one session per code page, each running cmd.
+TempDir* g_socket_dir = nullptr;
+int g_commands_typed = 0;
+
+std::string session_name(int code_page) { return "cp" + std::to_string(code_page); }
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines as text, for failure messages; the blank rows below the last
+// line of the screen are left out.
+std::string joined(const std::vector<std::string>& lines) {
+  std::size_t used = lines.size();
+  while (used > 0 && lines[used - 1].empty()) {
+    --used;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < used; ++i) {
+    text += lines[i] + "\n";
+  }
+  return text;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// Runs the tmux client with `args` against this program's server. The first
+// call starts the server, whose environment every session inherits: Wine's
+// variables, and WINEPATH, so that cmd finds zorarc.exe as a person's PATH
+// would.
+test_support::RunResult tmux(const std::vector<std::string>& args) {
+  test_support::RunOptions options;
+  options.locale = wine_support::environment_value("LC_ALL");
+  options.command = {"/usr/bin/tmux", "-S", g_socket_dir->file("tmux"), "-f", "/dev/null"};
+  options.environment = wine_support::wine_environment();
+  const std::string exe = ZORARC_WINDOWS_EXE;
+  options.environment.push_back("WINEPATH=" + windows_path(exe.substr(0, exe.rfind('/'))));
+  return test_support::run_zorarc(args, g_socket_dir->path(), options);
+}
+
+std::vector<std::string> screen(const std::string& session) {
+  return split_lines(tmux({"capture-pane", "-p", "-t", session}).out);
+}
+
+// Types `text` and Enter, as a person at the keyboard would.
+void type_line(const std::string& session, const std::string& text) {
+  tmux({"send-keys", "-t", session, "-l", text});
+  tmux({"send-keys", "-t", session, "Enter"});
+}
+
+// Polls the screen until one of its lines starts with `start`. Returns false
+// after kScreenTimeout; `lines` holds the last screen read either way.
+bool wait_for_line(const std::string& session, const std::string& start,
+                   std::vector<std::string>* lines) {
+  const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+  for (;;) {
+    *lines = screen(session);
+    for (const std::string& line : *lines) {
+      if (starts_with(line, start)) {
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+// One command typed into cmd, as the screen shows it afterwards.
+struct ConsoleRun {
+  std::vector<std::string> output;  // the lines between the command and cmd's next prompt
+  std::string status;               // %ERRORLEVEL% after the command
+  std::vector<std::string> screen;  // the whole screen, for failure messages
+};
+
+// Types `command` into the cmd of `code_page` with `cwd` as its current
+// directory, on a cleared screen, and reads the screen once cmd has echoed
+// the end marker that the next line asks for.
+ConsoleRun run_in_console(int code_page, const std::string& cwd, const std::string& command) {
+  const std::string session = session_name(code_page);
+  const std::string marker = "DONE-" + std::to_string(++g_commands_typed);
+  const std::string marker_command = "echo " + marker + " %ERRORLEVEL%";
+  tmux({"clear-history", "-t", session});
+  type_line(session, "cd /d " + windows_path(cwd));
+  type_line(session, "cls");
+  type_line(session, command);
+  // A line of its own: cmd expands %ERRORLEVEL% when it reads the line.
+  type_line(session, marker_command);
+  ConsoleRun run;
+  if (!wait_for_line(session, marker + " ", &run.screen)) {
+    ADD_FAILURE() << "no " << marker << " on the screen:\n" << joined(run.screen);
+    return run;
+  }
+  std::size_t command_line = run.screen.size();
+  std::size_t marker_line = run.screen.size();
+  for (std::size_t i = 0; i < run.screen.size(); ++i) {
+    const std::string& line = run.screen[i];
+    if (ends_with(line, ">" + command)) {
+      command_line = i;
+    } else if (command_line < i && ends_with(line, ">" + marker_command)) {
+      marker_line = i;
+    } else if (starts_with(line, marker + " ")) {
+      run.status = line.substr(marker.size() + 1);
+    }
+  }
+  if (marker_line == run.screen.size()) {
+    ADD_FAILURE() << "the command and the marker are not on the screen:\n" << joined(run.screen);
+    return run;
+  }
+  run.output.assign(run.screen.begin() + static_cast<std::ptrdiff_t>(command_line) + 1,
+                    run.screen.begin() + static_cast<std::ptrdiff_t>(marker_line));
+  // cmd starts its next prompt on a line of its own; a blank line before it
+  // shows that the program ended its last line.
+  EXPECT_TRUE(!run.output.empty() && run.output.back().empty()) << joined(run.screen);
+  if (!run.output.empty()) {
+    run.output.pop_back();
+  }
+  return run;
+}
+
+int copy_mode_value(const std::string& session, const std::string& name) {
+  return std::stoi(tmux({"display-message", "-p", "-t", session, "#{" + name + "}"}).out);
+}
+
+// The 1-based screen columns, counted in cells as the terminal lays them
+// out, at which `text` starts on the lines that show it, top to bottom.
+// tmux's copy mode finds each occurrence and leaves its cursor just past it.
+std::vector<int> screen_columns_of(const std::string& session, const std::string& text) {
+  const std::vector<std::string> lines = screen(session);
+  tmux({"copy-mode", "-t", session});
+  tmux({"send-keys", "-t", session, "-X", "top-line"});
+  std::vector<int> columns;
+  int last_row = -1;
+  for (;;) {
+    tmux({"send-keys", "-t", session, "-X", "search-forward-text", text});
+    const int row = copy_mode_value(session, "copy_cursor_y");
+    // Past the last occurrence the search wraps round to the first; where
+    // there is none the cursor stays on a row without the text.
+    if (row <= last_row || row >= static_cast<int>(lines.size()) ||
+        lines[static_cast<std::size_t>(row)].find(text) == std::string::npos) {
+      break;
+    }
+    columns.push_back(copy_mode_value(session, "copy_cursor_x") - static_cast<int>(text.size()) +
+                      1);
+    last_row = row;
+  }
+  tmux({"send-keys", "-t", session, "-X", "cancel"});
+  return columns;
+}
+
+// The screen lines of the banner and title that start every run.
+std::vector<std::string> with_header(const std::vector<std::string>& body) {
+  std::vector<std::string> lines = split_lines(header_text());
+  lines.insert(lines.end(), body.begin(), body.end());
+  return lines;
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes += static_cast<char>('A' + i % 26);
+  }
+  return bytes;
+}
+
+// `size` bytes declared for `name`, of which only `present` follow.
+std::string archive_cut_short(const std::string& name, std::int64_t size, std::size_t present) {
+  std::string archive;
+  put_int32(&archive, 1);
+  put_entry(&archive, name, size, 24);
+  archive += pattern(present);
+  return archive;
+}
+
+class ConsoleTest : public ::testing::TestWithParam<int> {
+ protected:
+  // Starts one cmd per code page, sets its code page with chcp and waits for
+  // it to answer: the slow first keystrokes are paid here, in parallel.
+  static void SetUpTestSuite() {
+    wine_support::expect_wine_environment();
+    ASSERT_EQ(0, access("/usr/bin/tmux", X_OK)) << "tmux is missing (apt-get install tmux)";
+    g_socket_dir = new TempDir;
+    for (const int code_page : kCodePages) {
+      const test_support::RunResult started =
+          tmux({"new-session", "-d", "-x", "120", "-y", "50", "-s", session_name(code_page), "-c",
+                g_socket_dir->path(), "/usr/bin/wine cmd"});
+      ASSERT_EQ(0, started.status) << started.out;
+    }
+    // Keys typed before cmd's first prompt would meet the terminal before
+    // Wine's console has taken it over: echoed by the terminal, Enter made a
+    // line feed.
+    for (const int code_page : kCodePages) {
+      std::vector<std::string> lines;
+      ASSERT_TRUE(wait_for_line(session_name(code_page), "Z:\\", &lines)) << joined(lines);
+    }
+    for (const int code_page : kCodePages) {
+      type_line(session_name(code_page), "chcp " + std::to_string(code_page));
+      type_line(session_name(code_page), "echo READY-" + std::to_string(code_page));
+    }
+    for (const int code_page : kCodePages) {
+      std::vector<std::string> lines;
+      ASSERT_TRUE(wait_for_line(session_name(code_page), "READY-", &lines)) << joined(lines);
+    }
+  }
+
+  static void TearDownTestSuite() {
+    if (g_socket_dir != nullptr) {
+      tmux({"kill-server"});
+      delete g_socket_dir;
+      g_socket_dir = nullptr;
+    }
+  }
+
+  ConsoleRun run(const std::string& cwd, const std::string& command) const {
+    return run_in_console(GetParam(), cwd, command);
+  }
+};
+
+TEST_P(ConsoleTest, UsageShowsJapaneseWithItsCommandsLinedUp) {
+  TempDir dir;
+  const ConsoleRun run = this->run(dir.path(), "zorarc.exe");
+  EXPECT_EQ(with_header({"", "Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>",
+                         "       アーカイブ内ファイルの取り出し     zorarc <arcfile> <listfile>",
+                         "       (リストファイルに '*' を指定すると全ファイル展開)"}),
+            run.output)
+      << joined(run.screen);
+  EXPECT_EQ("0", run.status);
+  // Each Japanese character takes two cells: the commands start at column
+  // 43 of both lines, as the bytes of the Shift_JIS texts line them up.
+  EXPECT_EQ((std::vector<int>{43, 43}),
+            screen_columns_of(session_name(GetParam()), "zorarc <arcfile>"))
+      << joined(run.screen);
+}
+
+TEST_P(ConsoleTest, NamesAndPathsWhoseTrailByteIsABackslash) {
+  // 表 is 95 5C and ソ is 83 5C in Shift_JIS; the directory, the archive and
+  // its members are named with them.
+  TempDir dir;
+  test_support::make_dir(dir.file("表ソ"));
+  write_file(dir.file("表ソ/表ソ.arc"),
+             build_archive({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソ.TXT"), "so"}}));
+  const ConsoleRun listed = run(dir.path(), "zorarc.exe 表ソ\\表ソ.arc");
+  EXPECT_EQ(with_header({"", "全部で2個のファイルがあります."}), listed.output)
+      << joined(listed.screen);
+  EXPECT_EQ("0", listed.status);
+
+  const ConsoleRun extracted = run(dir.path(), "zorarc.exe 表ソ\\表ソ.arc 表ソ.lst");
+  EXPECT_EQ(
+      with_header({"表.TXTを取り出しています(0/2)...", "(100%)", "ソ.TXTを取り出しています(1/2)...",
+                   "(100%)", "", "全部で2個のファイルを出力しました."}),
+      extracted.output)
+      << joined(extracted.screen);
+  EXPECT_EQ("0", extracted.status);
+  EXPECT_EQ("hyo", read_file(dir.file("表.TXT")));
+  EXPECT_EQ("so", read_file(dir.file("ソ.TXT")));
+}
+
+TEST_P(ConsoleTest, LargeMemberEndsAtOneHundredPercent) {
+  TempDir dir;
+  const std::string data = member_bytes(std::size_t{3} << 20, 7);
+  write_file(dir.file("BIG.ARC"), build_archive({{"BIG.BIN", data}}));
+  const ConsoleRun run = this->run(dir.path(), "zorarc.exe BIG.ARC *");
+  EXPECT_EQ(with_header({"BIG.BINを取り出しています(0/1)...", "(100%)", "",
+                         "全部で1個のファイルを出力しました."}),
+            run.output)
+      << joined(run.screen);
+  EXPECT_EQ("0", run.status);
+  EXPECT_TRUE(data == read_file(dir.file("BIG.BIN")));
+}
+
+TEST_P(ConsoleTest, ProblemsAreReportedReadably) {
+  struct Case {
+    const char* label;
+    std::string archive;  // written as X.ARC
+    const char* command;
+    std::vector<std::string> body;  // the screen after the header
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"unsafe name",
+       build_archive({{"..\\UP.TXT", "up"}, {"OK.TXT", "ok"}}),
+       "zorarc.exe X.ARC *",
+       {"ファイル[..\\UP.TXT]は安全でない名前のため取り出しません.",
+        "OK.TXTを取り出しています(1/2)...", "(100%)", "", "全部で1個のファイルを出力しました."},
+       {"OK.TXT", "X.ARC"}},
+      // The message overwrites the progress line that its lone CR left.
+      {"data ends early",
+       archive_cut_short("CUT.BIN", 4000, 3000),
+       "zorarc.exe X.ARC *",
+       {"CUT.BINを取り出しています(0/1)...", "ファイル[CUT.BIN]のデータが途中で終わっています.", "",
+        "全部で0個のファイルを出力しました."},
+       {"CUT.BIN", "X.ARC"}},
+      {"missing archive, path as typed",
+       build_archive({}),
+       "zorarc.exe 表ソ\\NO.ARC",
+       {"ファイル[表ソ\\NO.ARC]をオープンできません."},
+       {"X.ARC"}},
+      // 83 2E is no character of code page 932: the conversion replaces the
+      // pair, dot included, by the page's default character ・ (U+30FB),
+      // and the message around it stays Japanese.
+      {"name not valid in code page 932",
+       archive_cut_short("\x83.TXT", 10, 5),
+       "zorarc.exe X.ARC *",
+       {"・TXTを取り出しています(0/1)...", "ファイル[・TXT]のデータが途中で終わっています.", "",
+        "全部で0個のファイルを出力しました."},
+       {"X.ARC", "・TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("X.ARC"), c.archive);
+    const ConsoleRun run = this->run(dir.path(), c.command);
+    EXPECT_EQ(with_header(c.body), run.output) << joined(run.screen);
+    EXPECT_EQ("-1", run.status);
+    EXPECT_EQ(c.files, list_dir(dir.path()));
+  }
+}
+
+TEST_P(ConsoleTest, RedirectedOutputIsShiftJisAtEveryCodePage) {
+  TempDir dir;
+  std::string archive;
+  put_int32(&archive, 3);
+  put_entry(&archive, shift_jis("表.TXT"), 3, 64);
+  put_entry(&archive, "LONG.BIN", 3000, 67);
+  put_entry(&archive, "CUT.BIN", 4000, 67);  // runs past the archive's end
+  archive += "hyo" + pattern(3000);
+  write_file(dir.file("P.ARC"), archive);
+  const ConsoleRun run = this->run(dir.path(), "zorarc.exe P.ARC * > out.txt");
+  EXPECT_TRUE(run.output.empty()) << joined(run.screen);
+  EXPECT_EQ("-1", run.status);
+  EXPECT_EQ(
+      test_support::Expected::windows_stream().text(
+          header_text() +
+          "表.TXTを取り出しています(0/3)...\n(100%)\n"
+          "LONG.BINを取り出しています(1/3)...\n( 0%)\r(34%)\r(100%)\n"
+          "CUT.BINを取り出しています(2/3)...\n( 0%)\r(26%)\r(51%)\r"
+          "ファイル[CUT.BIN]のデータが途中で終わっています.\n"
+          "\n全部で2個のファイルを出力しました.\n"),
+      read_file(dir.file("out.txt")));
+}
+
+std::string code_page_label(const ::testing::TestParamInfo<int>& param) {
+  return "Cp" + std::to_string(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, ::testing::ValuesIn(kCodePages), code_page_label);
+
+}  // namespace

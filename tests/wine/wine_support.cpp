@@ -1,0 +1,42 @@
+// Shared by the Wine tests.
+#include "tests/wine/wine_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace wine_support {
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::vector<std::string> wine_environment() {
+  std::vector<std::string> variables;
+  variables.reserve(5);
+  for (const char* name : {"LANG", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) {
+      variables.push_back(std::string(name) + "=" + value);
+    }
+  }
+  return variables;
+}
+
+std::string windows_path(const std::string& linux_path) {
+  std::string out = "Z:";
+  for (const char c : linux_path) {
+    out += (c == '/') ? '\\' : c;
+  }
+  return out;
+}
+
+void expect_wine_environment() {
+  ASSERT_NE("", environment_value("WINEPREFIX"))
+      << "run through tests/legs/windows.sh, which sets up Wine";
+  ASSERT_EQ(0U, environment_value("LC_ALL").rfind("ja_JP", 0))
+      << "Wine needs a Japanese locale for code page 932";
+}
+
+}  // namespace wine_support
