@@ -24,14 +24,16 @@
 namespace {
 
 // The Shift_JIS bytes of a UTF-8 text, as the archive holds names.
-std::string shift_jis(const std::string& utf8) { return test_support::Expected("CP932").text(utf8); }
+std::string shift_jis(const std::string& utf8) {
+  return test_support::Expected("CP932").text(utf8);
+}
 
 // The banner and title, as the screen shows them.
 std::string header_text() { return test_support::Expected("UTF-8").header(); }
 
-using arc_writer::build_archive;
 using arc_writer::put_entry;
 using arc_writer::put_int32;
+using test_support::build_archive;
 using test_support::list_dir;
 using test_support::member_bytes;
 using test_support::read_file;
@@ -400,15 +402,13 @@ TEST_P(ConsoleTest, RedirectedOutputIsShiftJisAtEveryCodePage) {
   const ConsoleRun run = this->run(dir.path(), "zorarc.exe P.ARC * > out.txt");
   EXPECT_TRUE(run.output.empty()) << joined(run.screen);
   EXPECT_EQ("-1", run.status);
-  EXPECT_EQ(
-      test_support::Expected::windows_stream().text(
-          header_text() +
-          "表.TXTを取り出しています(0/3)...\n(100%)\n"
-          "LONG.BINを取り出しています(1/3)...\n( 0%)\r(34%)\r(100%)\n"
-          "CUT.BINを取り出しています(2/3)...\n( 0%)\r(26%)\r(51%)\r"
-          "ファイル[CUT.BIN]のデータが途中で終わっています.\n"
-          "\n全部で2個のファイルを出力しました.\n"),
-      read_file(dir.file("out.txt")));
+  EXPECT_EQ(test_support::Expected::windows_stream().text(
+                header_text() + "表.TXTを取り出しています(0/3)...\n(100%)\n"
+                                "LONG.BINを取り出しています(1/3)...\n( 0%)\r(34%)\r(100%)\n"
+                                "CUT.BINを取り出しています(2/3)...\n( 0%)\r(26%)\r(51%)\r"
+                                "ファイル[CUT.BIN]のデータが途中で終わっています.\n"
+                                "\n全部で2個のファイルを出力しました.\n"),
+            read_file(dir.file("out.txt")));
 }
 
 std::string code_page_label(const ::testing::TestParamInfo<int>& param) {
