@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/archives.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 #include "tests/wine/wine_support.h"
 #include "tools/arc_writer.h"

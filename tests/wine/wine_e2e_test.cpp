@@ -41,8 +41,8 @@ using test_support::Tree;
 using test_support::tree_of;
 using test_support::write_file;
 using wine_support::environment_value;
-using wine_support::wine_environment;
 using wine_support::windows_path;
+using wine_support::wine_environment;
 
 using Names = std::vector<std::string>;
 
@@ -69,7 +69,6 @@ const Expected& says() {
   static const Expected expected = Expected::windows_stream();
   return expected;
 }
-
 
 std::string pattern(std::size_t size) {
   std::string bytes;
