@@ -6,6 +6,13 @@
 // happens in <scratch>/1/2/3/w with the archive there as a.arc, so that a
 // name which climbed out (three steps is the most twelve bytes allow next
 // to a file name) would leave a file where the checks look.
+//
+// Links are planted in the work directory before each run, for names to
+// meet: directory links out of it (relative and absolute), one to a
+// directory inside it, a dangling one, and one to a file outside that a
+// member's name ends in. None may be written through: a member never lands
+// outside, not even through the link that points inside, and what the links
+// point to stays as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +40,19 @@ int g_home = -1;  // the directory libFuzzer runs in, for its own files
 
 constexpr char kArchiveName[] = "a.arc";
 
+// A real directory of the work directory, for names below it and for the
+// link that leads into it.
+constexpr char kInsideDir[] = "d";
+constexpr char kOutsideFile[] = "target";
+constexpr char kOutsideBytes[] = "outside, never to be written";
+
+struct PlantedLink {
+  const char* name;
+  std::string target;
+};
+
+std::vector<PlantedLink> g_links;
+
 struct EntryCopy {
   std::string name;
   std::int32_t size;
@@ -40,12 +60,15 @@ struct EntryCopy {
 };
 
 std::vector<std::string> g_reported_unsafe;
+std::vector<std::string> g_completed;
 
 void record_started(const ArchiveEntry& /*entry*/, int /*number*/, int /*count*/) {}
 
 void record_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
   if (outcome == MemberOutcome::kUnsafeName) {
     g_reported_unsafe.emplace_back(entry.name);
+  } else if (outcome == MemberOutcome::kComplete) {
+    g_completed.emplace_back(entry.name);
   }
 }
 
@@ -86,38 +109,107 @@ std::string member_bytes(const std::string& archive, const EntryCopy& entry) {
                         static_cast<std::size_t>(entry.size));
 }
 
-bool only_child(const std::string& dir, const std::string& child) {
-  const std::vector<std::string> names = list_dir(dir);
-  return names.size() == 1 && names[0] == child;
+bool only_children(const std::string& dir, std::vector<std::string> children) {
+  std::vector<std::string> names = list_dir(dir);
+  std::sort(names.begin(), names.end());
+  std::sort(children.begin(), children.end());
+  return names == children;
 }
 
-// Every file in the work directory is the archive, untouched, or the output
-// of a selected entry whose name leads there, holding that member's bytes or
-// the first of them.
+bool only_child(const std::string& dir, const std::string& child) {
+  return only_children(dir, {child});
+}
+
+void plant_links() {
+  for (const PlantedLink& link : g_links) {
+    FUZZ_CHECK(symlink(link.target.c_str(), (g_work + "/" + link.name).c_str()) == 0);
+  }
+}
+
+const PlantedLink* planted_link(const std::string& name) {
+  for (const PlantedLink& link : g_links) {
+    if (name == link.name) {
+      return &link;
+    }
+  }
+  return nullptr;
+}
+
+// A name whose directory part (all before its last '/') starts at a planted
+// link: refused, as a name that climbs out is.
+bool passes_through_link(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) {
+    return false;
+  }
+  const std::vector<std::string> parts = components(name.substr(0, slash));
+  return !parts.empty() && planted_link(parts[0]) != nullptr;
+}
+
+bool still_planted(const std::string& path, const PlantedLink& link) {
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length >= 0 && link.target == std::string(target, static_cast<std::size_t>(length));
+}
+
+// Whether `bytes` are what a selected entry whose components are `parts`
+// wrote: that member's bytes, or the first of them.
+bool written_by_entry(const std::string& bytes, const std::vector<std::string>& parts,
+                      const std::string& archive, const std::vector<EntryCopy>& selected) {
+  for (const EntryCopy& entry : selected) {
+    if (components(entry.name) != parts) {
+      continue;
+    }
+    const std::string member = member_bytes(archive, entry);
+    if (bytes.size() <= member.size() && member.compare(0, bytes.size(), bytes) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every file of the directory inside is the output of a selected entry
+// named "d/<file>" (never of one that went through a link).
+void check_inside_directory(const std::string& archive, const std::vector<EntryCopy>& selected) {
+  const std::string dir = g_work + "/" + kInsideDir;
+  struct stat status {};
+  FUZZ_CHECK(lstat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+  for (const std::string& file : list_dir(dir)) {
+    const std::string path = dir + "/" + file;
+    FUZZ_CHECK(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
+    FUZZ_CHECK(
+        written_by_entry(fuzz_support::read_bytes(path), {kInsideDir, file}, archive, selected));
+    FUZZ_CHECK(unlink(path.c_str()) == 0);
+  }
+}
+
+// Every file in the work directory is the archive, untouched, a planted link
+// as it was, or the output of a selected entry whose name leads there,
+// holding that member's bytes or the first of them (a link of that name is
+// replaced, not followed). The outputs and the links are removed.
 void check_work_directory(const std::string& archive, const std::vector<EntryCopy>& selected) {
   const std::string work_prefix = g_work + "/";
+  check_inside_directory(archive, selected);
   for (const std::string& file : list_dir(g_work)) {
     const std::string path = work_prefix + file;
+    if (file == kInsideDir) {
+      continue;
+    }
     struct stat status {};
-    FUZZ_CHECK(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
+    FUZZ_CHECK(lstat(path.c_str(), &status) == 0);
+    const PlantedLink* link = planted_link(file);
+    if (link != nullptr && S_ISLNK(status.st_mode)) {
+      FUZZ_CHECK(still_planted(path, *link));
+      FUZZ_CHECK(unlink(path.c_str()) == 0);
+      continue;
+    }
+    FUZZ_CHECK(S_ISREG(status.st_mode));
     const std::string bytes = fuzz_support::read_bytes(path);
     if (file == kArchiveName) {
       FUZZ_CHECK(bytes == archive);
       continue;
     }
-    bool explained = false;
-    for (const EntryCopy& entry : selected) {
-      const std::vector<std::string> parts = components(entry.name);
-      if (parts.size() != 1 || parts[0] != file) {
-        continue;
-      }
-      const std::string member = member_bytes(archive, entry);
-      if (bytes.size() <= member.size() && member.compare(0, bytes.size(), bytes) == 0) {
-        explained = true;
-        break;
-      }
-    }
-    FUZZ_CHECK(explained);
+    FUZZ_CHECK(written_by_entry(bytes, {file}, archive, selected));
     FUZZ_CHECK(unlink(path.c_str()) == 0);
   }
 }
@@ -133,13 +225,19 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   make_dir(g_scratch + "/1/2/3");
   g_work = g_scratch + "/1/2/3/w";
   make_dir(g_work);
+  make_dir(g_work + "/" + kInsideDir);
+  const std::string outside = g_scratch + "/" + kOutsideFile;
+  fuzz_support::write_bytes(outside, reinterpret_cast<const std::uint8_t*>(kOutsideBytes),
+                            sizeof kOutsideBytes - 1);
+  g_links = {
+      {"up", "../.."},                   // <scratch>/1/2, out of the work directory
+      {"abs", g_scratch + "/1"},         // out of it, by an absolute path
+      {"in", kInsideDir},                // a directory inside it
+      {"gone", g_scratch + "/nowhere"},  // dangling
+      {"last", outside},                 // a file outside, for a last component
+  };
   g_list_path = g_scratch + "/sel.lst";
-  g_home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  FUZZ_CHECK(g_home >= 0);
-  // The run's messages cost little and say nothing here.
-  FUZZ_CHECK(std::freopen("/dev/null", "w", stdout) != nullptr);
-  const char* const no_texts[] = {""};
-  console_open(no_texts, 0);
+  g_home = fuzz_support::quiet_console_and_home();
   return 0;
 }
 
@@ -153,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t archive_size = size - 1 - list_size;
   const std::string archive(reinterpret_cast<const char*>(archive_data), archive_size);
   fuzz_support::write_bytes(g_work + "/" + kArchiveName, archive_data, archive_size);
+  plant_links();
   if (!all) {
     fuzz_support::write_bytes(g_list_path, data + 1, list_size);
   }
@@ -176,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     g_reported_unsafe.clear();
+    g_completed.clear();
     ExtractOutcome outcome{};
     const ExtractReport report{record_started, record_finished};
     extracted = extract_selected(&g_table, count, stream, report, &outcome);
@@ -183,7 +283,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome.completed >= 0 && outcome.problems >= 0);
     FUZZ_CHECK(static_cast<std::size_t>(outcome.completed + outcome.problems) <= selected.size());
     for (const std::string& name : g_reported_unsafe) {
-      FUZZ_CHECK(climbs_out(name));
+      FUZZ_CHECK(climbs_out(name) || passes_through_link(name));
+    }
+    // Zorarc makes no directories, so a planted link stays a link or
+    // becomes a file: no name below it can be written.
+    for (const std::string& name : g_completed) {
+      FUZZ_CHECK(!passes_through_link(name));
     }
   }
   std::fflush(stdout);
@@ -197,7 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!all) {
     FUZZ_CHECK(unlink(g_list_path.c_str()) == 0);
   }
-  FUZZ_CHECK(only_child(g_scratch, "1"));
+  FUZZ_CHECK(only_children(g_scratch, {"1", kOutsideFile}));
+  FUZZ_CHECK(fuzz_support::read_bytes(g_scratch + "/" + kOutsideFile) == kOutsideBytes);
   for (std::size_t i = 0; i < selected.size(); ++i) {
     struct stat status {};
     if (selected[i].name[0] == '/') {

@@ -4,6 +4,7 @@
 #define ZORARC_FUZZ_FUZZ_SUPPORT_H_
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "archive/directory.h"
+#include "platform/platform.h"
 
 // A property that must hold: a violation is a finding, reported like a crash.
 #define FUZZ_CHECK(condition)                                                             \
@@ -36,6 +38,18 @@ inline std::string make_scratch_dir() {
   return buffer.data();
 }
 
+// Sends the runs' messages, which cost little and say nothing here, to the
+// null device. Returns a descriptor of the current directory, the one
+// libFuzzer keeps its own files in, for fchdir() back after a run.
+inline int quiet_console_and_home() {
+  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FUZZ_CHECK(home >= 0);
+  FUZZ_CHECK(std::freopen("/dev/null", "w", stdout) != nullptr);
+  const char* const no_texts[] = {""};
+  console_open(no_texts, 0);
+  return home;
+}
+
 inline void write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(file != nullptr);
@@ -44,18 +58,26 @@ inline void write_bytes(const std::string& path, const std::uint8_t* data, std::
 }
 
 inline std::string read_bytes(const std::string& path) {
-  std::string bytes;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   FUZZ_CHECK(file != nullptr);
-  char buffer[4096];
+  // Read in one go where the size is known: growing the string as it comes
+  // costs more than the read.
+  struct stat status {};
+  FUZZ_CHECK(fstat(fileno(file), &status) == 0);
+  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    if (used == bytes.size()) {
+      bytes.resize(bytes.size() * 2);
+    }
+    const std::size_t n = std::fread(&bytes[used], 1, bytes.size() - used, file);
     if (n == 0) {
       break;
     }
-    bytes.append(buffer, n);
+    used += n;
   }
   std::fclose(file);
+  bytes.resize(used);
   return bytes;
 }
 

@@ -160,6 +160,19 @@ std::string extract_input(const std::string& list, const std::string& archive) {
   return std::string(1, static_cast<char>(list.size() * 2)) + list + archive;
 }
 
+// Names that meet the links fuzz_extract plants in its work directory.
+std::vector<Seed> link_seeds() {
+  return {
+      {"link-out-relative", build_archive({{"up/x", "x"}, {"OK", "y"}})},
+      {"link-out-absolute", build_archive({{"abs/x", "x"}})},
+      {"link-inside", build_archive({{"in/x", "x"}})},
+      {"below-inside", build_archive({{"d/x", "x"}, {"./d//y", "y"}})},
+      {"link-dangling", build_archive({{"gone", "x"}, {"gone/x", "y"}})},
+      {"link-last", build_archive({{"last", "replaced"}, {"last/x", "y"}})},
+      {"link-names-alone", build_archive({{"up", "1"}, {"abs", "2"}, {"in", "3"}, {"d", "4"}})},
+  };
+}
+
 std::vector<Seed> extract_seeds() {
   std::vector<Seed> seeds;
   for (const Seed& seed : archive_seeds()) {
@@ -172,7 +185,78 @@ std::vector<Seed> extract_seeds() {
       build_archive({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
   seeds.push_back({"list-some", extract_input("2 DATA.BIN\n0 README.TXT\n", three)});
   seeds.push_back({"list-unknown", extract_input("7 X\n1 EMPTY\n", three)});
+  for (const Seed& seed : link_seeds()) {
+    seeds.push_back({seed.name, extract_input("*", seed.bytes)});
+  }
   return seeds;
+}
+
+// fuzz_pack's input: the count and flags (0x10: the last member is large,
+// its size counted from 32 KiB below 1 MiB), then per member the name's
+// length less one, the name, and the size in two bytes.
+struct PackSeedMember {
+  std::string name;
+  unsigned size;
+};
+
+constexpr unsigned kLastLarge = 0x10;
+constexpr unsigned kRefused = 0x80;
+constexpr unsigned kRefusedLong = 0x40;
+
+std::string pack_input(const std::vector<PackSeedMember>& members, unsigned flags = 0) {
+  std::string out(1, static_cast<char>(members.size() | flags));
+  for (const PackSeedMember& member : members) {
+    out.push_back(static_cast<char>(member.name.size() - 1));
+    out += member.name;
+    out.push_back(static_cast<char>(member.size & 0xFFU));
+    out.push_back(static_cast<char>((member.size >> 8U) & 0xFFU));
+  }
+  return out;
+}
+
+std::vector<Seed> pack_seeds() {
+  std::vector<PackSeedMember> many;
+  for (int i = 0; i < 15; ++i) {
+    many.push_back({"M" + std::to_string(i), static_cast<unsigned>(i * 100)});
+  }
+  // A large member's size, from 32 KiB below 1 MiB, where the archive comes
+  // to the buffer's size after the count, one entry and nothing else.
+  const unsigned fills_buffer = (1U << 20) - 24 - ((1U << 20) - (32U << 10));
+  return {
+      {"none", pack_input({})},
+      {"one", pack_input({{"A.TXT", 5}})},
+      {"three", pack_input({{"README.TXT", 6}, {"EMPTY", 0}, {"DATA.BIN", 40}})},
+      {"sjis-names", pack_input({{"\x95\x5C.TXT", 3}, {"\x83\x5C", 2}})},
+      {"twelve-bytes", pack_input({{"ABCDEFGH.TXT", 12}, {"@AT", 1}})},
+      {"steps", pack_input({{"K1", 1024}, {"K1PLUS", 1025}, {"T3000", 3000}, {"K64", 65535}})},
+      {"fills-the-buffer", pack_input({{"BIG", fills_buffer}}, kLastLarge)},
+      {"past-the-buffer", pack_input({{"A", 10}, {"Z", 0}, {"BIG", fills_buffer + 5}}, kLastLarge)},
+      {"same-name", pack_input({{"SAME", 3}, {"SAME", 4}})},
+      {"dots", pack_input({{".", 1}, {"..", 1}, {".x", 1}})},
+      {"controls", pack_input({{std::string("\x01 \x7F/", 4), 2}})},
+      {"many", pack_input(many)},
+      {"refused-space", pack_input({{"A.TXT", 5}}, kRefused)},
+      {"refused-long", pack_input({{"A.TXT", 5}}, kRefused | kRefusedLong)},
+  };
+}
+
+std::vector<Seed> pack_list_seeds() {
+  return {
+      {"empty", ""},
+      {"unedited", "0\tA.TXT\n1\tB.TXT\n2\tC.TXT\n"},
+      {"crlf", "0\tA.TXT\r\n1\tB.TXT\r\n"},
+      {"unordered", "7\tC\n0\tA\n3\tB\n"},
+      {"empty-lines", "\n\r\n0\tA\n\n\n5\tB"},
+      {"no-tab", "0\tA\n1 B\n"},
+      {"sign", "+1\tA\n-0\tB\n"},
+      {"trailing", "1x\tA\n"},
+      {"nul", std::string("0\tA\0B\n", 6)},
+      {"duplicate", "0\tA\n1\tB\n0\tC\n"},
+      {"largest-number", "2147483647\tA\n2147483648\tB\n"},
+      {"leading-zeros", "0007\tA\n7\tB\n"},
+      {"empty-name", "0\t\n"},
+      {"odd-names", "0\tA\tB C\n1\tD\rE\r\n2\t\x95\x5C\n"},
+  };
 }
 
 // Inputs beyond the default input length: a directory long enough to fill
@@ -234,6 +318,8 @@ int main(int argc, char** argv) {
   const bool ok = write_seeds(root + "/fuzz_directory", archives) &&
                   write_seeds(root + "/fuzz_selection", selection_seeds()) &&
                   write_seeds(root + "/fuzz_split_path", split_path_seeds()) &&
-                  write_seeds(root + "/fuzz_extract", extract_seeds());
+                  write_seeds(root + "/fuzz_extract", extract_seeds()) &&
+                  write_seeds(root + "/fuzz_pack", pack_seeds()) &&
+                  write_seeds(root + "/fuzz_pack_list", pack_list_seeds());
   return ok ? 0 : 1;
 }

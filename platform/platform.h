@@ -153,7 +153,9 @@ bool close_member_file(MemberFile* file);
 // A file written under a temporary name in the directory of the file it is
 // to replace, and renamed over it only once complete: until then, whatever
 // the name held (a file, a link to anything, a pipe) is untouched, and a
-// link is replaced by the new file rather than written through.
+// link is replaced by the new file rather than written through. On POSIX a
+// signal that ends the run meanwhile (hang-up, interrupt, a broken pipe,
+// termination, each at its default action) removes the temporary file first.
 struct ReplacementFile {
   std::intptr_t handle;
   bool write_failed;

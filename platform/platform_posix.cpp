@@ -546,6 +546,69 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The temporary file of the replacement under way (one at a time), for a
+// signal that ends the run before it is committed or abandoned: packing
+// into a pipe that `head` has left would otherwise leave it behind.
+char g_pending_temp[sizeof ReplacementFile::temp_path];
+volatile sig_atomic_t g_temp_pending = 0;
+
+// The default action of the signal, once the temporary file is gone; the
+// handler is reset on entry (SA_RESETHAND) and the signal not held back
+// (SA_NODEFER), so the raise ends the run at once.
+void remove_temp_and_end(int signal_number) {
+  if (g_temp_pending != 0) {
+    unlink(g_pending_temp);
+  }
+  raise(signal_number);
+}
+
+// For the signals whose default action ends the run; one that the caller
+// ignores or handles keeps its disposition.
+void remove_temp_on_ending_signals() {
+  static bool installed = false;
+  if (installed) {
+    return;
+  }
+  installed = true;
+  for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = remove_temp_and_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// Creates the temporary file and marks it pending with those signals held,
+// so that none comes between the two.
+int create_pending_temp(char* temp_path) {
+  remove_temp_on_ending_signals();
+  sigset_t ending;
+  sigset_t previous;
+  sigemptyset(&ending);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    sigaddset(&ending, signal_number);
+  }
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  const int fd = mkostemp(temp_path, O_CLOEXEC);
+  if (fd >= 0) {
+    std::memcpy(g_pending_temp, temp_path, sizeof g_pending_temp);
+    g_temp_pending = 1;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return fd;
+}
+
+// The temporary file is renamed or removed: no signal is to remove it now.
+void unlink_temp(const char* temp_path) {
+  unlink(temp_path);
+  g_temp_pending = 0;
+}
+
 }  // namespace
 
 int replacement_open(const char* path, ReplacementFile* file) {
@@ -558,13 +621,13 @@ int replacement_open(const char* path, ReplacementFile* file) {
   if (!make_temp_pattern(path, file->temp_path, sizeof file->temp_path)) {
     return kReplaceCannotCreate;
   }
-  const int fd = mkostemp(file->temp_path, O_CLOEXEC);
+  const int fd = create_pending_temp(file->temp_path);
   if (fd < 0) {
     return kReplaceCannotCreate;
   }
   if (fchmod(fd, new_file_mode()) != 0) {
     close(fd);
-    unlink(file->temp_path);
+    unlink_temp(file->temp_path);
     return kReplaceCannotCreate;
   }
   file->handle = fd;
@@ -581,15 +644,16 @@ void replacement_write(ReplacementFile* file, const char* bytes, std::size_t len
 int replacement_commit(ReplacementFile* file, const char* path) {
   const bool closed = close(static_cast<int>(file->handle)) == 0;
   if (file->write_failed || !closed || rename(file->temp_path, path) != 0) {
-    unlink(file->temp_path);
+    unlink_temp(file->temp_path);
     return kReplaceCannotWrite;
   }
+  g_temp_pending = 0;
   return kReplaceOk;
 }
 
 void replacement_abandon(ReplacementFile* file) {
   close(static_cast<int>(file->handle));
-  unlink(file->temp_path);
+  unlink_temp(file->temp_path);
 }
 
 // ---- Input files -----------------------------------------------------------

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/support/archives.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/standard_output.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -265,34 +267,6 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
   }
 }
 
-// A small tmpfs mounted on a directory, where the machine lets the tests
-// mount one (root, or a user namespace that allows it).
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, const char* size)
-      : path_(path),
-        mounted_(mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       (std::string("size=") + size).c_str()) == 0) {}
-  ~SmallDisk() {
-    if (mounted_) {
-      umount2(path_.c_str(), MNT_DETACH);
-    }
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-
-  bool make_read_only() {
-    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                 nullptr) == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_;
-};
-
 // The list of a large archive on a disk with room for an earlier, small
 // one only. Where no tmpfs can be mounted, a file size limit stands in for
 // the full disk: both make the write fail with the file part written.
@@ -309,7 +283,7 @@ TEST_P(Surroundings, ListFileOnAFullOrReadOnlyDisk) {
   const std::string archive = build_archive(members);
   Sandbox box;
   write_file(box.root() + "/T.ARC", archive);
-  SmallDisk disk(box.cwd(), "64k");
+  test_support::SmallDisk disk(box.cwd(), "64k");
   RunOptions options;
   if (!disk.mounted()) {
     std::printf("no tmpfs can be mounted here (%s): a file size limit stands in\n",
@@ -352,14 +326,7 @@ TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
                                 says.extracting("B.TXT", 1, 2) + kDone + says.extract_summary(2);
   const Tree members = {{"A.TXT", file_node(a)}, {"B.TXT", file_node(b)}};
   const Tree listed = {{"T.lst", file_node("0\tA.TXT\n1\tB.TXT\n")}};
-  enum class Output {
-    kPipe,
-    kClosed,
-    kDevFull,
-    kHungUpTerminal,
-    kReaderGone,
-    kReaderGoneSigpipeIgnored
-  };
+  using Output = test_support::StandardOutput;
   struct Row {
     const char* label;
     Names args;
@@ -399,14 +366,8 @@ TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
     SCOPED_TRACE(row.label);
     Sandbox box;
     write_file(box.file("T.ARC"), archive);
-    RunOptions options;
-    options.closed_descriptors = row.closed;
-    options.stdout_path = row.output == Output::kDevFull ? "/dev/full" : "";
-    options.stdout_terminal_hung_up = row.output == Output::kHungUpTerminal;
-    options.stdout_reader_gone =
-        row.output == Output::kReaderGone || row.output == Output::kReaderGoneSigpipeIgnored;
-    options.sigpipe_ignored = row.output == Output::kReaderGoneSigpipeIgnored;
-    const auto result = run(row.args, box.cwd(), options);
+    const auto result =
+        run(row.args, box.cwd(), test_support::output_options(row.output, row.closed));
     EXPECT_EQ(row.status, result.status);
     EXPECT_EQ(row.output == Output::kPipe ? output(row.body) : "", result.out);
     EXPECT_EQ("", result.err);

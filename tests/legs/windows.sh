@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The Windows build: zorarc.exe cross-built with mingw-w64, its unit tests and
-# the end-to-end tests run under Wine with a Japanese locale, so that Wine's
-# ANSI code page is 932, in a throw-away WINEPREFIX started once per run: with
-# standard output a pipe, and typed into Wine's cmd on a terminal that tmux
-# provides.
+# The Windows build: zorarc.exe and zorarc-pack.exe cross-built with
+# mingw-w64, its unit tests and the end-to-end tests of both programs run
+# under Wine with a Japanese locale, so that Wine's ANSI code page is 932, in
+# a throw-away WINEPREFIX started once per run: with standard output a pipe,
+# and typed into Wine's cmd on a terminal that tmux provides.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -44,7 +44,8 @@ cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
 cmake -S "$ZORARC_ROOT" -B "$wine_build" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe" >/dev/null
-cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_console_test
+cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
+  wine_console_test
 
 if ! wait "$wineboot_pid"; then
   cat "$scratch/wineboot.log" >&2
@@ -54,4 +55,4 @@ fi
 say "windows: unit tests under Wine"
 ctest --test-dir "$cross_build" -j "$ZORARC_JOBS" --output-on-failure
 say "windows: end-to-end tests under Wine"
-ctest --test-dir "$wine_build" -j 2 -R '^wine_(e2e|console)_test$' --output-on-failure
+ctest --test-dir "$wine_build" -j 2 -R '^wine_(e2e|pack|console)_test$' --output-on-failure

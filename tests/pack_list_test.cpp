@@ -1,0 +1,199 @@
+// The packer's list: parse_pack_list on texts in memory, read_pack_list on
+// files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/list_file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::TempDir;
+using test_support::write_file;
+
+using Lines = std::vector<std::pair<int, std::string>>;
+
+// What a read gave: the result, its detail, and the lines in list order.
+struct Parsed {
+  int result;
+  int detail;
+  Lines lines;
+};
+
+Lines lines_of(const PackList& list) {
+  Lines lines;
+  lines.reserve(static_cast<std::size_t>(list.count));
+  for (int i = 0; i < list.count; ++i) {
+    lines.emplace_back(list.lines[i].number, list.lines[i].name);
+  }
+  return lines;
+}
+
+Parsed parse(const std::string& text) {
+  // The parser cuts the names out in place and needs one byte past the text.
+  std::vector<char> bytes(text.begin(), text.end());
+  bytes.push_back('\x7F');
+  PackList list{};
+  int detail = -1;
+  const int result = parse_pack_list(bytes.data(), text.size(), &list, &detail);
+  Parsed parsed{result, detail, result == kListOk ? lines_of(list) : Lines{}};
+  release_pack_list(&list);
+  return parsed;
+}
+
+Parsed read(const std::string& path) {
+  PackList list{};
+  int detail = -1;
+  const int result = read_pack_list(path.c_str(), &list, &detail);
+  Parsed parsed{result, detail, result == kListOk ? lines_of(list) : Lines{}};
+  release_pack_list(&list);
+  return parsed;
+}
+
+// `count` lines "<i>\tM<i>", LF-terminated.
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += std::to_string(i) + "\tM" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+TEST(ParsePackList, LinesTakenInOrderOfTheirNumbers) {
+  struct Case {
+    const char* label;
+    std::string text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"as list mode writes it",
+       "0\tA.TXT\n1\tB.TXT\n2\tsub/C\n",
+       {{0, "A.TXT"}, {1, "B.TXT"}, {2, "sub/C"}}},
+      {"CR LF line ends", "0\tA.TXT\r\n1\tB.TXT\r\n", {{0, "A.TXT"}, {1, "B.TXT"}}},
+      {"no line end after the last line", "0\tA\n1\tB", {{0, "A"}, {1, "B"}}},
+      {"a CR before the end of the text", "0\tA\r", {{0, "A"}}},
+      {"lines deleted leave gaps", "0\tA\n3\tD\n", {{0, "A"}, {3, "D"}}},
+      {"a line added with a new number", "0\tA\n1\tB\n7\tNEW\n", {{0, "A"}, {1, "B"}, {7, "NEW"}}},
+      {"ascending whatever the file order", "7\tC\n0\tA\n3\tB\n", {{0, "A"}, {3, "B"}, {7, "C"}}},
+      {"empty lines, LF and CR LF, anywhere", "\n\n0\tA\r\n\r\n\n1\tB\n\n", {{0, "A"}, {1, "B"}}},
+      {"empty text", "", {}},
+      {"only empty lines", "\n\r\n\n", {}},
+      {"leading zeros", "007\tX\n", {{7, "X"}}},
+      {"the largest number", "2147483647\tX\n", {{2147483647, "X"}}},
+      // The name is the rest of the line, whatever it holds; whether it can
+      // be stored is the packer's to say.
+      {"a name with a space and a TAB", "0\tA B\tC\n", {{0, "A B\tC"}}},
+      {"a CR inside a name", "0\tA\rB\n", {{0, "A\rB"}}},
+      {"an empty name", "0\t\n", {{0, ""}}},
+      {"Shift_JIS names with a 0x5C trail byte",
+       "0\t\x95\x5C.TXT\n1\t\x83\x5C\n",
+       {{0, "\x95\x5C.TXT"}, {1, "\x83\x5C"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Parsed parsed = parse(c.text);
+    ASSERT_EQ(kListOk, parsed.result);
+    EXPECT_EQ(c.lines, parsed.lines);
+  }
+}
+
+TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int line;
+  };
+  const Case cases[] = {
+      {"no TAB", "0\tA\n1 B\n", 2},
+      {"a number alone", "0\tA\n1\n", 2},
+      {"no number", "\tA\n", 1},
+      {"a name first", "A\t0\n", 1},
+      {"a plus sign", "+1\tA\n", 1},
+      {"a minus sign", "-1\tA\n", 1},
+      {"minus zero", "-0\tA\n", 1},
+      {"text after the number", "0x\tA\n", 1},
+      {"a space after the number", "0 \tA\n", 1},
+      {"a space before the number", " 0\tA\n", 1},
+      {"a number beyond 32 bits", "2147483648\tA\n", 1},
+      {"a NUL in the name", std::string("0\tA\0B\n", 6), 1},
+      {"a NUL alone", std::string("0\tA\n\0\n", 6), 2},
+      {"white space that is not a line end", "0\tA\n \n", 2},
+      {"empty lines count", "0\tA\n\n\nx\n", 4},
+      {"CR LF lines count", "0\tA\r\n\r\nx\r\n", 3},
+      {"the first of two bad lines", "0\tA\nx\ny\n", 2},
+      {"a bad line after a repeated number", "0\tA\n0\tB\nx\n", 3},
+      {"a bad last line without its line end", "0\tA\n1", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Parsed parsed = parse(c.text);
+    EXPECT_EQ(kPackListBadLine, parsed.result);
+    EXPECT_EQ(c.line, parsed.detail);
+  }
+}
+
+TEST(ParsePackList, NumberGivenTwice) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int number;
+  };
+  const Case cases[] = {
+      {"same name", "0\tA\n1\tB\n0\tA\n", 0},
+      {"other name", "4\tA\n4\tB\n", 4},
+      {"spelled with a leading zero", "5\tA\n05\tB\n", 5},
+      {"far apart", "9\tA\n" + numbered_lines(9) + "9\tB\n", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Parsed parsed = parse(c.text);
+    EXPECT_EQ(kPackListDuplicate, parsed.result);
+    EXPECT_EQ(c.number, parsed.detail);
+  }
+}
+
+TEST(ParsePackList, AtMostAnArchiveFullOfLines) {
+  const Parsed full = parse(numbered_lines(kMaxEntries) + "\n\n");
+  ASSERT_EQ(kListOk, full.result);
+  ASSERT_EQ(static_cast<std::size_t>(kMaxEntries), full.lines.size());
+  EXPECT_EQ(std::make_pair(kMaxEntries - 1, "M" + std::to_string(kMaxEntries - 1)),
+            full.lines.back());
+
+  EXPECT_EQ(kPackListTooMany, parse(numbered_lines(kMaxEntries + 1)).result);
+}
+
+TEST(ReadPackList, FilesOfEveryLengthReadWhole) {
+  // Lengths about the reader's 64 KiB chunks: the file is read in full or
+  // its last line would come out cut.
+  for (const std::size_t length : {std::size_t{1} << 16, (std::size_t{1} << 16) - 1,
+                                   (std::size_t{1} << 16) + 1, std::size_t{300000}}) {
+    SCOPED_TRACE(length);
+    std::string text = numbered_lines(1000);
+    const std::string last_line_start = "1000\t";
+    const std::string name(length - text.size() - last_line_start.size() - 1, 'n');
+    text += last_line_start + name + "\n";
+    ASSERT_EQ(length, text.size());
+    TempDir dir;
+    write_file(dir.file("L.lst"), text);
+    const Parsed parsed = read(dir.file("L.lst"));
+    ASSERT_EQ(kListOk, parsed.result);
+    ASSERT_EQ(1001U, parsed.lines.size());
+    EXPECT_EQ(std::make_pair(1000, name), parsed.lines.back());
+  }
+}
+
+TEST(ReadPackList, FileThatCannotBeRead) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("DIR.lst"));
+  for (const std::string& path : {dir.file("NONE.lst"), dir.file("DIR.lst")}) {
+    SCOPED_TRACE(path);
+    const Parsed parsed = read(path);
+    EXPECT_EQ(kListCannotOpen, parsed.result);
+  }
+}
+
+}  // namespace
