@@ -53,8 +53,46 @@ struct CheckedInput {
   };
 };
 
-// Checks one member. Returns false after reporting why it cannot be packed.
-bool check_member(const PackMember& member, const FileIdentity* archive, bool hold,
+// Descriptors given back when an input finds none left: the archive's
+// temporary file and the inputs opened again need some.
+constexpr int kGivenBack = 4;
+
+// Closes the last held inputs before `end`, up to `most` of them, which the
+// second pass then opens again and holds to the identity they had.
+void give_back_held(CheckedInput* checked, int end, int most) {
+  for (int i = end - 1; i >= 0 && most > 0; --i) {
+    if (!checked[i].held) {
+      continue;
+    }
+    InputFile file = checked[i].file;
+    FileIdentity identity{};
+    if (!input_file_identity(&file, &identity)) {
+      continue;  // kept: the second pass reads what it holds
+    }
+    close_input_file(&file);
+    checked[i].held = false;
+    checked[i].identity = identity;
+    --most;
+  }
+}
+
+// Opens the input to hold it, or only looks it up; `hold` is cleared when
+// the run can hold no more files open than it does.
+int open_or_inspect(const char* path, bool* hold, InputFile* in, std::int64_t* size,
+                    FileIdentity* identity) {
+  if (*hold) {
+    const int opened = open_input_file(path, in, size, identity);
+    if (opened != kInputNoDescriptor) {
+      return opened;
+    }
+    *hold = false;
+  }
+  return inspect_input_file(path, size, identity);
+}
+
+// Checks one member, holding it open when `*hold` is set (and stays set).
+// Returns false after reporting why it cannot be packed.
+bool check_member(const PackMember& member, const FileIdentity* archive, bool* hold,
                   std::int64_t* total, CheckedInput* checked, const PackReport& report) {
   if (!is_storable_name(member.name)) {
     report.refused(PackProblem::kBadName, member.name);
@@ -63,8 +101,7 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool ho
   InputFile in{};
   std::int64_t size = 0;
   FileIdentity identity{};
-  const int opened = hold ? open_input_file(member.path, &in, &size, &identity)
-                          : inspect_input_file(member.path, &size, &identity);
+  const int opened = open_or_inspect(member.path, hold, &in, &size, &identity);
   if (opened != kInputOpened) {
     report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
                    member.path);
@@ -78,7 +115,7 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool ho
   } else if (size > kMaxArchiveBytes - *total) {
     ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
   }
-  if (!ok && hold) {
+  if (!ok && *hold) {
     close_input_file(&in);
   }
   if (!ok) {
@@ -87,8 +124,8 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool ho
   }
   *total += size;
   checked->size = static_cast<std::int32_t>(size);
-  checked->held = hold;
-  if (hold) {
+  checked->held = *hold;
+  if (*hold) {
     checked->file = in;
   } else {
     checked->identity = identity;
@@ -278,9 +315,15 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   std::int64_t total = directory_end(count);
   bool ok = true;
   int checked_count = 0;
+  bool hold = held > 0;
   for (; checked_count < count && ok; ++checked_count) {
-    ok = check_member(members[checked_count], archive, checked_count < held, &total,
-                      &checked[checked_count], report);
+    const bool holding = hold && checked_count < held;
+    hold = holding;
+    ok = check_member(members[checked_count], archive, &hold, &total, &checked[checked_count],
+                      report);
+    if (holding && !hold) {
+      give_back_held(checked, checked_count, kGivenBack);
+    }
   }
   if (!ok) {
     --checked_count;  // the member that failed holds nothing

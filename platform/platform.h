@@ -190,20 +190,24 @@ struct InputFile {
 
 constexpr int kInputOpened = 0;
 constexpr int kInputCannotOpen = -1;
-constexpr int kInputNotRegular = -2;  // a directory, device or pipe
+constexpr int kInputNotRegular = -2;    // a directory, device or pipe
+constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 
 // Opens `path` for reading, and reads its length and identity.
 int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity);
 
-// Reads the length and identity of the file that `path` names, without
-// opening it: what open_input_file() checks, but for whether it can be
-// opened. Returns kInputOpened (it exists and is a regular file),
-// kInputCannotOpen or kInputNotRegular.
+// Reads the length and identity of the file that `path` names, and whether
+// it may be read, without opening it: what open_input_file() checks.
+// Returns kInputOpened (a regular file the run may read), kInputCannotOpen
+// or kInputNotRegular.
 int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity);
 
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
+
+// Reads the identity of an open input. Returns false when it cannot.
+bool input_file_identity(InputFile* file, FileIdentity* identity);
 
 void close_input_file(InputFile* file);
 

@@ -663,7 +663,7 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
   // refused; regular files read the same either way.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    return kInputCannotOpen;
+    return (errno == EMFILE || errno == ENFILE) ? kInputNoDescriptor : kInputCannotOpen;
   }
   struct stat status {};
   if (fstat(fd, &status) != 0) {
@@ -688,6 +688,9 @@ int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* ident
   if (!S_ISREG(status.st_mode)) {
     return kInputNotRegular;
   }
+  if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
+    return kInputCannotOpen;
+  }
   *size = static_cast<std::int64_t>(status.st_size);
   *identity = identity_of(status);
   return kInputOpened;
@@ -702,6 +705,15 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
     }
     return got;
   }
+}
+
+bool input_file_identity(InputFile* file, FileIdentity* identity) {
+  struct stat status {};
+  if (fstat(static_cast<int>(file->handle), &status) != 0) {
+    return false;
+  }
+  *identity = identity_of(status);
+  return true;
 }
 
 void close_input_file(InputFile* file) { close(static_cast<int>(file->handle)); }

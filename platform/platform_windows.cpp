@@ -540,7 +540,7 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
   const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return kInputCannotOpen;
+    return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kInputNoDescriptor : kInputCannotOpen;
   }
   LARGE_INTEGER length{};
   int result = kInputOpened;
@@ -574,6 +574,10 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
     return -1;
   }
   return got;
+}
+
+bool input_file_identity(InputFile* file, FileIdentity* identity) {
+  return handle_identity(as_handle(file->handle), identity);
 }
 
 void close_input_file(InputFile* file) { CloseHandle(as_handle(file->handle)); }

@@ -1,7 +1,15 @@
 // pack_members against inputs that change after they were checked: each
 // change is made from the report of a member's start, when the packer has
-// opened that member for its copy and has yet to open the ones after it.
+// opened that member for its copy and has yet to open the ones after it;
+// once with the inputs held open from check to copy, and (on POSIX) once
+// with too few descriptors to hold any.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -105,14 +113,28 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   EXPECT_EQ((std::vector<std::string>{"A.TXT"}), g_reports.stored);
 }
 
-TEST(PackMembers, InputChangedAfterItsCheckIsRefused) {
-  struct Case {
-    const char* label;
-    std::size_t size;     // of both members
-    std::size_t changed;  // the member that changes
-    int when;             // at the start of this member
-    void (*change)(const std::string& path, std::size_t size);
-  };
+// How a packing of two members ends when one of them changes after its
+// check: refused for that member with `problem`, or stored whole.
+struct Ending {
+  bool stored;
+  PackProblem problem;
+};
+
+constexpr Ending kStored = {true, PackProblem::kChanged};
+constexpr Ending kChangedInput = {false, PackProblem::kChanged};
+constexpr Ending kCannotOpenInput = {false, PackProblem::kCannotOpen};
+
+struct ChangeCase {
+  const char* label;
+  std::size_t size;     // of both members
+  std::size_t changed;  // the member that changes
+  int when;             // at the start of this member
+  void (*change)(const std::string& path, std::size_t size);
+  Ending held;       // when the packer holds its inputs open from check to copy
+  Ending looked_up;  // when it can hold none and opens each again to copy it
+};
+
+std::vector<ChangeCase> change_cases() {
   const auto grow = [](const std::string& path, std::size_t /*size*/) { append(path, "+"); };
   const auto shrink = [](const std::string& path, std::size_t size) {
     std::filesystem::resize_file(path, size / 2);
@@ -125,46 +147,144 @@ TEST(PackMembers, InputChangedAfterItsCheckIsRefused) {
   const auto remove = [](const std::string& path, std::size_t /*size*/) {
     std::filesystem::remove(path);
   };
-  const Case cases[] = {
-      {"grows while it is copied", 10, 0, 0, grow},
-      {"shrinks while it is copied", 10, 0, 0, shrink},
-      {"a large one grows while it is copied", 3 << 20, 0, 0, grow},
-      {"a large one shrinks while it is copied", 3 << 20, 0, 0, shrink},
-      {"grows before its copy", 10, 1, 0, grow},
-      {"shrinks before its copy", 10, 1, 0, shrink},
-      {"replaced by a file of its size before its copy", 10, 1, 0, replace},
-      {"removed before its copy", 10, 1, 0, remove},
-      {"a large one grows before its copy", 3 << 20, 1, 0, grow},
+  // A file held open is the file that was checked, whatever its name now
+  // leads to: replaced or removed, its checked bytes are what is packed.
+  return {
+      {"grows while it is copied", 10, 0, 0, grow, kChangedInput, kChangedInput},
+      {"shrinks while it is copied", 10, 0, 0, shrink, kChangedInput, kChangedInput},
+      {"a large one grows while it is copied", 3 << 20, 0, 0, grow, kChangedInput, kChangedInput},
+      {"a large one shrinks while it is copied", 3 << 20, 0, 0, shrink, kChangedInput,
+       kChangedInput},
+      {"grows before its copy", 10, 1, 0, grow, kChangedInput, kChangedInput},
+      {"shrinks before its copy", 10, 1, 0, shrink, kChangedInput, kChangedInput},
+      {"replaced by a file of its size before its copy", 10, 1, 0, replace, kStored, kChangedInput},
+      {"removed before its copy", 10, 1, 0, remove, kStored, kCannotOpenInput},
+      {"a large one grows before its copy", 3 << 20, 1, 0, grow, kChangedInput, kChangedInput},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    const std::vector<std::string> files = {"A.BIN", "B.BIN"};
-    write_file(dir.file("A.BIN"), member_bytes(c.size, 1));
-    write_file(dir.file("B.BIN"), member_bytes(c.size, 2));
-    write_file(dir.file("OUT.ARC"), "the archive before");
-    const std::string changed = dir.file(files[c.changed]);
-    const Case* current = &c;
-    const int result = pack(dir, files, [&](int number) {
-      if (number == current->when) {
-        current->change(changed, current->size);
-      }
-    });
-    EXPECT_EQ(kPackRefused, result);
-    const std::vector<std::pair<PackProblem, std::string>> refused = {
-        {PackProblem::kChanged, changed}};
-    EXPECT_EQ(refused, g_reports.refused);
-    // The archive is as it was, and no temporary file is left.
-    EXPECT_EQ("the archive before", read_file(dir.file("OUT.ARC")));
-    std::vector<std::string> left = {"OUT.ARC"};
-    for (const std::string& file : files) {
-      if (std::filesystem::exists(dir.file(file))) {
-        left.push_back(file);
-      }
+}
+
+// Packs A.BIN and B.BIN with the change of `c` and returns what is wrong
+// with the outcome against `expected`, or "" when nothing is.
+std::string check_change(const ChangeCase& c, const Ending& expected) {
+  TempDir dir;
+  const std::vector<std::string> files = {"A.BIN", "B.BIN"};
+  const std::string a = member_bytes(c.size, 1);
+  const std::string b = member_bytes(c.size, 2);
+  write_file(dir.file("A.BIN"), a);
+  write_file(dir.file("B.BIN"), b);
+  write_file(dir.file("OUT.ARC"), "the archive before");
+  const std::string changed = dir.file(files[c.changed]);
+  const int result = pack(dir, files, [&](int number) {
+    if (number == c.when) {
+      c.change(changed, c.size);
     }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, list_dir(dir.path()));
+  });
+  std::vector<std::string> left = {"OUT.ARC"};
+  for (const std::string& file : files) {
+    if (std::filesystem::exists(dir.file(file))) {
+      left.push_back(file);
+    }
+  }
+  std::sort(left.begin(), left.end());
+  if (left != list_dir(dir.path())) {
+    return "files other than the inputs and the archive are left";
+  }
+  if (expected.stored) {
+    std::string archive;
+    arc_writer::put_int32(&archive, 2);
+    arc_writer::put_entry(&archive, "A.BIN", static_cast<std::int64_t>(c.size),
+                          arc_writer::data_start(2));
+    arc_writer::put_entry(&archive, "B.BIN", static_cast<std::int64_t>(c.size),
+                          arc_writer::data_start(2) + static_cast<std::int64_t>(c.size));
+    if (result != 2 || !g_reports.refused.empty()) {
+      return "refused, where the checked bytes were to be stored";
+    }
+    return read_file(dir.file("OUT.ARC")) == archive + a + b
+               ? ""
+               : "the archive is not the checked bytes";
+  }
+  const std::vector<std::pair<PackProblem, std::string>> refused = {{expected.problem, changed}};
+  if (result != kPackRefused || g_reports.refused != refused) {
+    return "not refused for the changed member with the expected problem";
+  }
+  // The archive is as it was, and no temporary file is left.
+  return read_file(dir.file("OUT.ARC")) == "the archive before" ? "" : "the archive changed";
+}
+
+TEST(PackMembers, InputChangedAfterItsCheck) {
+  for (const ChangeCase& c : change_cases()) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ("", check_change(c, c.held));
   }
 }
+
+#if !defined(_WIN32)
+// Runs `body` in a child process whose limit of open files is `limit`, and
+// returns what it printed to stdout: "" when all went as expected.
+std::string with_open_file_limit(rlim_t limit, const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return "no pipe";
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const rlimit few{limit, limit};
+    std::string problem = setrlimit(RLIMIT_NOFILE, &few) == 0 ? body() : "setrlimit failed";
+    const ssize_t written = write(fds[1], problem.data(), problem.size());
+    _exit(written == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n = 0; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : said + " (the child failed)";
+}
+
+// With too few descriptors to hold any input, every one is looked up in the
+// check and opened again for its copy, held to what the check saw.
+TEST(PackMembers, InputChangedAfterItsCheckWhenNoneCanBeHeld) {
+  for (const ChangeCase& c : change_cases()) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ("", with_open_file_limit(64, [&] { return check_change(c, c.looked_up); }));
+  }
+}
+
+// The open-file limit says how many files the run may hold, but descriptors
+// the process already has count too: an input that finds none left is
+// looked up instead, and so is every later one.
+TEST(PackMembers, InputsBeyondTheFreeDescriptorsAreLookedUp) {
+  const std::string problem = with_open_file_limit(200, [] {
+    TempDir dir;
+    std::vector<std::string> files;
+    std::string expected;
+    std::string data;
+    arc_writer::put_int32(&expected, 150);
+    for (int i = 0; i < 150; ++i) {
+      files.push_back("M" + std::to_string(i));
+      write_file(dir.file(files.back()), member_bytes(7, static_cast<unsigned>(i)));
+      arc_writer::put_entry(&expected, files.back(), 7, arc_writer::data_start(150) + 7 * i);
+      data += member_bytes(7, static_cast<unsigned>(i));
+    }
+    // The limit leaves 136 to hold; take 100 of them.
+    for (int i = 0; i < 100; ++i) {
+      if (open("/dev/null", O_RDONLY) < 0) {
+        return std::string("cannot take descriptors");
+      }
+    }
+    if (pack(dir, files, nullptr) != 150) {
+      return std::string("refused");
+    }
+    return read_file(dir.file("OUT.ARC")) == expected + data ? std::string()
+                                                             : std::string("wrong archive");
+  });
+  EXPECT_EQ("", problem);
+}
+#endif
 
 }  // namespace
