@@ -268,7 +268,8 @@ TEST(PackMembers, InputsBeyondTheFreeDescriptorsAreLookedUp) {
     for (int i = 0; i < 150; ++i) {
       files.push_back("M" + std::to_string(i));
       write_file(dir.file(files.back()), member_bytes(7, static_cast<unsigned>(i)));
-      arc_writer::put_entry(&expected, files.back(), 7, arc_writer::data_start(150) + 7 * i);
+      arc_writer::put_entry(&expected, files.back(), 7,
+                            arc_writer::data_start(150) + std::int64_t{7} * i);
       data += member_bytes(7, static_cast<unsigned>(i));
     }
     // The limit leaves 136 to hold; take 100 of them.
