@@ -142,13 +142,19 @@ std::vector<ChangeCase> change_cases() {
   const auto replace = [](const std::string& path, std::size_t size) {
     // The new file exists beside the old one, so it cannot reuse its identity.
     write_file(path + ".new", member_bytes(size, 9));
-    std::filesystem::rename(path + ".new", path);
+    std::error_code refused;  // Windows does not let a file held open be replaced
+    std::filesystem::rename(path + ".new", path, refused);
+    if (refused) {
+      std::filesystem::remove(path + ".new");
+    }
   };
   const auto remove = [](const std::string& path, std::size_t /*size*/) {
-    std::filesystem::remove(path);
+    std::error_code refused;  // nor removed
+    std::filesystem::remove(path, refused);
   };
   // A file held open is the file that was checked, whatever its name now
-  // leads to: replaced or removed, its checked bytes are what is packed.
+  // leads to: replaced or removed (where the system allows it), its checked
+  // bytes are what is packed.
   return {
       {"grows while it is copied", 10, 0, 0, grow, kChangedInput, kChangedInput},
       {"shrinks while it is copied", 10, 0, 0, shrink, kChangedInput, kChangedInput},
