@@ -17,10 +17,6 @@ constexpr int kListOk = 0;
 constexpr int kListCannotOpen = -1;   // the file could not be created or opened
 constexpr int kListCannotWrite = -2;  // writing, closing or putting it in place failed
 
-// Longest name token read back from a list file; longer tokens are consumed
-// whole and still count as a name.
-constexpr int kMaxListToken = 1023;
-
 // Writes the lines of entries 0 to count - 1 of `table` to `list_name`,
 // replacing whatever had that name only once the whole list is written; on
 // failure an earlier file of that name is left as it was.
@@ -39,7 +35,8 @@ struct SelectionRead {
 // '*', otherwise the entries whose numbers the list file of that name gives.
 // The file is read as white-space-separated pairs of a number and a name; the
 // first place where a pair cannot be read ends it (a number that ends the
-// file without its name counts as that place). Only the number counts.
+// file without its name counts as that place). Only the number counts; a
+// name is consumed whole, however long.
 // Returns kListOk, or kListCannotOpen when the file cannot be opened or read
 // to its end (the marks then made are not to be used).
 int read_selection(const char* argument, EntryTable* table, int count, SelectionRead* read);
