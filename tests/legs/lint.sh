@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# The house rules that a compiler does not check: every source formatted with
-# the root .clang-format, and clang-tidy (bugprone, cert, performance) clean
-# on the native sources.
+# The house rules that a compiler does not check: no source includes a header
+# of a layer above its own, every source is formatted with the root
+# .clang-format, and clang-tidy (bugprone, cert, performance) is clean on the
+# native sources.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+cd "$ZORARC_ROOT"
+bash "$ZORARC_ROOT/tests/legs/check-layers.sh"
 
 if ! ensure_packages clang-format clang-tidy cmake g++ libgtest-dev; then
   say "SKIPPED lint leg: clang-format and clang-tidy are missing"
   exit 0
 fi
-cd "$ZORARC_ROOT"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"

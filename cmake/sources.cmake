@@ -1,0 +1,64 @@
+# The product's sources by layer, named once for every build that compiles
+# them: the programs (CMakeLists.txt), the fuzz targets (fuzz/) and the
+# Windows unit tests (tests/windows/, through the top level).
+#
+# Three layers, each a static library that links only the one below it, so
+# that a call climbing the stack fails to link:
+#   platform  what differs between systems, behind platform/platform.h
+#   archive   the format, reading, writing and progress
+#   cli       what the front ends share (the list file, path splitting)
+# The drivers (cli/*_main.cpp) sit on top, one program each.
+
+set(ZORARC_PLATFORM_SHARED_SOURCES
+  platform/console.cpp
+  platform/member_name.cpp
+)
+set(ZORARC_PLATFORM_POSIX_SOURCES
+  platform/platform_posix.cpp
+)
+set(ZORARC_PLATFORM_WINDOWS_SOURCES
+  platform/platform_windows.cpp
+)
+set(ZORARC_ARCHIVE_SOURCES
+  archive/directory.cpp
+  archive/extract.cpp
+  archive/pack.cpp
+  archive/progress.cpp
+)
+set(ZORARC_CLI_SOURCES
+  cli/list_file.cpp
+  cli/split_path.cpp
+)
+
+# zorarc_add_layers(PREFIX ROOT SYSTEM): the libraries PREFIX_platform,
+# PREFIX_archive and PREFIX_cli from the sources under ROOT, the platform
+# layer with the sources of SYSTEM (POSIX or WINDOWS).
+function(zorarc_add_layers prefix root system)
+  set(system_sources ${ZORARC_PLATFORM_${system}_SOURCES})
+  list(TRANSFORM system_sources PREPEND "${root}/")
+  set(platform_sources ${ZORARC_PLATFORM_SHARED_SOURCES})
+  set(archive_sources ${ZORARC_ARCHIVE_SOURCES})
+  set(cli_sources ${ZORARC_CLI_SOURCES})
+  list(TRANSFORM platform_sources PREPEND "${root}/")
+  list(TRANSFORM archive_sources PREPEND "${root}/")
+  list(TRANSFORM cli_sources PREPEND "${root}/")
+
+  add_library(${prefix}_platform STATIC ${platform_sources} ${system_sources})
+  target_include_directories(${prefix}_platform PUBLIC ${root})
+  add_library(${prefix}_archive STATIC ${archive_sources})
+  target_link_libraries(${prefix}_archive PUBLIC ${prefix}_platform)
+  add_library(${prefix}_cli STATIC ${cli_sources})
+  target_link_libraries(${prefix}_cli PUBLIC ${prefix}_archive)
+endfunction()
+
+# zorarc_check_layers(PREFIX ROOT): programs that link every object of the
+# platform layer alone, and of the archive layer over platform, so that a
+# call that climbs the stack fails the build even where the objects it
+# reaches would otherwise be linked in by a program (GNU ld).
+function(zorarc_check_layers prefix root)
+  foreach(layer platform archive)
+    add_executable(${prefix}_${layer}_alone ${root}/tools/layer_alone.cpp)
+    target_link_libraries(${prefix}_${layer}_alone PRIVATE
+      -Wl,--whole-archive ${prefix}_${layer} -Wl,--no-whole-archive)
+  endforeach()
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The layers, bottom to top: platform/, archive/, cli/. A file may include the
+# headers of its own layer and of those below it, never one above: the
+# linker catches a call that climbs, but not inline code in a header. Prints
+# every include that climbs and fails when there is one.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+
+rank() {
+  case $1 in
+    platform/*) echo 1 ;;
+    archive/*) echo 2 ;;
+    cli/*) echo 3 ;;
+    *) echo 0 ;;
+  esac
+}
+
+climbs=0
+while IFS= read -r file; do
+  own=$(rank "$file")
+  while IFS=: read -r line header; do
+    header=${header#*\"}
+    header=${header%\"*}
+    if [ "$(rank "$header")" -gt "$own" ]; then
+      echo "$file:$line: includes $header, a layer above its own"
+      climbs=1
+    fi
+  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+done < <(git ls-files 'platform/*' 'archive/*' 'cli/*')
+if [ "$climbs" -ne 0 ]; then
+  exit 1
+fi
+echo "== lint: no include climbs a layer"
