@@ -288,7 +288,7 @@ bool is_storable_name(const char* name) {
   }
   for (std::size_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte <= 0x20 || byte == 0x7F) {
+    if (is_control_byte(byte) || byte == ' ') {
       return false;
     }
   }

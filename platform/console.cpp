@@ -24,8 +24,6 @@ char g_stdout_buffer[1 << 16];
 
 constexpr char kReplacement[] = "?";
 
-bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
 // The pieces of one message, written out whenever the array fills (only a
 // name full of control bytes can fill it).
 struct Message {

@@ -29,7 +29,7 @@
 void console_open(const char* const* texts, std::size_t text_count);
 
 // Prints one message. `format` is one of the texts given to console_open();
-// its only conversions are %s, %d and %%. A %s argument is a name or a path:
+// its only conversions are %s, %d, %2.2f and %%. A %s argument is a name or a path:
 // it is printed as its bytes, except that each byte 0x00 to 0x1F and 0x7F
 // shows as '?', so that no name can move the cursor, clear the screen or
 // retitle the window.
@@ -48,6 +48,10 @@ void console_write(const char* bytes, std::size_t length);
 // write, the final flush or the close failed. The run's status is then a
 // failure, whatever else happened.
 bool console_close();
+
+// A byte that a terminal takes as a command rather than a character: 0x00 to
+// 0x1F and 0x7F.
+inline bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // ---- Multibyte code page ---------------------------------------------------
 
