@@ -1,8 +1,46 @@
 // Directory loading.
 #include "archive/directory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace {
+
+// Reads the entry's 20 bytes before its record is allocated, so that a
+// directory cut short leaves nothing behind for that entry.
+int load_entry(std::FILE* archive, ArchiveEntry** slot) {
+  unsigned char bytes[kEntryBytes];
+  if (std::fread(bytes, 1, sizeof bytes, archive) != sizeof bytes) {
+    return kLoadShortRead;
+  }
+  auto* entry = new (std::nothrow) ArchiveEntry();
+  if (entry == nullptr) {
+    return kLoadNoMemory;
+  }
+  std::memcpy(entry->name, bytes, kEntryNameBytes);
+  entry->name[kEntryNameBytes] = '\0';
+  entry->size = decode_int32(bytes + kEntrySizeField);
+  entry->offset = decode_int32(bytes + kEntryOffsetField);
+  entry->selected = 0;
+  *slot = entry;
+  return 0;
+}
+
+}  // namespace
+
+// calloc: a large block comes as zero pages that take memory only once
+// written, so only the slots in use cost any.
+EntryTable* new_entry_table() {
+  return static_cast<EntryTable*>(std::calloc(1, sizeof(EntryTable)));
+}
+
+void delete_entry_table(EntryTable* table, int count) {
+  if (table != nullptr) {
+    release_entries(table, count);
+    std::free(table);
+  }
+}
 
 bool read_entry_count(std::FILE* archive, std::int32_t* count) {
   unsigned char bytes[kCountBytes];
@@ -18,28 +56,18 @@ int load_directory(EntryTable* table, std::FILE* archive) {
   if (!read_entry_count(archive, &count)) {
     return kLoadShortRead;
   }
+  if (count < 0) {
+    return kLoadNegativeCount;
+  }
   if (count > kMaxEntries) {
     return kLoadTooMany;
   }
-  if (count <= 0) {
-    return count;
-  }
   for (int i = 0; i < count; ++i) {
-    auto* entry = new (std::nothrow) ArchiveEntry();
-    if (entry == nullptr) {
+    const int loaded = load_entry(archive, &table->slots[i]);
+    if (loaded != 0) {
       release_entries(table, i);
-      return kLoadNoMemory;
+      return loaded;
     }
-    table->slots[i] = entry;
-    unsigned char bytes[kEntryBytes];
-    if (std::fread(bytes, 1, sizeof bytes, archive) != sizeof bytes) {
-      return kLoadShortRead;
-    }
-    std::memcpy(entry->name, bytes, kEntryNameBytes);
-    entry->name[kEntryNameBytes] = '\0';
-    entry->size = decode_int32(bytes + kEntrySizeField);
-    entry->offset = decode_int32(bytes + kEntryOffsetField);
-    entry->selected = 0;
   }
   return count;
 }

@@ -7,10 +7,11 @@
 
 #include "archive/format.h"
 
-// Failure results of load_directory().
-constexpr int kLoadShortRead = -1;  // the count or a directory field ends early
-constexpr int kLoadTooMany = -2;    // the stored count is above kMaxEntries
-constexpr int kLoadNoMemory = -3;   // a record could not be allocated
+// Failure results of load_directory(), all below every entry count.
+constexpr int kLoadShortRead = -1;      // the count or a directory field ends early
+constexpr int kLoadTooMany = -2;        // the stored count is above kMaxEntries
+constexpr int kLoadNoMemory = -3;       // a record could not be allocated
+constexpr int kLoadNegativeCount = -4;  // the stored count is below 0
 
 // One directory entry as loaded. The flag sits in the name's padding: at 24
 // bytes a record takes the allocator's 32-byte block, where 28 would take 48,
@@ -28,6 +29,14 @@ struct EntryTable {
   ArchiveEntry* slots[kMaxEntries];
 };
 
+// A table for one run, every slot empty. Returns null when memory cannot be
+// had; release it with delete_entry_table().
+EntryTable* new_entry_table();
+
+// Releases the records of entries 0 to count - 1, then the table itself.
+// A null table is ignored.
+void delete_entry_table(EntryTable* table, int count);
+
 // Reads the entry count at the stream's position into `count`.
 // Returns false when fewer than four bytes can be read.
 bool read_entry_count(std::FILE* archive, std::int32_t* count);
@@ -36,9 +45,10 @@ bool read_entry_count(std::FILE* archive, std::int32_t* count);
 // its first byte, into `table`, allocating one record per entry with
 // `selected` cleared.
 // Returns the entry count (0 to kMaxEntries) and leaves the stream just after
-// the directory; or kLoadShortRead, kLoadTooMany or kLoadNoMemory; a negative
-// stored count is returned unchanged. After kLoadShortRead the records loaded
-// so far stay in their slots; after kLoadNoMemory they have been released.
+// the directory; or kLoadShortRead, kLoadTooMany, kLoadNoMemory or
+// kLoadNegativeCount, with every record it allocated released and its slot
+// cleared.
+// REQUIRES: the slots of `table` are empty.
 int load_directory(EntryTable* table, std::FILE* archive);
 
 // Releases the records of entries 0 to count - 1 and clears their slots.

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
+#include "archive/io_buffer.h"
 #include "archive/progress.h"
 #include "platform/platform.h"
 
@@ -15,17 +15,11 @@ namespace {
 // each, and a large member one read and one write per window. Reading and
 // writing through a buffer beats an in-kernel copy here, whose splice path
 // is slow from the unaligned offsets of this format's members.
-constexpr std::int64_t kWindowBytes = std::int64_t{1} << 20;
-
-// Where memory for the full window cannot be had, a smaller one still works.
-constexpr std::int64_t kFallbackWindowBytes = std::int64_t{1} << 14;
-
 struct ArchiveWindow {
   std::FILE* archive;
-  char* bytes;
-  std::int64_t capacity;
-  std::int64_t start;   // archive offset of bytes[0]
-  std::int64_t length;  // bytes held; fewer than capacity only at the archive's end
+  IoBuffer buffer;
+  std::int64_t start;   // archive offset of buffer.bytes[0]
+  std::int64_t length;  // bytes held; fewer than the capacity only at the archive's end
 };
 
 bool window_holds(const ArchiveWindow& window, std::int64_t offset) {
@@ -44,14 +38,15 @@ std::int64_t copy_through_window(ArchiveWindow* window, std::int64_t offset, std
     const std::int64_t at = offset + copied;
     if (!window_holds(*window, at)) {
       window->start = at;
-      window->length = read_archive_bytes(window->archive, at, window->bytes, window->capacity);
+      window->length =
+          read_archive_bytes(window->archive, at, window->buffer.bytes, window->buffer.capacity);
       if (window->length == 0) {
         break;
       }
     }
     const std::int64_t skip = at - window->start;
     const std::int64_t n = std::min(length - copied, window->length - skip);
-    const std::int64_t written = write_member_bytes(file, window->bytes + skip, n);
+    const std::int64_t written = write_member_bytes(file, window->buffer.bytes + skip, n);
     copied += written;
     if (written < n) {
       *write_failed = true;
@@ -67,9 +62,11 @@ bool empty_member_in_archive(const ArchiveEntry& entry, std::int64_t archive_siz
   return entry.offset >= 0 && entry.offset <= archive_size;
 }
 
-// Copies the entry's data to `file`, showing its progress figures.
+// Copies the entry's data to `file`, showing its progress figures on
+// `meter`, which it begins.
 MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
-                              const ArchiveEntry& entry, MemberFile* file) {
+                              const ArchiveEntry& entry, MemberFile* file, ProgressMeter* meter) {
+  progress_begin(meter, entry.size > 0 ? entry.size : 0);
   if (entry.size == 0) {
     return empty_member_in_archive(entry, archive_size) ? MemberOutcome::kComplete
                                                         : MemberOutcome::kDataEndsEarly;
@@ -77,32 +74,31 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   if (entry.size < 0 || entry.offset < 0) {
     return MemberOutcome::kDataEndsEarly;
   }
-  ProgressMeter meter;
-  progress_begin(&meter, entry.size);
   std::int64_t copied = 0;
   while (copied < entry.size) {
     // Figures are shown a window's worth at a time, so that they keep up
     // with a large member.
-    const std::int64_t want = std::min<std::int64_t>(entry.size - copied, window->capacity);
+    const std::int64_t want = std::min<std::int64_t>(entry.size - copied, window->buffer.capacity);
     bool write_failed = false;
     const std::int64_t got =
         copy_through_window(window, entry.offset + copied, want, file, &write_failed);
     copied += got;
     if (write_failed) {
-      progress_write_failed(&meter, copied);
+      progress_write_failed(meter, copied);
       return MemberOutcome::kCannotWrite;
     }
     if (got < want) {
-      progress_ended_early(&meter, copied);
+      progress_ended_early(meter, copied);
       return MemberOutcome::kDataEndsEarly;
     }
-    progress_copied(&meter, copied);
+    progress_copied(meter, copied);
   }
   return MemberOutcome::kComplete;
 }
 
 // Creates the entry's file and writes it. Returns the outcome; `started` is
-// reported once the file exists.
+// reported once the file exists, and a member closes its figures only once
+// its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
                             const FileIdentity* archive_identity, const ArchiveEntry& entry,
                             int number, int count, const ExtractReport& report) {
@@ -121,9 +117,15 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
       return MemberOutcome::kCannotCreate;
   }
   report.started(entry, number, count);
-  const MemberOutcome outcome = copy_entry_data(window, archive_size, entry, &file);
-  const bool closed = close_member_file(&file);
-  return closed ? outcome : MemberOutcome::kCannotWrite;
+  ProgressMeter meter;
+  const MemberOutcome outcome = copy_entry_data(window, archive_size, entry, &file, &meter);
+  if (!close_member_file(&file)) {
+    return MemberOutcome::kCannotWrite;
+  }
+  if (outcome == MemberOutcome::kComplete) {
+    progress_finished(&meter);
+  }
+  return outcome;
 }
 
 bool stops_extraction(MemberOutcome outcome) {
@@ -147,12 +149,11 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
   }
-  char fallback[kFallbackWindowBytes];
-  ArchiveWindow window{archive, new (std::nothrow) char[kWindowBytes], kWindowBytes, 0, 0};
-  if (window.bytes == nullptr) {
-    window.bytes = fallback;
-    window.capacity = kFallbackWindowBytes;
-  }
+  ArchiveWindow window;
+  window.archive = archive;
+  acquire_io_buffer(&window.buffer);
+  window.start = 0;
+  window.length = 0;
   int result = 0;
   for (int i = 0; i < count; ++i) {
     const ArchiveEntry& entry = *table->slots[i];
@@ -173,8 +174,6 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       break;
     }
   }
-  if (window.bytes != fallback) {
-    delete[] window.bytes;
-  }
+  release_io_buffer(&window.buffer);
   return result == kExtractStopped ? kExtractStopped : outcome->completed;
 }

@@ -21,7 +21,8 @@ enum class MemberOutcome {
 };
 
 // What the front end shows around each member; extraction itself prints
-// only the progress figures between the two.
+// only the progress figures between the two (archive/progress.h), closed by
+// "(100%)" when the member is written whole.
 struct ExtractReport {
   // Before the member's bytes, once its file is created.
   void (*started)(const ArchiveEntry& entry, int number, int count);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "archive/io_buffer.h"
 #include "archive/progress.h"
 #include "platform/platform.h"
 
@@ -14,27 +14,23 @@ namespace {
 
 // The archive is written through one buffer: a run of small members costs
 // one write for all of them, and a large member one write per buffer.
-constexpr std::int64_t kBufferBytes = std::int64_t{1} << 20;
-constexpr std::int64_t kFallbackBufferBytes = std::int64_t{1} << 14;
-
 struct OutputBuffer {
   ReplacementFile* file;
-  char* bytes;
-  std::int64_t capacity;
-  std::int64_t used;
+  IoBuffer buffer;
+  std::int64_t used;  // bytes of the buffer not written out yet
 };
 
 bool flush_output(OutputBuffer* out) {
-  replacement_write(out->file, out->bytes, static_cast<std::size_t>(out->used));
+  replacement_write(out->file, out->buffer.bytes, static_cast<std::size_t>(out->used));
   out->used = 0;
   return !out->file->write_failed;
 }
 
 bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t length) {
-  if (out->capacity - out->used < length && !flush_output(out)) {
+  if (out->buffer.capacity - out->used < length && !flush_output(out)) {
     return false;
   }
-  std::memcpy(out->bytes + out->used, bytes, static_cast<std::size_t>(length));
+  std::memcpy(out->buffer.bytes + out->used, bytes, static_cast<std::size_t>(length));
   out->used += length;
   return true;
 }
@@ -94,10 +90,6 @@ int open_or_inspect(const char* path, bool* hold, InputFile* in, std::int64_t* s
 // Returns false after reporting why it cannot be packed.
 bool check_member(const PackMember& member, const FileIdentity* archive, bool* hold,
                   std::int64_t* total, CheckedInput* checked, const PackReport& report) {
-  if (!is_storable_name(member.name)) {
-    report.refused(PackProblem::kBadName, member.name);
-    return false;
-  }
   InputFile in{};
   std::int64_t size = 0;
   FileIdentity identity{};
@@ -164,34 +156,34 @@ bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedIn
 
 enum class CopyResult { kStored, kChanged, kWriteFailed };
 
-// Reads the member's `size` bytes into the archive. The last read asks for
-// one byte more than is left, so that a file that grew is caught without a
-// read of its own; a regular file that reads short is at its end.
-CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out) {
-  ProgressMeter meter;
-  progress_begin(&meter, size);
+// Reads the member's `size` bytes into the archive, showing its figures on
+// `meter`, which it begins. The last read asks for one byte more than is
+// left, so that a file that grew is caught without a read of its own; a
+// regular file that reads short is at its end.
+CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, ProgressMeter* meter) {
+  progress_begin(meter, size);
   std::int64_t copied = 0;
   bool at_end = false;
   while (!at_end) {
     // Room for the rest and the probe byte, where a flush can make it; a
     // member larger than the buffer fills what room there is first.
     const std::int64_t rest = size - copied + 1;
-    const std::int64_t room = out->capacity - out->used;
-    if (room < rest && out->used > 0 && (rest <= out->capacity || room == 0)) {
+    const std::int64_t room = out->buffer.capacity - out->used;
+    if (room < rest && out->used > 0 && (rest <= out->buffer.capacity || room == 0)) {
       if (!flush_output(out)) {
-        progress_write_failed(&meter, copied);
+        progress_write_failed(meter, copied);
         return CopyResult::kWriteFailed;
       }
     }
-    const std::int64_t want = std::min(rest, out->capacity - out->used);
-    const std::int64_t got = read_input_bytes(in, out->bytes + out->used, want);
+    const std::int64_t want = std::min(rest, out->buffer.capacity - out->used);
+    const std::int64_t got = read_input_bytes(in, out->buffer.bytes + out->used, want);
     if (got < 0 || (got == 0 && copied < size) || copied + got > size) {
       return CopyResult::kChanged;
     }
     out->used += got;
     copied += got;
     at_end = copied == size && (got < want || got == 0);
-    progress_copied(&meter, copied);
+    progress_copied(meter, copied);
   }
   return CopyResult::kStored;
 }
@@ -230,7 +222,8 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
       return false;
     }
     report.started(members[i], i, count);
-    const CopyResult result = copy_member(&in, checked[i].size, out);
+    ProgressMeter meter;
+    const CopyResult result = copy_member(&in, checked[i].size, out, &meter);
     close_input_file(&in);
     if (result == CopyResult::kChanged) {
       report.refused(PackProblem::kChanged, members[i].path);
@@ -240,7 +233,7 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
       report.refused(PackProblem::kCannotWrite, archive_path);
       return false;
     }
-    report.stored(members[i]);
+    progress_finished(&meter);
   }
   return true;
 }
@@ -252,12 +245,10 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
     report.refused(PackProblem::kCannotCreate, archive_path);
     return false;
   }
-  char fallback[kFallbackBufferBytes];
-  OutputBuffer out{&file, new (std::nothrow) char[kBufferBytes], kBufferBytes, 0};
-  if (out.bytes == nullptr) {
-    out.bytes = fallback;
-    out.capacity = kFallbackBufferBytes;
-  }
+  OutputBuffer out;
+  out.file = &file;
+  acquire_io_buffer(&out.buffer);
+  out.used = 0;
   bool ok = true;
   if (!put_directory(&out, members, checked, count)) {
     report.refused(PackProblem::kCannotWrite, archive_path);
@@ -273,9 +264,7 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
   } else {
     replacement_abandon(&file);
   }
-  if (out.bytes != fallback) {
-    delete[] out.bytes;
-  }
+  release_io_buffer(&out.buffer);
   return ok;
 }
 
@@ -283,16 +272,7 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
 
 bool is_storable_name(const char* name) {
   const std::size_t length = std::strlen(name);
-  if (length == 0 || length > kEntryNameBytes) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (is_control_byte(byte) || byte == ' ') {
-      return false;
-    }
-  }
-  return !is_unsafe_member_name(name);
+  return length >= 1 && length <= kEntryNameBytes && !is_unsafe_member_name(name);
 }
 
 int pack_members(const PackMember* members, int count, const char* archive_path,
@@ -300,6 +280,13 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   if (count > kMaxEntries) {
     report.refused(PackProblem::kTooMany, nullptr);
     return kPackRefused;
+  }
+  // Names first: a name that cannot be stored costs no input an open.
+  for (int i = 0; i < count; ++i) {
+    if (!is_storable_name(members[i].name)) {
+      report.refused(PackProblem::kBadName, members[i].name);
+      return kPackRefused;
+    }
   }
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));

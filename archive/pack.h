@@ -24,33 +24,36 @@ enum class PackProblem {
   kCannotWrite,   // writing the archive or putting it in place failed
 };
 
-// What the front end shows; packing itself prints only the progress figures
-// between a member's `started` and `stored`.
+// What the front end shows; packing itself prints only each member's
+// progress figures after its `started` (archive/progress.h), closed by
+// "(100%)" once its bytes are all in.
 struct PackReport {
   // Before the member's bytes; `number` is its entry number in the archive.
   void (*started)(const PackMember& member, int number, int count);
-  // After its progress figures, once its bytes are all in.
-  void (*stored)(const PackMember& member);
   // The problem that stopped packing: `subject` is the member's name
   // (kBadName), its path (the input problems), the archive's path
   // (kCannotCreate, kCannotWrite) or null (kTooMany).
   void (*refused)(PackProblem problem, const char* subject);
 };
 
+// The failure result of pack_members(): packing was refused, and `refused`
+// has said why.
 constexpr int kPackRefused = -1;
 
-// Whether `name` can be an entry's name: 1 to kEntryNameBytes bytes, no byte
-// 0x00 to 0x20 or 0x7F (white space would break the list file), and safe to
-// extract (is_unsafe_member_name()).
+// Whether `name` can be an entry's name: 1 to kEntryNameBytes bytes, and
+// safe to extract (is_unsafe_member_name()). What a list file can hold is
+// the front end's to check (cli/list_file.h).
 bool is_storable_name(const char* name);
 
 // Packs `members` in order into `archive_path`. Every input is checked
-// (names, types, sizes, count, identity) before a byte is written; the
-// archive is written under a temporary name in its directory and renamed
-// onto `archive_path` only once complete, so that a refusal at any point
-// leaves an existing file of that name as it was.
+// before a byte is written: the count, then every name before any input is
+// opened, then each input's type, size and identity. The archive is written
+// under a temporary name in its directory and renamed onto `archive_path`
+// only once complete, so that a refusal at any point leaves an existing file
+// of that name as it was.
 // Returns the number of members stored, or kPackRefused after one `refused`
 // report.
+// REQUIRES: count >= 0.
 int pack_members(const PackMember* members, int count, const char* archive_path,
                  const PackReport& report);
 

@@ -80,3 +80,11 @@ void progress_write_failed(ProgressMeter* meter, std::int64_t done) {
   // A step reached the file whole when it ends at or before `done`.
   show_steps_before(meter, done - kProgressStep + 1, finishing_step(*meter));
 }
+
+void progress_finished(ProgressMeter* meter) {
+  // ASCII, as the figures are: the same bytes in every console encoding, and
+  // the console makes the line end the system's.
+  constexpr char kFinished[] = "(100%)\n";
+  flush_lines(meter);
+  console_write(kFinished, sizeof kFinished - 1);
+}

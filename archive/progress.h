@@ -3,7 +3,7 @@
 // really move in. Each line is "(%2.0f%%)\r", the share of the member
 // written before that step, and ends in a carriage return so that the next
 // one overwrites it. A step that finishes the member shows no figure: the
-// caller then prints its own completion line.
+// line "(100%)" closes a member copied whole instead.
 #ifndef ZORARC_ARCHIVE_PROGRESS_H_
 #define ZORARC_ARCHIVE_PROGRESS_H_
 
@@ -36,5 +36,9 @@ void progress_ended_early(ProgressMeter* meter, std::int64_t done);
 // Writing failed after `done` bytes reached the file: shows the figures of
 // the steps that reached it whole, none for the step that failed.
 void progress_write_failed(ProgressMeter* meter, std::int64_t done);
+
+// The member is copied whole and its file complete: shows "(100%)" and a line
+// end, which overwrites the last figure.
+void progress_finished(ProgressMeter* meter);
 
 #endif  // ZORARC_ARCHIVE_PROGRESS_H_

@@ -249,10 +249,20 @@ std::size_t count_line_ends(const char* text, std::size_t length) {
 
 }  // namespace
 
-int write_list_file(const char* list_name, const EntryTable* table, int count) {
+bool is_listable_name(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (is_control_byte(byte) || byte == ' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count) {
   ReplacementFile file{};
   if (replacement_open(list_name, &file) != kReplaceOk) {
-    return kListCannotOpen;
+    return ListWriteResult::kCannotCreate;
   }
   // A line is at most 11 digits, a TAB, 12 name bytes and a line end.
   char chunk[kChunkBytes];
@@ -273,21 +283,23 @@ int write_list_file(const char* list_name, const EntryTable* table, int count) {
     }
   }
   replacement_write(&file, chunk, used);
-  return replacement_commit(&file, list_name) == kReplaceOk ? kListOk : kListCannotWrite;
+  return replacement_commit(&file, list_name) == kReplaceOk ? ListWriteResult::kWritten
+                                                            : ListWriteResult::kCannotWrite;
 }
 
-int read_selection(const char* argument, EntryTable* table, int count, SelectionRead* read) {
+SelectionResult read_selection(const char* argument, EntryTable* table, int count,
+                               SelectionRead* read) {
   read->unknown_numbers = 0;
   read->stopped_at_line = 0;
   if (argument[0] == '*') {
     for (int i = 0; i < count; ++i) {
       table->slots[i]->selected = 1;
     }
-    return kListOk;
+    return SelectionResult::kRead;
   }
   std::FILE* file = std::fopen(argument, "r");
   if (file == nullptr) {
-    return kListCannotOpen;
+    return SelectionResult::kCannotRead;
   }
   ListReader reader;
   reader.file = file;
@@ -300,10 +312,10 @@ int read_selection(const char* argument, EntryTable* table, int count, Selection
   // select nothing and the run would report success.
   const bool read_whole = std::ferror(file) == 0;
   std::fclose(file);
-  return read_whole ? kListOk : kListCannotOpen;
+  return read_whole ? SelectionResult::kRead : SelectionResult::kCannotRead;
 }
 
-int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail) {
+PackListResult parse_pack_list(char* text, std::size_t length, PackList* list, int* detail) {
   list->text = nullptr;
   list->lines = nullptr;
   list->count = 0;
@@ -313,7 +325,7 @@ int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail)
   const std::size_t capacity = most_lines < kMaxEntries + 1 ? most_lines : kMaxEntries + 1;
   list->lines = static_cast<PackListLine*>(std::malloc(capacity * sizeof(PackListLine)));
   if (list->lines == nullptr) {
-    return kListCannotOpen;
+    return PackListResult::kCannotRead;
   }
   int line_number = 0;
   for (std::size_t start = 0; start < length;) {
@@ -330,11 +342,11 @@ int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail)
       continue;
     }
     if (static_cast<std::size_t>(list->count) == kMaxEntries) {
-      return kPackListTooMany;
+      return PackListResult::kTooMany;
     }
     if (!parse_pack_line(line, line_length, &list->lines[list->count])) {
       *detail = line_number;
-      return kPackListBadLine;
+      return PackListResult::kBadLine;
     }
     ++list->count;
   }
@@ -343,22 +355,22 @@ int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail)
   for (int i = 1; i < list->count; ++i) {
     if (list->lines[i].number == list->lines[i - 1].number) {
       *detail = list->lines[i].number;
-      return kPackListDuplicate;
+      return PackListResult::kDuplicate;
     }
   }
-  return kListOk;
+  return PackListResult::kRead;
 }
 
-int read_pack_list(const char* path, PackList* list, int* detail) {
+PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
   std::size_t length = 0;
   char* text = read_whole_file(path, &length);
   if (text == nullptr) {
     list->text = nullptr;
     list->lines = nullptr;
     list->count = 0;
-    return kListCannotOpen;
+    return PackListResult::kCannotRead;
   }
-  const int result = parse_pack_list(text, length, list, detail);
+  const PackListResult result = parse_pack_list(text, length, list, detail);
   list->text = text;
   return result;
 }

@@ -13,16 +13,22 @@
 
 #include "archive/directory.h"
 
-constexpr int kListOk = 0;
-constexpr int kListCannotOpen = -1;   // the file could not be created or opened
-constexpr int kListCannotWrite = -2;  // writing, closing or putting it in place failed
+// Whether `name` can stand in a list file's line: no white space or other
+// control byte (is_control_byte(), or a space), which would end the name
+// there when the list is read back.
+bool is_listable_name(const char* name);
+
+// How write_list_file() ended.
+enum class ListWriteResult {
+  kWritten,       // the whole list is in place under its name
+  kCannotCreate,  // no file can be created there, or the name is a directory
+  kCannotWrite,   // writing, closing or putting it in place failed
+};
 
 // Writes the lines of entries 0 to count - 1 of `table` to `list_name`,
 // replacing whatever had that name only once the whole list is written; on
 // failure an earlier file of that name is left as it was.
-// Returns kListOk, kListCannotOpen (no file can be created there, or the
-// name is a directory) or kListCannotWrite.
-int write_list_file(const char* list_name, const EntryTable* table, int count);
+ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count);
 
 // What read_selection() found besides the marks.
 struct SelectionRead {
@@ -31,15 +37,21 @@ struct SelectionRead {
                         // (from 1) where the token that could not be read starts
 };
 
+// How read_selection() ended.
+enum class SelectionResult {
+  kRead,        // the marks are made; `read` says what else was found
+  kCannotRead,  // the file cannot be opened or read to its end; the marks
+                // then made are not to be used
+};
+
 // Marks the entries that `argument` selects: every entry when it begins with
 // '*', otherwise the entries whose numbers the list file of that name gives.
 // The file is read as white-space-separated pairs of a number and a name; the
 // first place where a pair cannot be read ends it (a number that ends the
 // file without its name counts as that place). Only the number counts; a
 // name is consumed whole, however long.
-// Returns kListOk, or kListCannotOpen when the file cannot be opened or read
-// to its end (the marks then made are not to be used).
-int read_selection(const char* argument, EntryTable* table, int count, SelectionRead* read);
+SelectionResult read_selection(const char* argument, EntryTable* table, int count,
+                               SelectionRead* read);
 
 // ---- The packer's list --------------------------------------------------------
 
@@ -56,23 +68,25 @@ struct PackList {
   int count;
 };
 
-constexpr int kPackListBadLine = -2;    // a line that is not a number, a TAB and a name
-constexpr int kPackListDuplicate = -3;  // a number given on two lines
-constexpr int kPackListTooMany = -4;    // more lines than an archive has entries
+// How read_pack_list() and parse_pack_list() ended.
+enum class PackListResult {
+  kRead,        // `list` holds the lines
+  kCannotRead,  // the file cannot be opened or read, or its lines not held
+  kBadLine,     // a line that is not a number, a TAB and a name; `detail`
+                // is its line number, from 1
+  kDuplicate,   // a number given on two lines; `detail` is the number
+  kTooMany,     // more lines than an archive has entries
+};
 
 // Reads the packer's list `path`: lines of a number in decimal (digits only),
 // one TAB and the name, the rest of the line; LF or CR LF; empty lines are
-// ignored.
-// Returns kListOk with `list` filled (release it with release_pack_list());
-// kListCannotOpen when the file cannot be opened or read; kPackListBadLine
-// with the line number (from 1) in `detail`; kPackListDuplicate with the
-// number in `detail`; or kPackListTooMany.
-int read_pack_list(const char* path, PackList* list, int* detail);
+// ignored. Whatever the result, release `list` with release_pack_list().
+PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 
 // The same for a list already in memory: `text` holds `length` bytes and
 // one more, and is cut up in place; it must stay while `list` is used, and
 // release_pack_list() does not free it.
-int parse_pack_list(char* text, std::size_t length, PackList* list, int* detail);
+PackListResult parse_pack_list(char* text, std::size_t length, PackList* list, int* detail);
 
 void release_pack_list(PackList* list);
 

@@ -7,19 +7,13 @@
 
 #include "archive/directory.h"
 #include "archive/extract.h"
+#include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = -1;
-
-// Filled by load_directory(); in static storage, so that only the slots in
-// use take memory.
-EntryTable g_table;
 
 void print_usage() {
   console_printf("\n");
@@ -32,10 +26,10 @@ void report_started(const ArchiveEntry& entry, int number, int count) {
   console_printf(kExtracting, entry.name, number, count);
 }
 
+// A member written whole has had its "(100%)" from the progress figures.
 void report_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
   switch (outcome) {
     case MemberOutcome::kComplete:
-      console_printf(kProgressDone);
       break;
     case MemberOutcome::kDataEndsEarly:
       console_printf(kDataEndsEarly, entry.name);
@@ -55,17 +49,17 @@ void report_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
   }
 }
 
-int run_list_mode(const char* base, int count) {
+int run_list_mode(const char* base, const EntryTable* table, int count) {
   // The base name is at most kMaxPathPart bytes; a list name too long for the
   // file system fails to open like any other.
   char list_name[kMaxPathPart + sizeof ".lst"];
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
-  const int written = write_list_file(list_name, &g_table, count);
-  if (written == kListCannotOpen) {
+  const ListWriteResult written = write_list_file(list_name, table, count);
+  if (written == ListWriteResult::kCannotCreate) {
     console_printf(kCannotCreateList, list_name);
     return kExitFailure;
   }
-  if (written != kListOk) {
+  if (written == ListWriteResult::kCannotWrite) {
     console_printf(kCannotWrite, list_name);
     return kExitFailure;
   }
@@ -73,10 +67,9 @@ int run_list_mode(const char* base, int count) {
   return kExitOk;
 }
 
-int run_extract_mode(const char* selection, std::FILE* archive, int count) {
+int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count) {
   SelectionRead read{};
-  if (read_selection(selection, &g_table, count, &read) != kListOk) {
-    std::fclose(archive);
+  if (read_selection(selection, table, count, &read) != SelectionResult::kRead) {
     console_printf(kCannotOpenList, selection);
     return kExitFailure;
   }
@@ -88,22 +81,34 @@ int run_extract_mode(const char* selection, std::FILE* archive, int count) {
   }
   const ExtractReport report{report_started, report_finished};
   ExtractOutcome outcome{};
-  const int extracted = extract_selected(&g_table, count, archive, report, &outcome);
+  const int extracted = extract_selected(table, count, archive, report, &outcome);
   if (extracted == kExtractCountChanged) {
     console_printf(kDirectoryFailed);  // the archive changed since it was loaded
   }
   console_printf(kExtractSummary, outcome.completed);
-  std::fclose(archive);
   const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;
   return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
 }
 
+// Loads the directory of the open archive into a table of this run's own
+// and lists or extracts it.
+int run_loaded(const char* base, const char* selection, std::FILE* archive) {
+  EntryTable* table = new_entry_table();
+  const int count = table != nullptr ? load_directory(table, archive) : kLoadNoMemory;
+  if (count < 0) {
+    console_printf(kDirectoryFailed);
+    delete_entry_table(table, 0);
+    return kExitFailure;
+  }
+  const int status = selection == nullptr ? run_list_mode(base, table, count)
+                                          : run_extract_mode(selection, archive, table, count);
+  delete_entry_table(table, count);
+  return status;
+}
+
 int run(const char* archive_path, const char* selection) {
   char base[kMaxPathPart + 1];
-  char ext[kMaxPathPart + 1];
-  split_path(archive_path, system_char_length(), nullptr, nullptr, base, ext);
-  if (!is_arc_extension(ext)) {
-    console_printf(kNotArc);
+  if (!check_arc_path(archive_path, base)) {
     return kExitFailure;
   }
   std::FILE* archive = std::fopen(archive_path, "rb");
@@ -111,16 +116,9 @@ int run(const char* archive_path, const char* selection) {
     console_printf(kCannotOpenFile, archive_path);
     return kExitFailure;
   }
-  const int count = load_directory(&g_table, archive);
-  if (count < 0) {
-    console_printf(kDirectoryFailed);
-    std::fclose(archive);
-    return kExitFailure;
-  }
-  if (selection == nullptr) {
-    return run_list_mode(base, count);
-  }
-  return run_extract_mode(selection, archive, count);
+  const int status = run_loaded(base, selection, archive);
+  std::fclose(archive);
+  return status;
 }
 
 int run_program(int argc, char** argv) {
@@ -135,9 +133,4 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  console_open(kProgramTexts, kProgramTextCount);
-  const int status = run_program(argc, argv);
-  // Output that was lost makes the run a failure, whatever else happened.
-  return console_close() ? status : kExitFailure;
-}
+int main(int argc, char** argv) { return drive_program(argc, argv, run_program); }

@@ -9,15 +9,12 @@
 #include <cstdlib>
 
 #include "archive/pack.h"
+#include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/messages.h"
-#include "cli/split_path.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = -1;
 
 void print_usage() {
   console_printf("\n");
@@ -28,8 +25,6 @@ void print_usage() {
 void report_started(const PackMember& member, int number, int count) {
   console_printf(kPacking, member.name, number, count);
 }
-
-void report_stored(const PackMember& /*member*/) { console_printf(kProgressDone); }
 
 void report_refused(PackProblem problem, const char* subject) {
   switch (problem) {
@@ -90,21 +85,22 @@ bool read_list_argument(const char* argument, PackList* list) {
   const char* path = argument + 1;
   int detail = 0;
   switch (read_pack_list(path, list, &detail)) {
-    case kListOk:
+    case PackListResult::kRead:
       return true;
-    case kPackListBadLine:
-      console_printf(kListBadLine, path, detail);
-      return false;
-    case kPackListDuplicate:
-      console_printf(kListDuplicate, path, detail);
-      return false;
-    case kPackListTooMany:
-      console_printf(kTooMany);
-      return false;
-    default:
+    case PackListResult::kCannotRead:
       console_printf(kCannotOpenList, path);
       return false;
+    case PackListResult::kBadLine:
+      console_printf(kListBadLine, path, detail);
+      return false;
+    case PackListResult::kDuplicate:
+      console_printf(kListDuplicate, path, detail);
+      return false;
+    case PackListResult::kTooMany:
+      console_printf(kTooMany);
+      return false;
   }
+  return false;
 }
 
 // Gathers the members of `arguments`. Returns false after printing why not.
@@ -150,17 +146,27 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   return true;
 }
 
+// Every name must also stand in a list file, the way back from extraction;
+// the rest of what makes a name storable is pack_members()'s to check.
+// Returns false after printing the first that cannot.
+bool names_listable(const MemberSet& set) {
+  for (int i = 0; i < set.count; ++i) {
+    if (!is_listable_name(set.members[i].name)) {
+      report_refused(PackProblem::kBadName, set.members[i].name);
+      return false;
+    }
+  }
+  return true;
+}
+
 int run(const char* archive_path, char** arguments, int argument_count) {
-  char ext[kMaxPathPart + 1];
-  split_path(archive_path, system_char_length(), nullptr, nullptr, nullptr, ext);
-  if (!is_arc_extension(ext)) {
-    console_printf(kNotArc);
+  if (!check_arc_path(archive_path, nullptr)) {
     return kExitFailure;
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set)) {
-    const PackReport report{report_started, report_stored, report_refused};
+  if (gather_members(arguments, argument_count, &set) && names_listable(set)) {
+    const PackReport report{report_started, report_refused};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
       console_printf(kPackSummary, stored);
@@ -189,9 +195,4 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  console_open(kProgramTexts, kProgramTextCount);
-  const int status = run_program(argc, argv);
-  // Output that was lost makes the run a failure, whatever else happened.
-  return console_close() ? status : kExitFailure;
-}
+int main(int argc, char** argv) { return drive_program(argc, argv, run_program); }

@@ -6,7 +6,8 @@
 # that a call climbing the stack fails to link:
 #   platform  what differs between systems, behind platform/platform.h
 #   archive   the format, reading, writing and progress
-#   cli       what the front ends share (the list file, path splitting)
+#   cli       what the front ends share (the driver's frame, the list file,
+#             path splitting)
 # The drivers (cli/*_main.cpp) sit on top, one program each.
 
 set(ZORARC_PLATFORM_SHARED_SOURCES
@@ -22,10 +23,12 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
   archive/extract.cpp
+  archive/io_buffer.cpp
   archive/pack.cpp
   archive/progress.cpp
 )
 set(ZORARC_CLI_SOURCES
+  cli/driver.cpp
   cli/list_file.cpp
   cli/split_path.cpp
 )

@@ -14,19 +14,19 @@ EntryTable g_table;
 std::string g_archive_path;
 std::string g_list_path;
 
-// What the loader must return for these bytes: the stored count when it is
-// 0 or negative, -2 above the limit, -1 when the directory is cut short.
-// kLoadNoMemory cannot be predicted and is accepted in place of a count.
+// What the loader must return for these bytes: the stored count, or the
+// failure it stands for. kLoadNoMemory cannot be predicted and is accepted
+// in place of a count.
 int expected_result(const std::uint8_t* data, std::size_t size) {
   if (size < kCountBytes) {
     return kLoadShortRead;
   }
   const std::int32_t count = decode_int32(data);
+  if (count < 0) {
+    return kLoadNegativeCount;
+  }
   if (count > kMaxEntries) {
     return kLoadTooMany;
-  }
-  if (count <= 0) {
-    return count;
   }
   const std::size_t directory_end =
       kCountBytes + static_cast<std::size_t>(kEntryBytes) * static_cast<std::size_t>(count);
@@ -68,6 +68,16 @@ std::size_t line_feeds(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// A failed load keeps no record: every slot that the stored count reaches
+// is empty.
+void check_nothing_kept(const std::uint8_t* data, std::size_t size) {
+  const std::int32_t stored = size >= kCountBytes ? decode_int32(data) : 0;
+  const int reached = stored < 0 ? 0 : stored > kMaxEntries ? kMaxEntries : stored;
+  for (int i = 0; i < reached; ++i) {
+    FUZZ_CHECK(g_table.slots[i] == nullptr);
+  }
+}
+
 std::size_t name_line_feeds(int count) {
   std::size_t total = 0;
   for (int i = 0; i < count; ++i) {
@@ -96,14 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(result <= kMaxEntries);
     FUZZ_CHECK(std::ftell(archive) == kCountBytes + static_cast<long>(kEntryBytes) * result);
     check_entries(data, result);
-    FUZZ_CHECK(write_list_file(g_list_path.c_str(), &g_table, result) == kListOk);
+    FUZZ_CHECK(write_list_file(g_list_path.c_str(), &g_table, result) == ListWriteResult::kWritten);
     const std::string list = fuzz_support::read_bytes(g_list_path);
     // One line per entry; names are written as stored, so a line feed in a
     // name is the one way to more lines.
     FUZZ_CHECK(line_feeds(list) == static_cast<std::size_t>(result) + name_line_feeds(result));
     FUZZ_CHECK(list == expected_list(data, result));
+    release_entries(&g_table, result);
+  } else {
+    check_nothing_kept(data, size);
   }
   std::fclose(archive);
-  fuzz_support::release_loaded(&g_table);
   return 0;
 }

@@ -265,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int count = load_directory(&g_table, stream);
   if (count >= 0) {
     SelectionRead read{};
-    FUZZ_CHECK(read_selection(all ? "*" : g_list_path.c_str(), &g_table, count, &read) == kListOk);
+    FUZZ_CHECK(read_selection(all ? "*" : g_list_path.c_str(), &g_table, count, &read) ==
+               SelectionResult::kRead);
     for (int i = 0; i < count; ++i) {
       const ArchiveEntry& entry = *g_table.slots[i];
       if (entry.selected != 0) {
@@ -311,6 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check_work_directory(archive, selected);
-  fuzz_support::release_loaded(&g_table);
+  if (count >= 0) {
+    release_entries(&g_table, count);  // after a stop, released already
+  }
   return 0;
 }

@@ -48,8 +48,10 @@ struct Input {
   std::uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
-// A byte a stored name may hold: no control byte, space, DEL or '/'.
-bool valid_name_byte(std::uint8_t byte) { return byte > 0x20 && byte != 0x7F && byte != '/'; }
+// A byte a stored name may hold, in one component: any but NUL and '/'.
+// White space and control bytes are the list file's to refuse, not the
+// archive's.
+bool valid_name_byte(std::uint8_t byte) { return byte != 0 && byte != '/'; }
 
 // Random bytes, made once, that members take their bytes from: a loop per
 // byte in every run would cost more than packing them.
@@ -97,7 +99,6 @@ std::vector<Member> read_members(Input* input, int count, bool last_large) {
 }
 
 int g_started;
-int g_stored;
 int g_refusals;
 PackProblem g_problem;
 std::string g_refused_subject;
@@ -106,8 +107,6 @@ void count_started(const PackMember& /*member*/, int number, int /*count*/) {
   FUZZ_CHECK(number == g_started);
   ++g_started;
 }
-
-void count_stored(const PackMember& /*member*/) { ++g_stored; }
 
 void record_refused(PackProblem problem, const char* subject) {
   ++g_refusals;
@@ -187,15 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < members.size(); ++i) {
     to_pack.push_back({paths[i].c_str(), members[i].name.c_str()});
   }
-  // Thirteen bytes, or a space inside: either is refused by its name alone.
+  // Thirteen bytes, or a parent step: either is refused by its name alone.
   const bool refused = (data[0] & 0x80U) != 0;
-  const std::string bad_name = (data[0] & 0x40U) != 0 ? "ABCDEFGHIJKLM" : "A B";
+  const std::string bad_name = (data[0] & 0x40U) != 0 ? "ABCDEFGHIJKLM" : "..";
   if (refused) {
     to_pack.push_back({paths.empty() ? g_archive.c_str() : paths[0].c_str(), bad_name.c_str()});
   }
 
-  g_started = g_stored = g_refusals = 0;
-  const PackReport report{count_started, count_stored, record_refused};
+  g_started = g_refusals = 0;
+  const PackReport report{count_started, record_refused};
   const int stored =
       pack_members(to_pack.data(), static_cast<int>(to_pack.size()), g_archive.c_str(), report);
   if (refused) {
@@ -205,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz_support::list_dir(g_archive.substr(0, g_archive.rfind('/'))).size() == 2);
   } else {
     FUZZ_CHECK(stored == static_cast<int>(members.size()) && g_refusals == 0);
-    FUZZ_CHECK(g_started == stored && g_stored == stored);
+    FUZZ_CHECK(g_started == stored);
     FUZZ_CHECK(fuzz_support::read_bytes(g_archive) == test_support::packed_layout(members));
     check_extraction(members);
     FUZZ_CHECK(unlink(g_archive.c_str()) == 0);

@@ -19,8 +19,8 @@ namespace {
 std::string g_list_path;
 
 struct Reading {
-  int result = kListOk;
-  int bad_line = 0;                                      // with kPackListBadLine
+  PackListResult result = PackListResult::kRead;
+  int bad_line = 0;                                      // with kBadLine
   std::vector<std::pair<long long, std::string>> lines;  // in file order
 };
 
@@ -57,14 +57,14 @@ Reading read_independently(const std::string& text) {
       continue;
     }
     if (reading.lines.size() == static_cast<std::size_t>(kMaxEntries)) {
-      reading.result = kPackListTooMany;
+      reading.result = PackListResult::kTooMany;
       return reading;
     }
     const std::size_t tab = line.find('\t');
     long long number = 0;
     if (tab == std::string::npos || line.find('\0') != std::string::npos ||
         !read_number(line.substr(0, tab), &number)) {
-      reading.result = kPackListBadLine;
+      reading.result = PackListResult::kBadLine;
       reading.bad_line = line_number;
       return reading;
     }
@@ -90,21 +90,22 @@ std::vector<long long> repeated_numbers(const Reading& reading) {
   return repeated;
 }
 
-void check_against(const Reading& expected, int result, int detail, const PackList& list) {
+void check_against(const Reading& expected, PackListResult result, int detail,
+                   const PackList& list) {
   const std::vector<long long> repeated = repeated_numbers(expected);
-  if (expected.result != kListOk) {
+  if (expected.result != PackListResult::kRead) {
     FUZZ_CHECK(result == expected.result);
-    if (result == kPackListBadLine) {
+    if (result == PackListResult::kBadLine) {
       FUZZ_CHECK(detail == expected.bad_line);
     }
     return;
   }
   if (!repeated.empty()) {
-    FUZZ_CHECK(result == kPackListDuplicate);
+    FUZZ_CHECK(result == PackListResult::kDuplicate);
     FUZZ_CHECK(std::find(repeated.begin(), repeated.end(), detail) != repeated.end());
     return;
   }
-  FUZZ_CHECK(result == kListOk);
+  FUZZ_CHECK(result == PackListResult::kRead);
   FUZZ_CHECK(list.count == static_cast<int>(expected.lines.size()));
   std::vector<std::pair<long long, std::string>> sorted = expected.lines;
   std::sort(sorted.begin(), sorted.end());
@@ -132,14 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.push_back('\x7F');
   PackList list{};
   int detail = -1;
-  const int result = parse_pack_list(bytes.data(), size, &list, &detail);
+  const PackListResult result = parse_pack_list(bytes.data(), size, &list, &detail);
   check_against(expected, result, detail, list);
   release_pack_list(&list);
 
   fuzz_support::write_bytes(g_list_path, data, size);
   PackList read{};
   int read_detail = -1;
-  const int read_result = read_pack_list(g_list_path.c_str(), &read, &read_detail);
+  const PackListResult read_result = read_pack_list(g_list_path.c_str(), &read, &read_detail);
   check_against(expected, read_result, read_detail, read);
   release_pack_list(&read);
   return 0;

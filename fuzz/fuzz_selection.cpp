@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::write_bytes(g_list_path, data + 2, size - 2);
 
   SelectionRead read{-1, -1};
-  FUZZ_CHECK(read_selection(g_list_path.c_str(), &g_table, count, &read) == kListOk);
+  FUZZ_CHECK(read_selection(g_list_path.c_str(), &g_table, count, &read) == SelectionResult::kRead);
   const Selection expected = expected_selection(list, count);
   FUZZ_CHECK(read.unknown_numbers == expected.unknown);
   FUZZ_CHECK(read.stopped_at_line == expected.stopped_at_line);

@@ -1,5 +1,4 @@
-// Helpers shared by the fuzz targets: checks that abort, scratch files, and
-// releasing whatever a load left in the table.
+// Helpers shared by the fuzz targets: checks that abort, and scratch files.
 #ifndef ZORARC_FUZZ_FUZZ_SUPPORT_H_
 #define ZORARC_FUZZ_FUZZ_SUPPORT_H_
 
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
 #include "platform/platform.h"
 
 // A property that must hold: a violation is a finding, reported like a crash.
@@ -94,17 +92,6 @@ inline std::vector<std::string> list_dir(const std::string& path) {
   }
   closedir(dir);
   return names;
-}
-
-// The records of a load stay in a prefix of the slots (also after a short
-// read), and released slots are cleared, so the prefix ends at the first
-// empty slot.
-inline void release_loaded(EntryTable* table) {
-  int loaded = 0;
-  while (loaded < kMaxEntries && table->slots[loaded] != nullptr) {
-    ++loaded;
-  }
-  release_entries(table, loaded);
 }
 
 }  // namespace fuzz_support

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -16,13 +15,24 @@ using arc_writer::count_only;
 using arc_writer::put_entry;
 using test_support::Stream;
 
-// A table on the heap (it is half a megabyte) that releases what it holds.
+// A table as a run has it, released with whatever it holds.
 struct Table {
-  Table() : table(new EntryTable()) {}
-  ~Table() { release_entries(table.get(), kMaxEntries); }
+  Table() : table(new_entry_table()) {}
+  ~Table() { delete_entry_table(table, kMaxEntries); }
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
-  std::unique_ptr<EntryTable> table;
+
+  // The first slot that holds a record, or -1 when none does.
+  int first_record() const {
+    for (int i = 0; i < kMaxEntries; ++i) {
+      if (table->slots[i] != nullptr) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  EntryTable* table;
 };
 
 // A directory of `count` entries named E<i>, each of size i at offset 100 + i.
@@ -36,7 +46,7 @@ std::string full_directory(int count) {
 
 int load(const std::string& bytes, Table* table, long* position = nullptr) {
   Stream stream(bytes);
-  const int result = load_directory(table->table.get(), stream.file);
+  const int result = load_directory(table->table, stream.file);
   if (position != nullptr) {
     *position = std::ftell(stream.file);
   }
@@ -55,15 +65,17 @@ TEST(LoadDirectory, ResultsByCount) {
       {"count 0", count_only(0), 0},
       {"count 65,536", count_only(65536), kLoadTooMany},
       {"count 0x7FFFFFFF", count_only(0x7FFFFFFF), kLoadTooMany},
-      {"count -1 is returned as it is", count_only(-1), -1},
-      {"count -5 is returned as it is", count_only(-5), -5},
-      {"count with only the top bit", count_only(INT32_MIN), INT32_MIN},
+      {"count -1", count_only(-1), kLoadNegativeCount},
+      {"count with only the top bit", count_only(INT32_MIN), kLoadNegativeCount},
       {"count 1 with no directory", count_only(1), kLoadShortRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Table table;
     EXPECT_EQ(c.expected, load(c.bytes, &table));
+    if (c.expected < 0) {
+      EXPECT_EQ(-1, table.first_record()) << "a failed load left a record";
+    }
   }
 }
 
@@ -99,12 +111,13 @@ TEST(LoadDirectory, MaximumCountLoads) {
   EXPECT_EQ(100 + 65534, table.table->slots[kMaxEntries - 1]->offset);
 }
 
-TEST(LoadDirectory, EveryTruncatedPrefixFails) {
+TEST(LoadDirectory, EveryTruncatedPrefixFailsAndLeavesNoRecord) {
   const std::string bytes = full_directory(3);
   for (std::size_t length = 0; length < bytes.size(); ++length) {
     SCOPED_TRACE(length);
     Table table;
     EXPECT_EQ(kLoadShortRead, load(bytes.substr(0, length), &table));
+    EXPECT_EQ(-1, table.first_record());
   }
 }
 

@@ -1,4 +1,4 @@
-// write_list_file and read_selection.
+// is_listable_name, write_list_file and read_selection.
 #include "cli/list_file.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,39 @@ struct Entries {
   int count;
 };
 
+// A name is listable when reading its line back takes it whole: no byte the
+// reader splits at, nor another control byte.
+TEST(IsListableName, WhiteSpaceAndControlBytesAreNot) {
+  struct Case {
+    const char* label;
+    std::string name;
+    bool listable;
+  };
+  const Case cases[] = {
+      {"plain", "A.TXT", true},
+      {"thirteen bytes: the length is the format's rule", "ABCDEFGHI.TXT", true},
+      {"Shift_JIS with a 0x5C trail byte", "\x95\x5C.TXT", true},
+      {"bytes 0x80 and 0xFF", "\x80\xFF", true},
+      {"the lowest printable byte", "!", true},
+      {"a space", "A B", false},
+      {"a TAB", "A\tB", false},
+      {"a LF", "A\nB", false},
+      {"a CR at the end", "A\r", false},
+      {"form feed and vertical tab", "\f\v", false},
+      {"another control byte", "A\x01", false},
+      {"DEL", "A\x7F", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.listable, is_listable_name(c.name.c_str()));
+  }
+}
+
 TEST(WriteListFile, OneLinePerEntry) {
   TempDir dir;
   Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
-  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 3));
+  ASSERT_EQ(ListWriteResult::kWritten,
+            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 3));
   const std::string nl = text_line_end();
   EXPECT_EQ("0\tA.BIN" + nl + "1\tABCDEFGHIJKL" + nl + "2\t\x95\x5C.TXT" + nl,
             read_file(dir.file("x.lst")));
@@ -61,14 +90,16 @@ TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndReplacesOldOne) {
   TempDir dir;
   write_file(dir.file("x.lst"), "old contents");
   Entries entries(0);
-  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 0));
+  ASSERT_EQ(ListWriteResult::kWritten,
+            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 0));
   EXPECT_EQ("", read_file(dir.file("x.lst")));
 }
 
 TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
   TempDir dir;
   Entries entries(5000);
-  ASSERT_EQ(kListOk, write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
+  ASSERT_EQ(ListWriteResult::kWritten,
+            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
     expected += std::to_string(i) + "\tN" + std::to_string(i) + text_line_end();
@@ -79,7 +110,7 @@ TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
 TEST(WriteListFile, CannotCreate) {
   TempDir dir;
   Entries entries(1);
-  EXPECT_EQ(kListCannotOpen,
+  EXPECT_EQ(ListWriteResult::kCannotCreate,
             write_list_file(dir.file("missing/x.lst").c_str(), entries.table.get(), 1));
 }
 
@@ -124,7 +155,8 @@ TEST(ReadSelection, Grammar) {
     write_file(dir.file("sel.lst"), c.list);
     Entries entries(5);
     SelectionRead read{-1, -1};
-    ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &read));
+    ASSERT_EQ(SelectionResult::kRead,
+              read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &read));
     EXPECT_EQ(c.selected, entries.selected());
     EXPECT_EQ(c.unknown, read.unknown_numbers);
     EXPECT_EQ(c.stopped_at_line, read.stopped_at_line);
@@ -136,7 +168,7 @@ TEST(ReadSelection, StarSelectsEverythingWithoutOpeningAFile) {
     SCOPED_TRACE(argument);
     Entries entries(4);
     SelectionRead read{-1, -1};
-    ASSERT_EQ(kListOk, read_selection(argument, entries.table.get(), 4, &read));
+    ASSERT_EQ(SelectionResult::kRead, read_selection(argument, entries.table.get(), 4, &read));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), entries.selected());
     EXPECT_EQ(0, read.unknown_numbers);
     EXPECT_EQ(0, read.stopped_at_line);
@@ -148,7 +180,8 @@ TEST(ReadSelection, EmptyArchiveMarksNothing) {
   write_file(dir.file("sel.lst"), "0\tA\n");
   Entries entries(0);
   SelectionRead read{};
-  ASSERT_EQ(kListOk, read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &read));
+  ASSERT_EQ(SelectionResult::kRead,
+            read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 0, &read));
   EXPECT_EQ(1, read.unknown_numbers);
 }
 
@@ -156,7 +189,7 @@ TEST(ReadSelection, MissingFile) {
   TempDir dir;
   Entries entries(1);
   SelectionRead read{};
-  EXPECT_EQ(kListCannotOpen,
+  EXPECT_EQ(SelectionResult::kCannotRead,
             read_selection(dir.file("none.lst").c_str(), entries.table.get(), 1, &read));
 }
 
@@ -169,7 +202,7 @@ TEST(ReadSelection, ListFileLongerThanOneReadChunk) {
   write_file(dir.file("sel.lst"), list);
   Entries entries(20000);
   SelectionRead read{};
-  ASSERT_EQ(kListOk,
+  ASSERT_EQ(SelectionResult::kRead,
             read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 20000, &read));
   const std::vector<int> selected = entries.selected();
   ASSERT_EQ(10000U, selected.size());

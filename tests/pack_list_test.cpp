@@ -19,7 +19,7 @@ using Lines = std::vector<std::pair<int, std::string>>;
 
 // What a read gave: the result, its detail, and the lines in list order.
 struct Parsed {
-  int result;
+  PackListResult result;
   int detail;
   Lines lines;
 };
@@ -39,8 +39,8 @@ Parsed parse(const std::string& text) {
   bytes.push_back('\x7F');
   PackList list{};
   int detail = -1;
-  const int result = parse_pack_list(bytes.data(), text.size(), &list, &detail);
-  Parsed parsed{result, detail, result == kListOk ? lines_of(list) : Lines{}};
+  const PackListResult result = parse_pack_list(bytes.data(), text.size(), &list, &detail);
+  Parsed parsed{result, detail, result == PackListResult::kRead ? lines_of(list) : Lines{}};
   release_pack_list(&list);
   return parsed;
 }
@@ -48,8 +48,8 @@ Parsed parse(const std::string& text) {
 Parsed read(const std::string& path) {
   PackList list{};
   int detail = -1;
-  const int result = read_pack_list(path.c_str(), &list, &detail);
-  Parsed parsed{result, detail, result == kListOk ? lines_of(list) : Lines{}};
+  const PackListResult result = read_pack_list(path.c_str(), &list, &detail);
+  Parsed parsed{result, detail, result == PackListResult::kRead ? lines_of(list) : Lines{}};
   release_pack_list(&list);
   return parsed;
 }
@@ -96,7 +96,7 @@ TEST(ParsePackList, LinesTakenInOrderOfTheirNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Parsed parsed = parse(c.text);
-    ASSERT_EQ(kListOk, parsed.result);
+    ASSERT_EQ(PackListResult::kRead, parsed.result);
     EXPECT_EQ(c.lines, parsed.lines);
   }
 }
@@ -131,7 +131,7 @@ TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Parsed parsed = parse(c.text);
-    EXPECT_EQ(kPackListBadLine, parsed.result);
+    EXPECT_EQ(PackListResult::kBadLine, parsed.result);
     EXPECT_EQ(c.line, parsed.detail);
   }
 }
@@ -151,19 +151,19 @@ TEST(ParsePackList, NumberGivenTwice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Parsed parsed = parse(c.text);
-    EXPECT_EQ(kPackListDuplicate, parsed.result);
+    EXPECT_EQ(PackListResult::kDuplicate, parsed.result);
     EXPECT_EQ(c.number, parsed.detail);
   }
 }
 
 TEST(ParsePackList, AtMostAnArchiveFullOfLines) {
   const Parsed full = parse(numbered_lines(kMaxEntries) + "\n\n");
-  ASSERT_EQ(kListOk, full.result);
+  ASSERT_EQ(PackListResult::kRead, full.result);
   ASSERT_EQ(static_cast<std::size_t>(kMaxEntries), full.lines.size());
   EXPECT_EQ(std::make_pair(kMaxEntries - 1, "M" + std::to_string(kMaxEntries - 1)),
             full.lines.back());
 
-  EXPECT_EQ(kPackListTooMany, parse(numbered_lines(kMaxEntries + 1)).result);
+  EXPECT_EQ(PackListResult::kTooMany, parse(numbered_lines(kMaxEntries + 1)).result);
 }
 
 TEST(ReadPackList, FilesOfEveryLengthReadWhole) {
@@ -180,7 +180,7 @@ TEST(ReadPackList, FilesOfEveryLengthReadWhole) {
     TempDir dir;
     write_file(dir.file("L.lst"), text);
     const Parsed parsed = read(dir.file("L.lst"));
-    ASSERT_EQ(kListOk, parsed.result);
+    ASSERT_EQ(PackListResult::kRead, parsed.result);
     ASSERT_EQ(1001U, parsed.lines.size());
     EXPECT_EQ(std::make_pair(1000, name), parsed.lines.back());
   }
@@ -192,7 +192,7 @@ TEST(ReadPackList, FileThatCannotBeRead) {
   for (const std::string& path : {dir.file("NONE.lst"), dir.file("DIR.lst")}) {
     SCOPED_TRACE(path);
     const Parsed parsed = read(path);
-    EXPECT_EQ(kListCannotOpen, parsed.result);
+    EXPECT_EQ(PackListResult::kCannotRead, parsed.result);
   }
 }
 

@@ -1,8 +1,9 @@
-// pack_members against inputs that change after they were checked: each
-// change is made from the report of a member's start, when the packer has
-// opened that member for its copy and has yet to open the ones after it;
-// once with the inputs held open from check to copy, and (on POSIX) once
-// with too few descriptors to hold any.
+// pack_members: the names it stores and refuses, checked before any input;
+// and inputs that change after they were checked: each change is made from
+// the report of a member's start, when the packer has opened that member for
+// its copy and has yet to open the ones after it; once with the inputs held
+// open from check to copy, and (on POSIX) once with too few descriptors to
+// hold any.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
@@ -42,7 +43,6 @@ std::string member_bytes(std::size_t size, unsigned seed) {
 // What one packing reported.
 struct Reports {
   std::vector<int> started;
-  std::vector<std::string> stored;
   std::vector<std::pair<PackProblem, std::string>> refused;
 };
 
@@ -55,8 +55,6 @@ void record_started(const PackMember& /*member*/, int number, int /*count*/) {
     g_on_start(number);
   }
 }
-
-void record_stored(const PackMember& member) { g_reports.stored.emplace_back(member.name); }
 
 void record_refused(PackProblem problem, const char* subject) {
   g_reports.refused.emplace_back(problem, subject != nullptr ? subject : "");
@@ -80,7 +78,7 @@ int pack(const TempDir& dir, const std::vector<std::string>& files,
   }
   g_reports = Reports{};
   g_on_start = std::move(on_start);
-  const PackReport report{record_started, record_stored, record_refused};
+  const PackReport report{record_started, record_refused};
   const std::string archive = dir.file("OUT.ARC");
   testing::internal::CaptureStdout();
   const int result =
@@ -103,14 +101,58 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   const std::string path = dir.file("a-long-path.txt");
   const PackMember member{path.c_str(), "A.TXT"};
   g_reports = Reports{};
-  const PackReport report{record_started, record_stored, record_refused};
+  const PackReport report{record_started, record_refused};
   ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), report));
   std::string expected;
   arc_writer::put_int32(&expected, 1);
   arc_writer::put_entry(&expected, "A.TXT", 5, arc_writer::data_start(1));
   EXPECT_EQ(expected + "alpha", read_file(dir.file("OUT.ARC")));
   EXPECT_EQ((std::vector<int>{0}), g_reports.started);
-  EXPECT_EQ((std::vector<std::string>{"A.TXT"}), g_reports.stored);
+}
+
+// The format's rule and the extraction's: what a list file can hold is not
+// the archive's to say.
+TEST(IsStorableName, LengthAndSafety) {
+  struct Case {
+    const char* label;
+    std::string name;
+    bool storable;
+  };
+  const Case cases[] = {
+      {"one byte", "A", true},
+      {"twelve bytes", "ABCDEFGHIJKL", true},
+      {"thirteen bytes", "ABCDEFGHIJKLM", false},
+      {"empty", "", false},
+      {"below a directory", "sub/A.TXT", true},
+      {"absolute", "/A", false},
+      {"a parent step", "sub/../A", false},
+      {"..", "..", false},
+      {"a space", "A B", true},
+      {"a control byte", "A\x01", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.storable, is_storable_name(c.name.c_str()));
+  }
+}
+
+// A bad name is refused before any input is looked at, wherever it stands:
+// the missing input ahead of it is never reported.
+TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
+  for (const char* bad : {"ABCDEFGHIJKLM", "", ".."}) {
+    SCOPED_TRACE(bad);
+    TempDir dir;
+    write_file(dir.file("A.TXT"), "alpha");
+    const std::string missing = dir.file("NONE");
+    const std::string present = dir.file("A.TXT");
+    const PackMember members[] = {{missing.c_str(), "NONE"}, {present.c_str(), bad}};
+    g_reports = Reports{};
+    const PackReport report{record_started, record_refused};
+    EXPECT_EQ(kPackRefused, pack_members(members, 2, dir.file("OUT.ARC").c_str(), report));
+    const std::vector<std::pair<PackProblem, std::string>> refused = {{PackProblem::kBadName, bad}};
+    EXPECT_EQ(refused, g_reports.refused);
+    EXPECT_EQ((std::vector<std::string>{"A.TXT"}), list_dir(dir.path()));
+  }
 }
 
 // How a packing of two members ends when one of them changes after its

@@ -1,6 +1,6 @@
 // The progress meter on its own: the figures it writes to standard output
 // for a member's size, the `done` values it is given and the way the copy
-// ends.
+// ends, with the closing line of a member copied whole.
 #include "archive/progress.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Call { kCopied, kEndedEarly, kWriteFailed };
+enum class Call { kCopied, kEndedEarly, kWriteFailed, kFinished };
 
 struct Step {
   Call call;
@@ -42,6 +42,9 @@ std::string figures_of(std::int64_t size, const std::vector<Step>& steps) {
       case Call::kWriteFailed:
         progress_write_failed(&meter, step.done);
         break;
+      case Call::kFinished:
+        progress_finished(&meter);
+        break;
     }
   }
   std::fflush(stdout);
@@ -65,10 +68,11 @@ std::vector<Step> copied_in_blocks(std::int64_t size, std::int64_t block) {
   return steps;
 }
 
-// The figures of a member copied whole: its 100% line is the caller's.
-std::string whole(std::int64_t size) {
-  const std::string lines = test_support::progress_lines(size, size);
-  return lines.substr(0, lines.size() - std::string(test_support::kDone).size());
+// `size` copied whole in calls of `block` bytes, and finished.
+std::vector<Step> finished_in_blocks(std::int64_t size, std::int64_t block) {
+  std::vector<Step> steps = copied_in_blocks(size, block);
+  steps.push_back({Call::kFinished, size});
+  return steps;
 }
 
 TEST(ProgressMeter, Figures) {
@@ -96,9 +100,13 @@ TEST(ProgressMeter, Figures) {
        40960,
        {{Call::kCopied, 4096}},
        "( 0%)\r( 2%)\r( 5%)\r( 8%)\r"},
-      {"the last figure may round to 100", 205825, {{Call::kCopied, 205825}}, whole(205825)},
-      {"more figures than one write holds", 4 << 20, copied_in_blocks(4 << 20, 1 << 20),
-       whole(4 << 20)},
+      {"the last figure may round to 100", 205825, finished_in_blocks(205825, 205825),
+       test_support::progress_lines(205825, 205825)},
+      {"more figures than one write holds", 4 << 20, finished_in_blocks(4 << 20, 1 << 20),
+       test_support::progress_lines(4 << 20, 4 << 20)},
+      // Finished: the closing line overwrites the last figure.
+      {"3000 bytes finished", 3000, finished_in_blocks(3000, 3000), "( 0%)\r(34%)\r(100%)\n"},
+      {"an empty member finished", 0, {{Call::kFinished, 0}}, "(100%)\n"},
       // Ended early: the short last step shows too.
       {"ended inside the third step", 3000, {{Call::kEndedEarly, 2500}}, "( 0%)\r(34%)\r(68%)\r"},
       {"ended on a step's boundary", 3000, {{Call::kEndedEarly, 2048}}, "( 0%)\r(34%)\r"},
