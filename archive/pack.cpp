@@ -154,7 +154,11 @@ bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedIn
   return true;
 }
 
-enum class CopyResult { kStored, kChanged, kWriteFailed };
+enum class CopyResult {
+  kStored,       // the member's bytes are all in the buffer or the archive
+  kChanged,      // the input read short, long or failed: not what was checked
+  kWriteFailed,  // a flush of the buffer into the archive failed
+};
 
 // Reads the member's `size` bytes into the archive, showing its figures on
 // `meter`, which it begins. The last read asks for one byte more than is

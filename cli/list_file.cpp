@@ -46,7 +46,7 @@ struct ListReader {
   unsigned char chunk[kChunkBytes];
 };
 
-constexpr int kEnd = -1;
+constexpr int kEnd = -1;  // what peek_byte() gives at the end of the file
 
 int peek_byte(ListReader* reader) {
   if (reader->position == reader->length) {
