@@ -136,7 +136,7 @@ int run_program(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  console_open(kProgramTexts, kProgramTextCount);
+  begin_run(kProgramTexts, kProgramTextCount);
   const int status = run_program(argc, argv);
   // Output that was lost makes the run a failure, whatever else happened.
   return console_close() ? status : kExitFailure;

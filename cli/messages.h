@@ -13,6 +13,8 @@
 
 #include <cstddef>
 
+#include "platform/platform.h"
+
 // The version shown in the banners, as "%2.2f".
 constexpr double kVersion = 1.0;
 
@@ -162,7 +164,7 @@ constexpr char kProgressDone[] = "(100%%)\n";
 
 // clang-format on
 
-// Every text above, for console_open().
+// Every text above, for begin_run().
 constexpr const char* kProgramTexts[] = {
 
     kBanner,
@@ -237,5 +239,6 @@ constexpr const char* kProgramTexts[] = {
 
 };
 constexpr std::size_t kProgramTextCount = sizeof kProgramTexts / sizeof kProgramTexts[0];
+static_assert(kProgramTextCount <= kMaxProgramTexts, "begin_run() takes no more texts");
 
 #endif  // ZORARC_CLI_MESSAGES_H_
