@@ -66,8 +66,6 @@ bool system_reserved_component(const char* component, std::size_t length) {
          is_device_name(component, length);
 }
 
-// ---- Files -------------------------------------------------------------------
-
 // ---- Member files ------------------------------------------------------------
 
 namespace {
