@@ -49,10 +49,6 @@ struct CheckedInput {
   };
 };
 
-// Descriptors given back when an input finds none left: the archive's
-// temporary file and the inputs opened again need some.
-constexpr int kGivenBack = 4;
-
 // Closes the last held inputs before `end`, up to `most` of them, which the
 // second pass then opens again and holds to the identity they had.
 void give_back_held(CheckedInput* checked, int end, int most) {
@@ -313,7 +309,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
     ok = check_member(members[checked_count], archive, &hold, &total, &checked[checked_count],
                       report);
     if (holding && !hold) {
-      give_back_held(checked, checked_count, kGivenBack);
+      give_back_held(checked, checked_count, kInputsGivenBack);
     }
   }
   if (!ok) {

@@ -16,7 +16,7 @@ bool check_arc_path(const char* archive_path, char* base) {
 }
 
 int drive_program(int argc, char** argv, ProgramRun run) {
-  console_open(kProgramTexts, kProgramTextCount);
+  begin_run(kProgramTexts, kProgramTextCount);
   const int status = run(argc, argv);
   // Output that was lost makes the run a failure, whatever else happened.
   return console_close() ? status : kExitFailure;

@@ -11,11 +11,13 @@
 //
 // The console finds a text's transcoding by its address, so each text is an
 // inline variable: one address in the whole program, whichever source
-// prints it and whichever gave the table to console_open().
+// prints it and whichever gave the table to begin_run().
 #ifndef ZORARC_CLI_MESSAGES_H_
 #define ZORARC_CLI_MESSAGES_H_
 
 #include <cstddef>
+
+#include "platform/platform.h"
 
 // The version shown in the banners, as "%2.2f".
 inline constexpr double kVersion = 1.0;
@@ -162,7 +164,7 @@ inline constexpr char kCannotWrite[] = "\x83t\x83@\x83\x43\x83\x8B[%s]\x82\xC9\x
 
 // clang-format on
 
-// Every text above, for console_open().
+// Every text above, for begin_run().
 inline constexpr const char* kProgramTexts[] = {
 
     kBanner,
@@ -235,5 +237,6 @@ inline constexpr const char* kProgramTexts[] = {
 
 };
 inline constexpr std::size_t kProgramTextCount = sizeof kProgramTexts / sizeof kProgramTexts[0];
+static_assert(kProgramTextCount <= kMaxProgramTexts, "begin_run() takes no more texts");
 
 #endif  // ZORARC_CLI_MESSAGES_H_

@@ -15,10 +15,18 @@ set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/member_name.cpp
 )
 set(ZORARC_PLATFORM_POSIX_SOURCES
-  platform/platform_posix.cpp
+  platform/posix/console.cpp
+  platform/posix/files.cpp
+  platform/posix/input_files.cpp
+  platform/posix/member_files.cpp
+  platform/posix/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
-  platform/platform_windows.cpp
+  platform/windows/console.cpp
+  platform/windows/files.cpp
+  platform/windows/input_files.cpp
+  platform/windows/member_files.cpp
+  platform/windows/replacement.cpp
 )
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp

@@ -44,7 +44,7 @@ inline int quiet_console_and_home() {
   FUZZ_CHECK(home >= 0);
   FUZZ_CHECK(std::freopen("/dev/null", "w", stdout) != nullptr);
   const char* const no_texts[] = {""};
-  console_open(no_texts, 0);
+  begin_run(no_texts, 0);
   return home;
 }
 

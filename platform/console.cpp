@@ -1,6 +1,7 @@
-// The console code that all systems share: expanding a message into its
-// pieces, the buffering of standard output, and keeping track of whether
-// everything printed got out.
+// The console code that all systems share: the start of the run (the
+// standard descriptors' policy), expanding a message into its pieces, the
+// buffering of standard output, and keeping track of whether everything
+// printed got out.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +17,30 @@ struct ConsoleState {
   bool failed;
 };
 
-ConsoleState g_console;
+ConsoleState& console_state() {
+  static ConsoleState state;
+  return state;
+}
 
 // Full buffering for pipes and files: a run that extracts many small members
-// would otherwise make a write per progress line.
+// would otherwise make a write per progress line. Global, as stdout holds it
+// until the end of the run.
 char g_stdout_buffer[1 << 16];
+
+// A standard descriptor (0, 1 or 2) that is closed gets the null device, so
+// that the archive or a member never takes its place (a file opened gets the
+// lowest free descriptor) and receives the messages. Returns whether `fd`
+// was closed.
+bool give_null_device_if_closed(int fd) {
+  if (system_descriptor_is_open(fd)) {
+    return false;
+  }
+  const int null_fd = system_open_null_device();
+  if (null_fd >= 0 && null_fd != fd) {
+    system_move_descriptor(null_fd, fd);
+  }
+  return true;
+}
 
 constexpr char kReplacement[] = "?";
 
@@ -35,7 +55,7 @@ struct Message {
 
 void emit(Message* message) {
   if (message->count > 0 && !system_console_emit(message->pieces, message->count)) {
-    g_console.failed = true;
+    console_state().failed = true;
   }
   message->count = 0;
   message->digits_used = 0;
@@ -93,17 +113,22 @@ const char* conversion_letter(const char* percent) {
 }
 
 void flush_if_terminal() {
-  if (g_console.flush_each_message && std::fflush(stdout) != 0) {
-    g_console.failed = true;
+  if (console_state().flush_each_message && std::fflush(stdout) != 0) {
+    console_state().failed = true;
   }
 }
 
 }  // namespace
 
-void console_open(const char* const* texts, std::size_t text_count) {
-  const ConsoleSetup setup = system_console_open(texts, text_count);
-  g_console = {setup.flush_each_message, setup.stdout_was_closed, false};
-  if (!setup.flush_each_message) {
+void begin_run(const char* const* texts, std::size_t text_count) {
+  // Before anything else is opened.
+  give_null_device_if_closed(0);
+  const bool stdout_was_closed = give_null_device_if_closed(1);
+  give_null_device_if_closed(2);
+  system_survive_file_size_limit();
+  const bool flush_each_message = system_console_open(texts, text_count, stdout_was_closed);
+  console_state() = {flush_each_message, stdout_was_closed, false};
+  if (!flush_each_message) {
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
   }
 }
@@ -157,17 +182,18 @@ void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
 void console_write(const char* bytes, std::size_t length) {
   const ConsolePiece piece{bytes, length, PieceKind::kAscii};
   if (length > 0 && !system_console_emit(&piece, 1)) {
-    g_console.failed = true;
+    console_state().failed = true;
   }
   flush_if_terminal();
 }
 
 bool console_close() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    g_console.failed = true;
+    console_state().failed = true;
   }
   if (std::fclose(stdout) != 0) {
-    g_console.failed = true;
+    console_state().failed = true;
   }
-  return !g_console.failed && !g_console.stdout_was_closed;
+  const ConsoleState& state = console_state();
+  return !state.failed && !state.stdout_was_closed;
 }

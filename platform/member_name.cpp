@@ -1,15 +1,41 @@
-// The rule of which member names may be written: one walk over the name's
-// components, with the separators and the reserved components of the system.
+// The rule of which member names may be written, and the one walk over a
+// name's components that it and the systems' member files share.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 namespace {
 
-bool is_parent_step(const char* component, std::size_t length) {
-  return length == 2 && component[0] == '.' && component[1] == '.';
+bool is_parent_step(const NameComponent& component) {
+  return component.length == 2 && component.text[0] == '.' && component.text[1] == '.';
 }
 
 }  // namespace
+
+bool next_component(ComponentWalk* walk, NameComponent* component) {
+  const char* start = walk->rest;
+  if (start == nullptr) {
+    return false;
+  }
+  const char* p = start;
+  while (*p != '\0' && !system_name_separator(static_cast<unsigned char>(*p))) {
+    p += system_name_char_length(p);
+  }
+  component->text = start;
+  component->length = static_cast<std::size_t>(p - start);
+  component->last = *p == '\0';
+  walk->rest = component->last ? nullptr : p + 1;
+  return true;
+}
+
+const char* last_component(const char* path) {
+  ComponentWalk walk = walk_components(path);
+  NameComponent component{};
+  const char* last = path;
+  while (next_component(&walk, &component)) {
+    last = component.text;
+  }
+  return last;
+}
 
 bool is_unsafe_member_name(const char* name) {
   // A leading separator is the root (on Windows, two make a UNC or device
@@ -17,20 +43,12 @@ bool is_unsafe_member_name(const char* name) {
   if (system_name_separator(static_cast<unsigned char>(name[0]))) {
     return true;
   }
-  const char* component = name;
-  for (const char* p = name;;) {
-    if (*p == '\0' || system_name_separator(static_cast<unsigned char>(*p))) {
-      const auto length = static_cast<std::size_t>(p - component);
-      if (is_parent_step(component, length) || system_reserved_component(component, length)) {
-        return true;
-      }
-      if (*p == '\0') {
-        return false;
-      }
-      ++p;
-      component = p;
-    } else {
-      p += system_name_char_length(p);
+  ComponentWalk walk = walk_components(name);
+  NameComponent component{};
+  while (next_component(&walk, &component)) {
+    if (is_parent_step(component) || system_reserved_component(component.text, component.length)) {
+      return true;
     }
   }
+  return false;
 }

@@ -1,8 +1,10 @@
 // The few things zorarc needs from the operating system, behind one face:
 // the process's surroundings and its console, the multibyte code page, the
 // rule of which member names are safe, and the files it reads and writes.
-// console.cpp and member_name.cpp hold what all systems share;
-// platform_posix.cpp and platform_windows.cpp the rest. The modules above
+// console.cpp and member_name.cpp hold what all systems share; platform/posix/
+// and platform/windows/ the rest, a source per job: console.cpp (the console
+// and the run's surroundings), files.cpp (identity and the archive's reads),
+// member_files.cpp, replacement.cpp and input_files.cpp. The modules above
 // include only this header.
 #ifndef ZORARC_PLATFORM_PLATFORM_H_
 #define ZORARC_PLATFORM_PLATFORM_H_
@@ -13,12 +15,17 @@
 
 // ---- Process and console -----------------------------------------------------
 
+// The most texts begin_run() takes: a program with more gets none of them
+// transcoded.
+constexpr std::size_t kMaxProgramTexts = 64;
+
 // Sets up the run, first thing in main(): standard descriptors that are
 // closed get the null device (so that no file the run opens takes their
 // place), a file size limit arrives as a failed write instead of a signal,
 // and standard output gets its encoding and buffering. `texts` are all the
 // program's own texts (Shift_JIS printf formats), `text_count` of them:
 // every message printed is one of them.
+// REQUIRES: text_count <= kMaxProgramTexts.
 //
 // POSIX: the messages are transcoded to the locale's codeset when it is
 // UTF-8, or another codeset that holds every text; otherwise (the C locale,
@@ -26,9 +33,9 @@
 // message as UTF-16, whatever its code page; files and pipes get Shift_JIS
 // with CR LF line ends. A terminal gets each message at once; files and
 // pipes are written in large blocks.
-void console_open(const char* const* texts, std::size_t text_count);
+void begin_run(const char* const* texts, std::size_t text_count);
 
-// Prints one message. `format` is one of the texts given to console_open();
+// Prints one message. `format` is one of the texts given to begin_run();
 // its only conversions are %s, %d, %2.2f and %%. A %s argument is a name or a path:
 // it is printed as its bytes, except that each byte 0x00 to 0x1F and 0x7F
 // shows as '?', so that no name can move the cursor, clear the screen or
@@ -75,7 +82,7 @@ inline std::size_t cp932_char_length(const char* text) {
 inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 
 // The rule of the system's multibyte code page: on POSIX the locale's own
-// (as console_open() set it up), on Windows the ANSI code page's lead bytes.
+// (as begin_run() set it up), on Windows the ANSI code page's lead bytes.
 CharLength system_char_length();
 
 // The line end of the system's text files: CR LF on Windows, LF elsewhere.
@@ -129,10 +136,10 @@ struct MemberFile {
   std::intptr_t handle;
 };
 
-constexpr int kMemberCreated = 0;
-constexpr int kMemberCannotCreate = -1;
-constexpr int kMemberIsArchive = -2;    // the name is the archive being read
-constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
+constexpr int kMemberCreated = 0;        // the file is open for writing, empty
+constexpr int kMemberCannotCreate = -1;  // no directory there, a device or pipe, or a failed open
+constexpr int kMemberIsArchive = -2;     // the name is the archive being read
+constexpr int kMemberThroughLink = -3;   // a directory of the name is a link
 
 // Creates or truncates the file `name` in the current directory for writing.
 // Every directory of the name must be a real directory below the current
@@ -160,13 +167,15 @@ bool close_member_file(MemberFile* file);
 // link is replaced by the new file rather than written through. On POSIX a
 // signal that ends the run meanwhile (hang-up, interrupt, a broken pipe,
 // termination, each at its default action) removes the temporary file first.
+// Windows does not: a run ended by Ctrl+C, or by its console closing, leaves
+// the temporary file beside `path`.
 struct ReplacementFile {
   std::intptr_t handle;
   bool write_failed;
   char temp_path[4096];
 };
 
-constexpr int kReplaceOk = 0;
+constexpr int kReplaceOk = 0;             // done: created, or committed
 constexpr int kReplaceCannotCreate = -1;  // no temporary file, or `path` is a directory
 constexpr int kReplaceCannotWrite = -2;   // a write, the close or the rename failed
 
@@ -192,8 +201,8 @@ struct InputFile {
   std::intptr_t handle;
 };
 
-constexpr int kInputOpened = 0;
-constexpr int kInputCannotOpen = -1;
+constexpr int kInputOpened = 0;         // a regular file the run may read
+constexpr int kInputCannotOpen = -1;    // missing or unreadable
 constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 
@@ -202,8 +211,7 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
 
 // Reads the length and identity of the file that `path` names, and whether
 // it may be read, without opening it: what open_input_file() checks.
-// Returns kInputOpened (a regular file the run may read), kInputCannotOpen
-// or kInputNotRegular.
+// Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
 int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity);
 
 // Reads up to `length` bytes, with a single read where the system allows.
@@ -220,5 +228,10 @@ void close_input_file(InputFile* file);
 // takes, as far as the hard limit allows, with room kept for the run's other
 // files.
 int reserve_open_inputs(int wanted);
+
+// Should an open still find no descriptor left (kInputNoDescriptor), as
+// many held inputs as this are closed again: room for the rest of the run,
+// the archive's temporary file and the inputs opened again one at a time.
+constexpr int kInputsGivenBack = 4;
 
 #endif  // ZORARC_PLATFORM_PLATFORM_H_

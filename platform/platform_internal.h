@@ -1,10 +1,47 @@
-// What each system's source (platform_posix.cpp, platform_windows.cpp)
-// supplies to the sources that all systems share (console.cpp,
-// member_name.cpp). Nothing outside platform/ includes this header.
+// What each system's sources (platform/posix/, platform/windows/) supply to
+// the sources that all systems share (console.cpp, member_name.cpp), and
+// the component walk that member_name.cpp gives them back. Nothing above
+// platform/ includes this header; its unit tests do.
 #ifndef ZORARC_PLATFORM_PLATFORM_INTERNAL_H_
 #define ZORARC_PLATFORM_PLATFORM_INTERNAL_H_
 
 #include <cstddef>
+#include <cstdint>
+
+// ---- Whole transfers -----------------------------------------------------------
+
+// Moves `length` bytes in steps, until all are moved or a step moves none (a
+// file's end, or a failure): `step(done)` moves some of what is left after
+// the first `done` bytes and returns how many, 0 or less for none. Returns
+// how many bytes moved.
+template <typename Step>
+std::int64_t move_all(std::int64_t length, Step step) {
+  std::int64_t done = 0;
+  while (done < length) {
+    const std::int64_t moved = step(done);
+    if (moved <= 0) {
+      break;
+    }
+    done += moved;
+  }
+  return done;
+}
+
+// ---- The run's surroundings --------------------------------------------------
+
+// Whether the descriptor `fd` has a file (on Windows, a handle).
+bool system_descriptor_is_open(int fd);
+
+// Opens the null device for reading and writing. Returns its descriptor, or
+// a negative number when it cannot.
+int system_open_null_device();
+
+// Makes descriptor `to` a copy of `from`, and closes `from`.
+void system_move_descriptor(int from, int to);
+
+// Makes a file size limit fail the write that crosses it instead of ending
+// the run (POSIX: SIGXFSZ ignored); nothing where no limit sends a signal.
+void system_survive_file_size_limit();
 
 // ---- Console -----------------------------------------------------------------
 
@@ -21,14 +58,11 @@ struct ConsolePiece {
   PieceKind kind;
 };
 
-struct ConsoleSetup {
-  bool flush_each_message;  // standard output is a terminal or console
-  bool stdout_was_closed;   // and had to be given the null device
-};
-
-// Sets up the process's descriptors and signals and standard output's
-// encoding, before anything else is opened.
-ConsoleSetup system_console_open(const char* const* texts, std::size_t text_count);
+// Sets up standard output's encoding for the program's `texts`, once the
+// standard descriptors have files; `stdout_was_closed` when standard output
+// has just been given the null device. Returns whether standard output is a
+// terminal or console, which gets each message at once.
+bool system_console_open(const char* const* texts, std::size_t text_count, bool stdout_was_closed);
 
 // `format` as the console gets it: transcoded, or `format` itself.
 const char* system_console_text(const char* format);
@@ -39,7 +73,7 @@ bool system_console_emit(const ConsolePiece* pieces, int count);
 
 // ---- Member names --------------------------------------------------------------
 
-// Whether `byte` separates the components of a member name.
+// Whether `byte` separates the components of a member name or a path.
 bool system_name_separator(unsigned char byte);
 
 // The length of the character of a member name that starts at `text`: 2 for
@@ -49,5 +83,33 @@ std::size_t system_name_char_length(const char* text);
 // Whether a component of a member name, other than "..", names something
 // other than a plain file or directory below the current one.
 bool system_reserved_component(const char* component, std::size_t length);
+
+// One component of a member name or a path: `length` bytes at `text`, not
+// terminated; `last` when the name ends after it.
+struct NameComponent {
+  const char* text;
+  std::size_t length;
+  bool last;
+};
+
+// Where a walk over the components of a name stands.
+struct ComponentWalk {
+  const char* rest;  // where the next component starts; null after the last
+};
+
+// Starts a walk over the components of `name`: the stretches between the
+// system's separators (each one byte), a double-byte character's trail byte
+// never taken for one. A name gives one component more than it has
+// separators, so an empty name, or a separator at its start, its end or
+// beside another, gives empty components.
+inline ComponentWalk walk_components(const char* name) { return {name}; }
+
+// Gives the next component of the walk. Returns false when the last one is
+// out.
+bool next_component(ComponentWalk* walk, NameComponent* component);
+
+// Where the last component of `path` starts: after its last separator, or
+// at `path` itself when it has none.
+const char* last_component(const char* path);
 
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

@@ -1,12 +1,15 @@
-// The rule of which member names may be written, on this system: one table
-// for both, each row saying what POSIX and what Windows make of the name.
-// The Windows column assumes the ANSI code page 932 (the Wine leg runs with
-// it), where 表 is 0x95 0x5C: its trail byte is a backslash.
+// The rule of which member names may be written, on this system, and the
+// walk over a name's components that it and the member files share: tables
+// for both systems, each row saying what POSIX and what Windows make of the
+// name. The Windows column assumes the ANSI code page 932 (the Wine leg runs
+// with it), where 表 is 0x95 0x5C: its trail byte is a backslash.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
@@ -72,6 +75,47 @@ TEST(MemberName, UnsafeNames) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(kWindows ? c.unsafe_on_windows : c.unsafe_on_posix,
               is_unsafe_member_name(c.name.c_str()));
+  }
+}
+
+struct WalkCase {
+  std::string name;
+  std::vector<std::string> on_posix;
+  std::vector<std::string> on_windows;
+};
+
+// Every component in order, only the final one marked last, and
+// last_component() where the final one starts.
+TEST(MemberName, ComponentWalk) {
+  const std::string kHyo = "\x95\x5C";
+  const WalkCase cases[] = {
+      {"A.TXT", {"A.TXT"}, {"A.TXT"}},
+      {"", {""}, {""}},
+      {"a/b/c", {"a", "b", "c"}, {"a", "b", "c"}},
+      {"a\\b", {"a\\b"}, {"a", "b"}},
+      {"a/b\\c", {"a", "b\\c"}, {"a", "b", "c"}},
+      {"a//b", {"a", "", "b"}, {"a", "", "b"}},
+      {"/x", {"", "x"}, {"", "x"}},
+      {"a/", {"a", ""}, {"a", ""}},
+      {kHyo + "A", {kHyo + "A"}, {kHyo + "A"}},  // the trail byte is no separator
+      {kHyo + "\\A", {kHyo + "\\A"}, {kHyo, "A"}},
+      {"d\\" + kHyo, {"d\\" + kHyo}, {"d", kHyo}},
+      {"\x81\x81\\..", {"\x81\x81\\.."}, {"\x81\x81", ".."}},
+      {"a\x95", {"a\x95"}, {"a\x95"}},  // a lead byte with nothing after it
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string>& expected = kWindows ? c.on_windows : c.on_posix;
+    std::vector<std::string> components;
+    ComponentWalk walk = walk_components(c.name.c_str());
+    NameComponent component{};
+    while (next_component(&walk, &component)) {
+      components.emplace_back(component.text, component.length);
+      EXPECT_EQ(components.size() == expected.size(), component.last);
+    }
+    EXPECT_EQ(expected, components);
+    const std::size_t last_start = c.name.size() - expected.back().size();
+    EXPECT_EQ(c.name.c_str() + last_start, last_component(c.name.c_str()));
   }
 }
 

@@ -1,0 +1,89 @@
+// Input files on POSIX: the files to pack, opened or only looked up, and the
+// soft limit of open descriptors raised for holding many of them open.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "platform/posix/files.h"
+
+int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
+  // O_NONBLOCK: a pipe with no writer must not hold the run before it is
+  // refused; regular files read the same either way.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return (errno == EMFILE || errno == ENFILE) ? kInputNoDescriptor : kInputCannotOpen;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    close(fd);
+    return kInputCannotOpen;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(fd);
+    return kInputNotRegular;
+  }
+  file->handle = fd;
+  *size = static_cast<std::int64_t>(status.st_size);
+  *identity = identity_of(status);
+  return kInputOpened;
+}
+
+int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+  struct stat status {};
+  if (stat(path, &status) != 0) {
+    return kInputCannotOpen;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return kInputNotRegular;
+  }
+  if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
+    return kInputCannotOpen;
+  }
+  *size = static_cast<std::int64_t>(status.st_size);
+  *identity = identity_of(status);
+  return kInputOpened;
+}
+
+std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {
+  return without_interruption([&] {
+    return read(static_cast<int>(file->handle), buffer, static_cast<std::size_t>(length));
+  });
+}
+
+bool input_file_identity(InputFile* file, FileIdentity* identity) {
+  struct stat status {};
+  if (fstat(static_cast<int>(file->handle), &status) != 0) {
+    return false;
+  }
+  *identity = identity_of(status);
+  return true;
+}
+
+void close_input_file(InputFile* file) { close(static_cast<int>(file->handle)); }
+
+int reserve_open_inputs(int wanted) {
+  // Standard streams, the archive's temporary file and whatever the C
+  // library opens for itself.
+  constexpr rlim_t kOtherFiles = 64;
+  rlimit limit{};
+  if (wanted <= 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 0;
+  }
+  const rlim_t needed = static_cast<rlim_t>(wanted) + kOtherFiles;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+    const rlim_t raised =
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > needed) ? needed : limit.rlim_max;
+    const rlimit more{raised, limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &more) == 0) {
+      limit.rlim_cur = raised;
+    }
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) {
+    return wanted;
+  }
+  return limit.rlim_cur > kOtherFiles ? static_cast<int>(limit.rlim_cur - kOtherFiles) : 0;
+}

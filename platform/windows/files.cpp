@@ -1,0 +1,84 @@
+// Files on Windows: identity by volume serial and file index, the archive
+// read at offsets, and the whole writes the other Windows sources use.
+#include "platform/windows/files.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+const char kTextLineEnd[] = "\r\n";
+
+namespace {
+
+// The most one ReadFile or WriteFile call is asked to move: DWORD counts.
+constexpr std::int64_t kMaxCallBytes = std::int64_t{1} << 30;
+
+}  // namespace
+
+std::size_t ansi_char_length(const char* text) {
+  return (IsDBCSLeadByte(static_cast<BYTE>(text[0])) != FALSE && text[1] != '\0') ? 2 : 1;
+}
+
+bool handle_identity(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == FALSE) {
+    return false;
+  }
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+DWORD call_size(std::int64_t length) { return static_cast<DWORD>(std::min(length, kMaxCallBytes)); }
+
+std::int64_t write_all(HANDLE out, const char* bytes, std::int64_t length) {
+  return move_all(length, [&](std::int64_t done) -> std::int64_t {
+    DWORD written = 0;
+    const BOOL ok = WriteFile(out, bytes + done, call_size(length - done), &written, nullptr);
+    return ok != FALSE ? written : 0;
+  });
+}
+
+bool file_identity(std::FILE* file, FileIdentity* identity) {
+  const HANDLE handle = stream_handle(file);
+  return handle != INVALID_HANDLE_VALUE && handle_identity(handle, identity);
+}
+
+bool path_identity(const char* path, FileIdentity* identity) {
+  const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool known = handle_identity(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+bool file_size(std::FILE* file, std::int64_t* size) {
+  LARGE_INTEGER length{};
+  if (GetFileSizeEx(stream_handle(file), &length) == FALSE) {
+    return false;
+  }
+  *size = length.QuadPart;
+  return true;
+}
+
+std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
+                                std::int64_t length) {
+  const HANDLE in = stream_handle(archive);
+  // A read at an explicit offset; it moves the handle's file pointer, which
+  // is no concern of the stream: its next use is a seek or the close. It
+  // ends at the end of the archive (ERROR_HANDLE_EOF) or at a read error.
+  return move_all(length, [&](std::int64_t done) -> std::int64_t {
+    OVERLAPPED at{};
+    const auto position = static_cast<std::uint64_t>(offset + done);
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD got = 0;
+    const BOOL ok = ReadFile(in, buffer + done, call_size(length - done), &got, &at);
+    return ok != FALSE ? got : 0;
+  });
+}

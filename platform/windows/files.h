@@ -1,0 +1,57 @@
+// What the Windows sources of the platform layer share: the Win32 headers,
+// handles carried as integers, file identity, whole writes and the ANSI code
+// page's lead bytes. Nothing outside platform/windows/ includes this header.
+#ifndef ZORARC_PLATFORM_WINDOWS_FILES_H_
+#define ZORARC_PLATFORM_WINDOWS_FILES_H_
+
+// Only the Win32 core, and no min and max macros (which the C++ library's
+// headers may have asked for already).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+
+// Win32 handles travel as integers through the C runtime and the records.
+inline HANDLE as_handle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+inline std::intptr_t as_integer(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+inline HANDLE stream_handle(std::FILE* file) { return as_handle(_get_osfhandle(_fileno(file))); }
+
+inline bool is_reparse_point(DWORD attributes) {
+  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The length of the character at `text` by the ANSI code page, the one the
+// file functions read names and paths in: 2 for a lead byte and the byte
+// after it, 1 for any other byte (a lead byte that ends the text included).
+std::size_t ansi_char_length(const char* text);
+
+// Reads the identity of the file `handle` is open on. Returns false when it
+// cannot.
+bool handle_identity(HANDLE handle, FileIdentity* identity);
+
+// The most of `length` bytes that one ReadFile or WriteFile call is asked to
+// move.
+DWORD call_size(std::int64_t length);
+
+// Writes `length` bytes to `out`. Returns how many reached it: `length`, or
+// fewer when writing failed.
+std::int64_t write_all(HANDLE out, const char* bytes, std::int64_t length);
+
+#endif  // ZORARC_PLATFORM_WINDOWS_FILES_H_
