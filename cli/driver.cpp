@@ -9,7 +9,7 @@ bool check_arc_path(const char* archive_path, char* base) {
   char ext[kMaxPathPart + 1];
   split_path(archive_path, system_char_length(), nullptr, nullptr, base, ext);
   if (!is_arc_extension(ext)) {
-    console_printf(kNotArc);
+    console_print(kNotArc);
     return false;
   }
   return true;

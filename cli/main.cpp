@@ -16,14 +16,14 @@
 namespace {
 
 void print_usage() {
-  console_printf("\n");
-  console_printf(kUsageList);
-  console_printf(kUsageExtract);
-  console_printf(kUsageAll);
+  console_print("\n");
+  console_print(kUsageList);
+  console_print(kUsageExtract);
+  console_print(kUsageAll);
 }
 
 void report_started(const ArchiveEntry& entry, int number, int count) {
-  console_printf(kExtracting, entry.name, number, count);
+  console_print(kExtracting, {member_name(entry.name), number, count});
 }
 
 // A member written whole has had its "(100%)" from the progress figures.
@@ -32,19 +32,19 @@ void report_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
     case MemberOutcome::kComplete:
       break;
     case MemberOutcome::kDataEndsEarly:
-      console_printf(kDataEndsEarly, entry.name);
+      console_print(kDataEndsEarly, {member_name(entry.name)});
       break;
     case MemberOutcome::kUnsafeName:
-      console_printf(kUnsafeName, entry.name);
+      console_print(kUnsafeName, {member_name(entry.name)});
       break;
     case MemberOutcome::kArchiveItself:
-      console_printf(kArchiveItself, entry.name);
+      console_print(kArchiveItself, {member_name(entry.name)});
       break;
     case MemberOutcome::kCannotCreate:
-      console_printf(kCannotCreate, entry.name);
+      console_print(kCannotCreate, {member_name(entry.name)});
       break;
     case MemberOutcome::kCannotWrite:
-      console_printf(kCannotWrite, entry.name);
+      console_print(kCannotWrite, {member_name(entry.name)});
       break;
   }
 }
@@ -56,36 +56,36 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
   const ListWriteResult written = write_list_file(list_name, table, count);
   if (written == ListWriteResult::kCannotCreate) {
-    console_printf(kCannotCreateList, list_name);
+    console_print(kCannotCreateList, {user_path(list_name)});
     return kExitFailure;
   }
   if (written == ListWriteResult::kCannotWrite) {
-    console_printf(kCannotWrite, list_name);
+    console_print(kCannotWrite, {user_path(list_name)});
     return kExitFailure;
   }
-  console_printf(kListSummary, count);
+  console_print(kListSummary, {count});
   return kExitOk;
 }
 
 int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count) {
   SelectionRead read{};
   if (read_selection(selection, table, count, &read) != SelectionResult::kRead) {
-    console_printf(kCannotOpenList, selection);
+    console_print(kCannotOpenList, {user_path(selection)});
     return kExitFailure;
   }
   if (read.unknown_numbers > 0) {
-    console_printf(kUnknownNumbers, read.unknown_numbers);
+    console_print(kUnknownNumbers, {read.unknown_numbers});
   }
   if (read.stopped_at_line > 0) {
-    console_printf(kListReadStopped, selection, read.stopped_at_line);
+    console_print(kListReadStopped, {user_path(selection), read.stopped_at_line});
   }
   const ExtractReport report{report_started, report_finished};
   ExtractOutcome outcome{};
   const int extracted = extract_selected(table, count, archive, report, &outcome);
   if (extracted == kExtractCountChanged) {
-    console_printf(kDirectoryFailed);  // the archive changed since it was loaded
+    console_print(kDirectoryFailed);  // the archive changed since it was loaded
   }
-  console_printf(kExtractSummary, outcome.completed);
+  console_print(kExtractSummary, {outcome.completed});
   const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;
   return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
 }
@@ -96,7 +96,7 @@ int run_loaded(const char* base, const char* selection, std::FILE* archive) {
   EntryTable* table = new_entry_table();
   const int count = table != nullptr ? load_directory(table, archive) : kLoadNoMemory;
   if (count < 0) {
-    console_printf(kDirectoryFailed);
+    console_print(kDirectoryFailed);
     delete_entry_table(table, 0);
     return kExitFailure;
   }
@@ -113,7 +113,7 @@ int run(const char* archive_path, const char* selection) {
   }
   std::FILE* archive = std::fopen(archive_path, "rb");
   if (archive == nullptr) {
-    console_printf(kCannotOpenFile, archive_path);
+    console_print(kCannotOpenFile, {user_path(archive_path)});
     return kExitFailure;
   }
   const int status = run_loaded(base, selection, archive);
@@ -122,8 +122,8 @@ int run(const char* archive_path, const char* selection) {
 }
 
 int run_program(int argc, char** argv) {
-  console_printf(kBanner, kVersion);
-  console_printf(kTitle);
+  console_print(kBanner, {kVersion});
+  console_print(kTitle);
   if (argc < 2) {
     print_usage();
     return kExitOk;

@@ -1,5 +1,5 @@
 // The messages of both programs, in one table: Shift_JIS printf formats,
-// printed through console_printf(), which transcodes them for the console.
+// printed through console_print(), which transcodes them for the console.
 // Each comes with its text and an English gloss. Their only conversions are
 // %s (a name or a path, printed as its bytes), %d and %2.2f.
 //

@@ -17,43 +17,47 @@
 namespace {
 
 void print_usage() {
-  console_printf("\n");
-  console_printf(kPackUsageFiles);
-  console_printf(kPackUsageList);
+  console_print("\n");
+  console_print(kPackUsageFiles);
+  console_print(kPackUsageList);
 }
 
 void report_started(const PackMember& member, int number, int count) {
-  console_printf(kPacking, member.name, number, count);
+  console_print(kPacking, {pack_input(member.name), number, count});
 }
 
 void report_refused(PackProblem problem, const char* subject) {
+  // The archive's own problems name the path the user gave for it; the
+  // others name an input.
+  const MessageArg archive = user_path(subject);
+  const MessageArg input = pack_input(subject);
   switch (problem) {
     case PackProblem::kBadName:
-      console_printf(kBadName, subject);
+      console_print(kBadName, {input});
       break;
     case PackProblem::kCannotOpen:
-      console_printf(kCannotOpenFile, subject);
+      console_print(kCannotOpenFile, {input});
       break;
     case PackProblem::kNotRegular:
-      console_printf(kNotRegular, subject);
+      console_print(kNotRegular, {input});
       break;
     case PackProblem::kIsArchive:
-      console_printf(kPackingItself, subject);
+      console_print(kPackingItself, {input});
       break;
     case PackProblem::kTooLarge:
-      console_printf(kTooLarge, subject);
+      console_print(kTooLarge, {input});
       break;
     case PackProblem::kTooMany:
-      console_printf(kTooMany);
+      console_print(kTooMany);
       break;
     case PackProblem::kChanged:
-      console_printf(kChanged, subject);
+      console_print(kChanged, {input});
       break;
     case PackProblem::kCannotCreate:
-      console_printf(kCannotCreate, subject);
+      console_print(kCannotCreate, {archive});
       break;
     case PackProblem::kCannotWrite:
-      console_printf(kCannotWrite, subject);
+      console_print(kCannotWrite, {archive});
       break;
   }
 }
@@ -88,16 +92,16 @@ bool read_list_argument(const char* argument, PackList* list) {
     case PackListResult::kRead:
       return true;
     case PackListResult::kCannotRead:
-      console_printf(kCannotOpenList, path);
+      console_print(kCannotOpenList, {user_path(path)});
       return false;
     case PackListResult::kBadLine:
-      console_printf(kListBadLine, path, detail);
+      console_print(kListBadLine, {user_path(path), detail});
       return false;
     case PackListResult::kDuplicate:
-      console_printf(kListDuplicate, path, detail);
+      console_print(kListDuplicate, {user_path(path), detail});
       return false;
     case PackListResult::kTooMany:
-      console_printf(kTooMany);
+      console_print(kTooMany);
       return false;
   }
   return false;
@@ -108,7 +112,7 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   set->lists = static_cast<PackList*>(
       std::calloc(static_cast<std::size_t>(argument_count), sizeof(PackList)));
   if (set->lists == nullptr) {
-    console_printf(kTooMany);
+    console_print(kTooMany);
     return false;
   }
   long long total = 0;
@@ -122,13 +126,13 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
     }
   }
   if (total > kMaxEntries) {
-    console_printf(kTooMany);
+    console_print(kTooMany);
     return false;
   }
   set->members = static_cast<PackMember*>(
       std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
   if (set->members == nullptr) {
-    console_printf(kTooMany);
+    console_print(kTooMany);
     return false;
   }
   for (int i = 0; i < argument_count; ++i) {
@@ -169,7 +173,7 @@ int run(const char* archive_path, char** arguments, int argument_count) {
     const PackReport report{report_started, report_refused};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
-      console_printf(kPackSummary, stored);
+      console_print(kPackSummary, {stored});
       status = kExitOk;
     }
   }
@@ -178,8 +182,8 @@ int run(const char* archive_path, char** arguments, int argument_count) {
 }
 
 int run_program(int argc, char** argv) {
-  console_printf(kPackBanner, kVersion);
-  console_printf(kPackTitle);
+  console_print(kPackBanner, {kVersion});
+  console_print(kPackTitle);
   if (argc < 2) {
     print_usage();
     return kExitOk;

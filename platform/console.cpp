@@ -2,7 +2,6 @@
 // standard descriptors' policy), expanding a message into its pieces, the
 // buffering of standard output, and keeping track of whether everything
 // printed got out.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -71,19 +70,57 @@ void add_piece(Message* message, const char* bytes, std::size_t length, PieceKin
   message->pieces[message->count++] = {bytes, length, kind};
 }
 
-// A name or path: runs of printable bytes as they are, each control byte as
-// the replacement.
-void add_name(Message* message, const char* name) {
-  const char* run = name;
-  const char* p = name;
-  for (; *p != '\0'; ++p) {
+PieceKind piece_kind_of(TextKind kind) {
+  switch (kind) {
+    case TextKind::kMemberName:
+      return PieceKind::kMemberName;
+    case TextKind::kPackInput:
+      return PieceKind::kPackInput;
+    case TextKind::kUserPath:
+      break;
+  }
+  return PieceKind::kUserPath;
+}
+
+// How many bytes of `text` a message shows: all of it, or as many whole
+// characters as fit in kMaxShownTextBytes, by the rule of the text's own
+// encoding (code page 932 for a member's name, the system's for the rest).
+std::size_t shown_length(const char* text, TextKind kind, bool* cut) {
+  const CharLength char_length =
+      kind == TextKind::kMemberName ? cp932_char_length : system_char_length();
+  std::size_t length = 0;
+  while (text[length] != '\0') {
+    const std::size_t next = length + char_length(text + length);
+    if (next > kMaxShownTextBytes) {
+      *cut = true;
+      return length;
+    }
+    length = next;
+  }
+  *cut = false;
+  return length;
+}
+
+constexpr char kCutMark[] = "...";
+
+// A text argument: runs of printable bytes as they are, each control byte
+// as the replacement, and the mark where it is cut.
+void add_text(Message* message, const char* text, TextKind kind) {
+  bool cut = false;
+  const char* end = text + shown_length(text, kind, &cut);
+  const PieceKind piece_kind = piece_kind_of(kind);
+  const char* run = text;
+  for (const char* p = text; p != end; ++p) {
     if (is_control_byte(static_cast<unsigned char>(*p))) {
-      add_piece(message, run, static_cast<std::size_t>(p - run), PieceKind::kName);
+      add_piece(message, run, static_cast<std::size_t>(p - run), piece_kind);
       add_piece(message, kReplacement, 1, PieceKind::kAscii);
       run = p + 1;
     }
   }
-  add_piece(message, run, static_cast<std::size_t>(p - run), PieceKind::kName);
+  add_piece(message, run, static_cast<std::size_t>(end - run), piece_kind);
+  if (cut) {
+    add_piece(message, kCutMark, sizeof kCutMark - 1, PieceKind::kAscii);
+  }
 }
 
 // A number, formatted by `conversion` ("%d", "%2.2f"): it is ASCII in every
@@ -112,6 +149,34 @@ const char* conversion_letter(const char* percent) {
   return p;
 }
 
+// Fills the conversion that starts at `percent` and ends at `letter` from
+// `arg` (null when the arguments ran out).
+void add_conversion(Message* message, const char* percent, const char* letter,
+                    const MessageArg* arg) {
+  char conversion[16] = {};
+  const auto conversion_length = static_cast<std::size_t>(letter - percent + 1);
+  if (conversion_length < sizeof conversion) {
+    std::memcpy(conversion, percent, conversion_length);
+  }
+  const MessageArg::Type wanted = *letter == 's'   ? MessageArg::Type::kText
+                                  : *letter == 'd' ? MessageArg::Type::kInteger
+                                                   : MessageArg::Type::kReal;
+  if (arg == nullptr || arg->type != wanted) {
+    return;
+  }
+  switch (wanted) {
+    case MessageArg::Type::kText:
+      add_text(message, arg->text, arg->kind);
+      break;
+    case MessageArg::Type::kInteger:
+      add_number(message, conversion, arg->integer);
+      break;
+    case MessageArg::Type::kReal:
+      add_number(message, conversion, arg->real);
+      break;
+  }
+}
+
 void flush_if_terminal() {
   if (console_state().flush_each_message && std::fflush(stdout) != 0) {
     console_state().failed = true;
@@ -133,12 +198,9 @@ void begin_run(const char* const* texts, std::size_t text_count) {
   }
 }
 
-// printf-style on purpose: the texts are printf formats, checked by the
-// compiler through the format attribute.
-void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
-  std::va_list args;
-  va_start(args, format);
+void console_print(const char* format, std::initializer_list<MessageArg> args) {
   Message message{};
+  const MessageArg* next_arg = args.begin();
   const char* text = system_console_text(format);
   const char* run = text;
   const char* p = text;
@@ -149,31 +211,14 @@ void console_printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
     }
     add_piece(&message, run, static_cast<std::size_t>(p - run), PieceKind::kProgramText);
     const char* letter = conversion_letter(p);
-    char conversion[16] = {};
-    const auto conversion_length = static_cast<std::size_t>(letter - p + 1);
-    if (*letter != '\0' && conversion_length < sizeof conversion) {
-      std::memcpy(conversion, p, conversion_length);
-    }
-    switch (*letter) {
-      case 's':
-        add_name(&message, va_arg(args, const char*));
-        break;
-      case 'd':
-        add_number(&message, conversion, va_arg(args, int));
-        break;
-      case 'f':
-        add_number(&message, conversion, va_arg(args, double));
-        break;
-      case '%':
-        add_piece(&message, letter, 1, PieceKind::kAscii);
-        break;
-      default:  // no conversion the program's texts use
-        break;
+    if (*letter == '%') {
+      add_piece(&message, letter, 1, PieceKind::kAscii);
+    } else if (*letter == 's' || *letter == 'd' || *letter == 'f') {
+      add_conversion(&message, p, letter, next_arg != args.end() ? next_arg++ : nullptr);
     }
     p = (*letter != '\0') ? letter + 1 : letter;
     run = p;
   }
-  va_end(args);
   add_piece(&message, run, static_cast<std::size_t>(p - run), PieceKind::kProgramText);
   emit(&message);
   flush_if_terminal();

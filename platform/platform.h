@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 // ---- Process and console -----------------------------------------------------
 
@@ -35,19 +36,55 @@ constexpr std::size_t kMaxProgramTexts = 64;
 // pipes are written in large blocks.
 void begin_run(const char* const* texts, std::size_t text_count);
 
+// What a message's %s argument holds. Each system shows each kind its own
+// way, so every text argument says which it is.
+enum class TextKind {
+  kMemberName,  // a member's name as the archive stores it: code page 932 text
+  kUserPath,    // a path as the user typed it: the archive, a list file
+  kPackInput,   // an input of zorarc-pack, typed on its command line or read from a list
+};
+
+// One argument of a message: a text of some kind for %s, an int for %d, a
+// double for %2.2f. Numbers convert implicitly; a text is made with
+// member_name(), user_path() or pack_input(), never from a bare pointer.
+struct MessageArg {
+  enum class Type { kText, kInteger, kReal };
+
+  // Implicit, so that a number reads as itself at the call.
+  MessageArg(int value)
+      : type(Type::kInteger), kind(TextKind::kUserPath), text(nullptr), integer(value), real(0) {}
+  MessageArg(double value)
+      : type(Type::kReal), kind(TextKind::kUserPath), text(nullptr), integer(0), real(value) {}
+  MessageArg(TextKind text_kind, const char* bytes)
+      : type(Type::kText), kind(text_kind), text(bytes), integer(0), real(0) {}
+
+  Type type;
+  TextKind kind;
+  const char* text;  // NUL-terminated
+  int integer;
+  double real;
+};
+
+inline MessageArg member_name(const char* name) { return {TextKind::kMemberName, name}; }
+inline MessageArg user_path(const char* path) { return {TextKind::kUserPath, path}; }
+inline MessageArg pack_input(const char* path) { return {TextKind::kPackInput, path}; }
+
+// The most bytes of one text argument that a message shows: a longer one is
+// cut at the last character boundary within them and followed by "...", so
+// that no name or path makes a message of megabytes.
+constexpr std::size_t kMaxShownTextBytes = 256;
+
 // Prints one message. `format` is one of the texts given to begin_run();
-// its only conversions are %s, %d, %2.2f and %%. A %s argument is a name or a path:
-// it is printed as its bytes, except that each byte 0x00 to 0x1F and 0x7F
+// its only conversions are %s, %d, %2.2f and %%, filled from `args` in
+// order (a conversion whose argument is missing or of another type shows
+// nothing). A text argument is printed as its bytes, at most
+// kMaxShownTextBytes of them, except that each byte 0x00 to 0x1F and 0x7F
 // shows as '?', so that no name can move the cursor, clear the screen or
 // retitle the window.
-void console_printf(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+void console_print(const char* format, std::initializer_list<MessageArg> args = {});
 
 // Writes ASCII bytes (progress figures) with the same flushing rule as
-// console_printf().
+// console_print().
 void console_write(const char* bytes, std::size_t length);
 
 // Writes out what standard output still holds. Returns false when any

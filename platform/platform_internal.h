@@ -48,8 +48,10 @@ void system_survive_file_size_limit();
 // One stretch of a message, by where its bytes come from.
 enum class PieceKind {
   kProgramText,  // the program's own text, as system_console_text() gave it
-  kName,         // a name or a path (a %s argument), control bytes already replaced
-  kAscii,        // digits and other ASCII the message adds
+  kMemberName,   // a %s argument of each kind (TextKind), control bytes already replaced
+  kUserPath,
+  kPackInput,
+  kAscii,  // digits and other ASCII the message adds
 };
 
 struct ConsolePiece {

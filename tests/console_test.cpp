@@ -1,0 +1,107 @@
+// Messages as console_print() writes them: each conversion filled from its
+// argument, text arguments of every kind with control bytes replaced and cut
+// at a character boundary of their own encoding, under the locale a run
+// starts in. Each case runs in a child process, whose standard output is a
+// pipe the test reads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kBracketed[] = "[%s]\n";
+constexpr char kNumbers[] = "%d/%d %2.2f 100%%\n";
+constexpr const char* kTexts[] = {kBracketed, kNumbers};
+
+// What `print` writes in a run started under LC_ALL=`locale`.
+std::string output_of(const std::string& locale, const std::function<void()>& print) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return "";
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    setenv("LC_ALL", locale.c_str(), 1);
+    begin_run(kTexts, sizeof kTexts / sizeof kTexts[0]);
+    print();
+    _exit(console_close() ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return out;
+}
+
+std::string bracketed(const std::string& shown) { return "[" + shown + "]\n"; }
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+TEST(ConsolePrint, NumbersAndThePercentSign) {
+  EXPECT_EQ("7/-3 1.00 100%\n", output_of("C", [] { console_print(kNumbers, {7, -3, 1.0}); }));
+}
+
+TEST(ConsolePrint, AnArgumentMissingOrOfAnotherTypeShowsNothing) {
+  EXPECT_EQ("[]\n", output_of("C", [] { console_print(kBracketed); }));
+  EXPECT_EQ("[]\n", output_of("C", [] { console_print(kBracketed, {5}); }));
+  EXPECT_EQ("/  100%\n", output_of("C", [] { console_print(kNumbers, {user_path("x")}); }));
+}
+
+// Every kind of text, in a run whose locale is `locale`: the bytes a message
+// shows for `text`.
+struct TextCase {
+  const char* label;
+  const char* locale;
+  TextKind kind;
+  std::string text;
+  std::string shown;
+};
+
+TEST(ConsolePrint, TextsShowTheirBytesControlBytesReplacedAndLongOnesCut) {
+  const std::string hyo = "\x95\x5c";         // 表 in code page 932, its trail byte a backslash
+  const std::string a_utf8 = "\xE3\x81\x82";  // あ in UTF-8
+  const std::vector<TextCase> cases = {
+      {"plain path", "C", TextKind::kUserPath, "DATA.ARC", "DATA.ARC"},
+      {"control bytes", "C", TextKind::kPackInput, "a\x1b[2Jb\x7f\n", "a?[2Jb??"},
+      {"exactly the limit", "C", TextKind::kUserPath, std::string(256, 'p'), std::string(256, 'p')},
+      {"one byte over", "C", TextKind::kUserPath, std::string(257, 'p'),
+       std::string(256, 'p') + "..."},
+      {"a member name by code page 932, whatever the locale", "C.UTF-8", TextKind::kMemberName,
+       "x" + repeated(hyo, 200), "x" + repeated(hyo, 127) + "..."},
+      {"a path by the locale's characters", "C.UTF-8", TextKind::kUserPath, repeated(a_utf8, 100),
+       repeated(a_utf8, 85) + "..."},
+      {"a pack input by the locale's characters", "C.UTF-8", TextKind::kPackInput,
+       "ab" + repeated(a_utf8, 100), "ab" + repeated(a_utf8, 84) + "..."},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = output_of(
+        c.locale, [&c] { console_print(kBracketed, {MessageArg(c.kind, c.text.c_str())}); });
+    EXPECT_EQ(bracketed(c.shown), out);
+  }
+}
+
+}  // namespace
