@@ -10,53 +10,30 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
+#include "tests/support/layout.h"
+#include "tests/support/test_data.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using arc_writer::put_entry;
-using arc_writer::put_int32;
-using test_support::build_archive;
+using arc_writer::archive_of;
+using arc_writer::count_only;
+using arc_writer::data_start;
+using test_support::packed_layout;
+using test_support::pattern;
 
 struct Seed {
   const char* name;
   std::string bytes;
 };
 
-std::string count_only(std::int64_t count) {
-  std::string out;
-  put_int32(&out, count);
-  return out;
-}
-
-// One entry, whatever its fields, followed by `data`.
-std::string one_entry(const std::string& name, std::int64_t size, std::int64_t offset,
-                      const std::string& data) {
-  std::string out = count_only(1);
-  put_entry(&out, name, size, offset);
-  return out + data;
-}
-
-std::string pattern(std::size_t length) {
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) {
-    out.push_back(static_cast<char>('a' + i % 26));
-  }
-  return out;
-}
-
 std::vector<Seed> archive_seeds() {
   const std::string three =
-      build_archive({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
-  std::string overlapping = count_only(2);
-  put_entry(&overlapping, "A", 10, 44);
-  put_entry(&overlapping, "B", 10, 48);
-  overlapping += pattern(20);
-  std::string duplicates = count_only(2);
-  put_entry(&duplicates, "SAME", 3, 44);
-  put_entry(&duplicates, "SAME", 2, 47);
-  duplicates += "abcde";
+      packed_layout({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
+  const std::string overlapping =
+      archive_of({{"A", 10, data_start(2)}, {"B", 10, data_start(2) + 4}}, pattern(20));
+  const std::string duplicates =
+      archive_of({{"SAME", 3, data_start(2)}, {"SAME", 2, data_start(2) + 3}}, "abcde");
   return {
       {"empty", ""},
       {"one-byte", std::string(1, '\x01')},
@@ -67,32 +44,32 @@ std::vector<Seed> archive_seeds() {
       {"count-max-short", count_only(65535)},
       {"three-members", three},
       {"cut-in-directory", three.substr(0, 30)},
-      {"full-name", build_archive({{"ABCDEFGHIJKL", "x"}})},
-      {"ff-name", build_archive({{std::string(12, '\xFF'), "x"}})},
-      {"past-end", one_entry("LONG", 100, 24, "short")},
-      {"negative-size", one_entry("NEG", -5, 24, "abc")},
-      {"negative-offset", one_entry("NEG", 3, -1, "abc")},
-      {"huge-offset", one_entry("FAR", 3, 0x7FFFFFFF, "abc")},
-      {"into-directory", one_entry("DIR", 20, 4, "")},
+      {"full-name", packed_layout({{"ABCDEFGHIJKL", "x"}})},
+      {"ff-name", packed_layout({{std::string(12, '\xFF'), "x"}})},
+      {"past-end", archive_of({{"LONG", 100, 24}}, "short")},
+      {"negative-size", archive_of({{"NEG", -5, 24}}, "abc")},
+      {"negative-offset", archive_of({{"NEG", 3, -1}}, "abc")},
+      {"huge-offset", archive_of({{"FAR", 3, 0x7FFFFFFF}}, "abc")},
+      {"into-directory", archive_of({{"DIR", 20, 4}}, "")},
       {"overlapping", overlapping},
       {"duplicates", duplicates},
-      {"big-member", build_archive({{"BIG", pattern(3000)}})},
+      {"big-member", packed_layout({{"BIG", pattern(3000)}})},
   };
 }
 
 std::vector<Seed> name_seeds() {
   return {
-      {"name-archive", build_archive({{"a.arc", "x"}})},
-      {"name-dot-archive", build_archive({{"./a.arc", "x"}})},
-      {"name-absolute", build_archive({{"/x", "x"}})},
-      {"name-parent", build_archive({{"../x", "x"}})},
-      {"name-climb", build_archive({{"a/../../x", "x"}})},
-      {"name-deep", build_archive({{"../../../x", "x"}})},
-      {"name-empty", build_archive({{"OK", "y"}, {"", "x"}})},
-      {"name-dot", build_archive({{".", "x"}})},
-      {"name-dotdot", build_archive({{"..", "x"}})},
-      {"name-subdir", build_archive({{"sub/x", "x"}})},
-      {"name-controls", build_archive({{"\x01\x02\x1b\x7f", "x"}})},
+      {"name-archive", packed_layout({{"a.arc", "x"}})},
+      {"name-dot-archive", packed_layout({{"./a.arc", "x"}})},
+      {"name-absolute", packed_layout({{"/x", "x"}})},
+      {"name-parent", packed_layout({{"../x", "x"}})},
+      {"name-climb", packed_layout({{"a/../../x", "x"}})},
+      {"name-deep", packed_layout({{"../../../x", "x"}})},
+      {"name-empty", packed_layout({{"OK", "y"}, {"", "x"}})},
+      {"name-dot", packed_layout({{".", "x"}})},
+      {"name-dotdot", packed_layout({{"..", "x"}})},
+      {"name-subdir", packed_layout({{"sub/x", "x"}})},
+      {"name-controls", packed_layout({{"\x01\x02\x1b\x7f", "x"}})},
   };
 }
 
@@ -163,13 +140,13 @@ std::string extract_input(const std::string& list, const std::string& archive) {
 // Names that meet the links fuzz_extract plants in its work directory.
 std::vector<Seed> link_seeds() {
   return {
-      {"link-out-relative", build_archive({{"up/x", "x"}, {"OK", "y"}})},
-      {"link-out-absolute", build_archive({{"abs/x", "x"}})},
-      {"link-inside", build_archive({{"in/x", "x"}})},
-      {"below-inside", build_archive({{"d/x", "x"}, {"./d//y", "y"}})},
-      {"link-dangling", build_archive({{"gone", "x"}, {"gone/x", "y"}})},
-      {"link-last", build_archive({{"last", "replaced"}, {"last/x", "y"}})},
-      {"link-names-alone", build_archive({{"up", "1"}, {"abs", "2"}, {"in", "3"}, {"d", "4"}})},
+      {"link-out-relative", packed_layout({{"up/x", "x"}, {"OK", "y"}})},
+      {"link-out-absolute", packed_layout({{"abs/x", "x"}})},
+      {"link-inside", packed_layout({{"in/x", "x"}})},
+      {"below-inside", packed_layout({{"d/x", "x"}, {"./d//y", "y"}})},
+      {"link-dangling", packed_layout({{"gone", "x"}, {"gone/x", "y"}})},
+      {"link-last", packed_layout({{"last", "replaced"}, {"last/x", "y"}})},
+      {"link-names-alone", packed_layout({{"up", "1"}, {"abs", "2"}, {"in", "3"}, {"d", "4"}})},
   };
 }
 
@@ -182,7 +159,7 @@ std::vector<Seed> extract_seeds() {
     seeds.push_back({seed.name, extract_input("*", seed.bytes)});
   }
   const std::string three =
-      build_archive({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
+      packed_layout({{"README.TXT", "hello\n"}, {"EMPTY", ""}, {"DATA.BIN", pattern(40)}});
   seeds.push_back({"list-some", extract_input("2 DATA.BIN\n0 README.TXT\n", three)});
   seeds.push_back({"list-unknown", extract_input("7 X\n1 EMPTY\n", three)});
   for (const Seed& seed : link_seeds()) {
@@ -263,15 +240,12 @@ std::vector<Seed> pack_list_seeds() {
 // the list writer's buffer, and a member long enough for a progress figure
 // that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
 std::vector<Seed> large_directory_seeds() {
-  std::vector<test_support::Member> members(3000);
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    members[i].name = "M" + std::to_string(i);
-  }
-  return {{"large-many-entries", build_archive(members)}};
+  const std::vector<std::string> names = test_support::numbered_names("M", 3000);
+  return {{"large-many-entries", packed_layout(test_support::members_named(names))}};
 }
 
 std::vector<Seed> large_extract_seeds() {
-  const std::string near_hundred = build_archive({{"NEAR", pattern(205825)}});
+  const std::string near_hundred = packed_layout({{"NEAR", pattern(205825)}});
   return {
       {"large-near-hundred", extract_input("*", near_hundred)},
       {"large-cut-near-hundred",

@@ -6,19 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
-using test_support::build_archive;
 using test_support::encoding_name;
 using test_support::file_node;
 using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::make_dir;
-using test_support::Member;
 using test_support::member_bytes;
+using test_support::packed_layout;
 using test_support::read_file;
 using test_support::Sandbox;
 using test_support::sorted;
@@ -31,27 +29,10 @@ using Names = std::vector<std::string>;
 
 // Three members; the list shows them as kSmallList.
 std::string small_archive() {
-  return build_archive(
+  return packed_layout(
       {{"A.TXT", member_bytes(10, 1)}, {"B.BIN", member_bytes(1500, 2)}, {"C.TXT", ""}});
 }
 const char kSmallList[] = "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n";
-
-// `count` empty entries named E0, E1, ..., and the list of them.
-std::string archive_of_count(int count) {
-  std::vector<Member> members;
-  members.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    members.push_back({"E" + std::to_string(i), ""});
-  }
-  return build_archive(members);
-}
-std::string list_of_count(int count) {
-  std::string list;
-  for (int i = 0; i < count; ++i) {
-    list += std::to_string(i) + "\tE" + std::to_string(i) + "\n";
-  }
-  return list;
-}
 
 TEST_P(Driver, NoArgumentPrintsUsage) {
   Sandbox box;
@@ -116,17 +97,19 @@ TEST_P(Driver, CountLimitIs65535) {
   for (const int count : {0, 65535}) {
     SCOPED_TRACE(count);
     Sandbox box;
-    write_file(box.file("DATA.ARC"), archive_of_count(count));
+    // `count` empty entries named E0, E1, ...
+    const Names names = test_support::numbered_names("E", count);
+    write_file(box.file("DATA.ARC"), packed_layout(test_support::members_named(names)));
     const auto result = run({"DATA.ARC"}, box.cwd());
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(output(says.list_summary(count)), result.out);
-    EXPECT_EQ(list_of_count(count), read_file(box.file("DATA.lst")));
+    EXPECT_EQ(test_support::list_text(names), read_file(box.file("DATA.lst")));
     EXPECT_EQ((Names{"DATA.ARC", "DATA.lst"}), list_dir(box.cwd()));
   }
 }
 
 TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
-  const std::string archive = test_support::build_archive({
+  const std::string archive = packed_layout({
       {"A.TXT", "a"},
       {"TWELVE.BYTES", "full name field, no NUL"},
       {std::string("SHORT\0junk!", 11), "the name ends at its NUL"},
@@ -205,7 +188,7 @@ TEST_P(Driver, WhatTheListSelectsAndWhatIsTold) {
   const std::string bc = member_bytes(20, 4);
   const std::string d = member_bytes(30, 5);
   // Its unedited list is kUnedited: the name with a space reads as two tokens.
-  const std::string archive = build_archive({{"A.TXT", a}, {"B C.TXT", bc}, {"D.TXT", d}});
+  const std::string archive = packed_layout({{"A.TXT", a}, {"B C.TXT", bc}, {"D.TXT", d}});
   const char kUnedited[] = "0\tA.TXT\n1\tB C.TXT\n2\tD.TXT\n";
   const std::string extract_a = says.extracting("A.TXT", 0, 3) + says.done();
   const std::string extract_d = says.extracting("D.TXT", 2, 3) + says.done();

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
-using test_support::build_archive;
 using test_support::dir_node;
 using test_support::encoding_name;
 using test_support::file_exists;
@@ -27,6 +25,7 @@ using test_support::kDone;
 using test_support::kExitFailed;
 using test_support::make_dir;
 using test_support::member_bytes;
+using test_support::packed_layout;
 using test_support::pipe_node;
 using test_support::progress_lines;
 using test_support::RunOptions;
@@ -91,7 +90,7 @@ class Extraction : public test_support::EncodingTest {
   Case whole_member(const char* label, std::size_t size, const std::string& progress) const {
     const std::string data = member_bytes(size, static_cast<unsigned>(size));
     return {label,
-            build_archive({{"M.BIN", data}}),
+            packed_layout({{"M.BIN", data}}),
             says.extracting("M.BIN", 0, 1) + progress + says.extract_summary(1),
             0,
             {{"M.BIN", file_node(data)}}};
@@ -124,7 +123,7 @@ TEST_P(Extraction, EntriesAndSelections) {
   const std::string a = member_bytes(10, 1);
   const std::string b = member_bytes(100, 2);
   const std::string c3072 = member_bytes(3072, 3);
-  const std::string abc = build_archive({{"A.TXT", a}, {"B.BIN", b}, {"C.BIN", c3072}});
+  const std::string abc = packed_layout({{"A.TXT", a}, {"B.BIN", b}, {"C.BIN", c3072}});
   const std::string all_three =
       says.extracting("A.TXT", 0, 3) + kDone + says.extracting("B.BIN", 1, 3) + kDone +
       says.extracting("C.BIN", 2, 3) + "( 0%)\r(33%)\r(100%)\n" + says.extract_summary(3);
@@ -145,13 +144,13 @@ TEST_P(Extraction, EntriesAndSelections) {
        "2\tC.BIN\r\n0\tA.TXT\r\n"},
       {"a list naming nothing", abc, says.extract_summary(0), 0, {}, {kList}, ""},
       {"two entries with one name: the later wins, both count",
-       build_archive({{"DUP", b}, {"DUP", a}}),
+       packed_layout({{"DUP", b}, {"DUP", a}}),
        says.extracting("DUP", 0, 2) + kDone + says.extracting("DUP", 1, 2) + kDone +
            says.extract_summary(2),
        0,
        {{"DUP", file_node(a)}}},
       {"a name in a folder that exists",
-       build_archive({{"SUB/IN.TXT", a}}),
+       packed_layout({{"SUB/IN.TXT", a}}),
        says.extracting("SUB/IN.TXT", 0, 1) + kDone + says.extract_summary(1),
        0,
        {{"SUB/IN.TXT", file_node(a)}},
@@ -171,7 +170,7 @@ TEST_P(Extraction, OutputThatCannotBeCreatedStopsExtraction) {
   auto stops_at = [&](const char* label, const std::string& name) {
     return Case{
         label,
-        build_archive({{"A.TXT", a}, {name, c}, {"C.TXT", c}}),
+        packed_layout({{"A.TXT", a}, {name, c}, {"C.TXT", c}}),
         says.extracting("A.TXT", 0, 3) + kDone + says.cannot_create(name) + says.extract_summary(1),
         kExitFailed,
         {{"A.TXT", file_node(a)}}};
@@ -187,7 +186,7 @@ TEST_P(Extraction, OutputThatCannotBeCreatedStopsExtraction) {
       stops_at("folder that does not exist", "NODIR/X.TXT"),
       pipe,
       {"the first entry: nothing completed",
-       build_archive({{"", a}, {"C.TXT", c}}),
+       packed_layout({{"", a}, {"C.TXT", c}}),
        says.cannot_create("") + says.extract_summary(0),
        kExitFailed,
        {}},
@@ -204,7 +203,7 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
   const std::string b = member_bytes(3000, 10);
   const Case cases[] = {
       {"the file size limit falls in the first chunk",
-       build_archive({{"A.TXT", a}, {"B.BIN", b}, {"C.TXT", a}}),
+       packed_layout({{"A.TXT", a}, {"B.BIN", b}, {"C.TXT", a}}),
        says.extracting("A.TXT", 0, 3) + kDone + says.extracting("B.BIN", 1, 3) +
            says.cannot_write("B.BIN") + says.extract_summary(1),
        kExitFailed,
@@ -214,7 +213,7 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
        {},
        500},
       {"the limit falls after two whole chunks: their lines, none for the failed one",
-       build_archive({{"B.BIN", b}, {"C.TXT", a}}),
+       packed_layout({{"B.BIN", b}, {"C.TXT", a}}),
        says.extracting("B.BIN", 0, 2) + "( 0%)\r(34%)\r" + says.cannot_write("B.BIN") +
            says.extract_summary(0),
        kExitFailed,
@@ -224,7 +223,7 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
        {},
        2048},
       {"the limit falls inside the second chunk",
-       build_archive({{"B.BIN", b}, {"C.TXT", a}}),
+       packed_layout({{"B.BIN", b}, {"C.TXT", a}}),
        says.extracting("B.BIN", 0, 2) + "( 0%)\r" + says.cannot_write("B.BIN") +
            says.extract_summary(0),
        kExitFailed,
@@ -234,7 +233,7 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
        {},
        1500},
       {"no byte may be written: an empty member still completes",
-       build_archive({{"E", ""}, {"B.BIN", b}, {"C.TXT", a}}),
+       packed_layout({{"E", ""}, {"B.BIN", b}, {"C.TXT", a}}),
        says.extracting("E", 0, 3) + kDone + says.extracting("B.BIN", 1, 3) +
            says.cannot_write("B.BIN") + says.extract_summary(1),
        kExitFailed,
@@ -257,7 +256,7 @@ TEST_P(Extraction, NamesThatWouldLeaveTheDirectoryAreSkipped) {
   for (const char* name : unsafe) {
     check(
         {name,
-         build_archive({{name, member_bytes(10, 12)}, {"OK.TXT", ok}}),
+         packed_layout({{name, member_bytes(10, 12)}, {"OK.TXT", ok}}),
          says.unsafe_name(name) + says.extracting("OK.TXT", 1, 2) + kDone + says.extract_summary(1),
          kExitFailed,
          {{"OK.TXT", file_node(ok)}},
@@ -269,7 +268,7 @@ TEST_P(Extraction, NamesThatWouldLeaveTheDirectoryAreSkipped) {
   std::remove(kAbsolute);
   // Dots that are not a whole component are ordinary names.
   check({"dots inside names",
-         build_archive({{"..A", ok}, {"A..", ok}, {"...", ok}, {"./DOT", ok}}),
+         packed_layout({{"..A", ok}, {"A..", ok}, {"...", ok}, {"./DOT", ok}}),
          says.extracting("..A", 0, 4) + kDone + says.extracting("A..", 1, 4) + kDone +
              says.extracting("...", 2, 4) + kDone + says.extracting("./DOT", 3, 4) + kDone +
              says.extract_summary(4),
@@ -298,7 +297,7 @@ TEST_P(Extraction, ArchiveItselfIsNeverWritten) {
     SCOPED_TRACE(row.label);
     Sandbox box;
     const std::string archive =
-        build_archive({{row.entry_name, member_bytes(50, 14)}, {"OK.TXT", ok}});
+        packed_layout({{row.entry_name, member_bytes(50, 14)}, {"OK.TXT", ok}});
     write_file(box.file(kArchive), archive);
     Tree expected = {{kArchive, file_node(archive)}, {"OK.TXT", file_node(ok)}};
     const std::string link = box.file(row.entry_name);
@@ -321,7 +320,7 @@ TEST_P(Extraction, ArchiveItselfIsNeverWritten) {
   // is an ordinary output.
   Sandbox box;
   const std::string member = member_bytes(50, 15);
-  const std::string archive = build_archive({{kArchive, member}});
+  const std::string archive = packed_layout({{kArchive, member}});
   write_file(box.root() + "/" + kArchive, archive);
   write_file(box.file(kArchive), "another file of that name");
   const auto result = run({std::string("../") + kArchive, "*"}, box.cwd());
@@ -344,7 +343,7 @@ TEST_P(Extraction, NamesArePrintedAndUsedAsTheirBytes) {
   const std::string title = "\x1b]2;x\x07";   // sets the window title
   const std::string controls = std::string("\x01\t\r\n\x1f\x7f", 6);
   const std::string data = member_bytes(10, 16);
-  const std::string archive = build_archive({{hyo, data},
+  const std::string archive = packed_layout({{hyo, data},
                                              {ff, data},
                                              {clear, data},
                                              {title, data},
@@ -389,7 +388,7 @@ TEST_P(Extraction, ControlBytesOfTypedPathsShowAsQuestionMarks) {
       {"a missing archive", {"\x1b[2J\x1b[H.ARC"}, says.cannot_open("?[2J?[H.ARC")},
       {"a missing list", {kArchive, "\x1b]2;x\x07.lst"}, says.cannot_open_list("?]2;x?.lst")},
   };
-  const std::string archive = build_archive({{"A.TXT", "a"}});
+  const std::string archive = packed_layout({{"A.TXT", "a"}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Sandbox box;

@@ -16,17 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
-using test_support::build_archive;
 using test_support::dir_node;
 using test_support::Expected;
 using test_support::file_node;
 using test_support::kDone;
 using test_support::make_dir;
+using test_support::packed_layout;
 using test_support::RunOptions;
 using test_support::Sandbox;
 using test_support::Tree;
@@ -137,7 +136,7 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
       {"Shift_JIS", a_sjis + ".arc", a_sjis + ".lst", a_sjis + ".lst"},
       {"Shift_JIS 表", hyo_sjis + ".ARC", ".lst", hyo_sjis + ".lst"},
   };
-  const std::string archive = build_archive({{"A.TXT", "a"}});
+  const std::string archive = packed_layout({{"A.TXT", "a"}});
   for (const Setting& setting : settings()) {
     SCOPED_TRACE(setting.label);
     const Expected says(setting.encoding);
@@ -165,7 +164,7 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
 // The name shows as its bytes amid the texts of the locale's encoding.
 TEST_F(Locales, NamesStayBytesInEveryEncoding) {
   const std::string name = "\x95\x5C.TXT";
-  const std::string archive = build_archive({{name, "hyo"}});
+  const std::string archive = packed_layout({{name, "hyo"}});
   for (const Setting& setting : settings()) {
     SCOPED_TRACE(setting.label);
     const Expected says(setting.encoding);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/damaged_archives.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the tests need that is missing (as root, with apt-get),
-# builds, and runs every test leg. Exits non-zero when any leg fails.
+# builds, and runs every test leg. Exits non-zero when any leg fails; a leg
+# whose tools cannot be had skips itself, and the final line names it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+ZORARC_SKIPPED_LEGS=$(mktemp "${TMPDIR:-/tmp}/zorarc-skipped-XXXXXX")
+export ZORARC_SKIPPED_LEGS
+trap 'rm -f "$ZORARC_SKIPPED_LEGS"' EXIT
 
 legs=(lint native sanitize memcheck fuzz windows package)
 for leg in "${legs[@]}"; do
   bash "$here/legs/$leg.sh"
 done
-echo "== all test legs passed"
+if [ -s "$ZORARC_SKIPPED_LEGS" ]; then
+  skipped=$(paste -s -d ';' "$ZORARC_SKIPPED_LEGS" | sed 's/;/, /g')
+  echo "== all test legs passed; skipped: $skipped"
+else
+  echo "== all test legs passed"
+fi

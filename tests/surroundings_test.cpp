@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
+#include "tests/support/end_to_end.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/standard_output.h"
-#include "tests/support/test_support.h"
 
 namespace {
 
-using test_support::build_archive;
 using test_support::dir_node;
 using test_support::encoding_name;
 using test_support::file_node;
@@ -30,6 +28,7 @@ using test_support::kExitFailed;
 using test_support::link_node;
 using test_support::member_bytes;
 using test_support::Node;
+using test_support::packed_layout;
 using test_support::pipe_node;
 using test_support::RunOptions;
 using test_support::Sandbox;
@@ -49,7 +48,7 @@ void make_node(const std::string& path, const Node& node) {
       test_support::make_dir(path);
       break;
     case Node::Kind::kLink:
-      ASSERT_EQ(0, symlink(node.bytes.c_str(), path.c_str())) << path;
+      test_support::make_link(node.bytes, path);
       break;
     case Node::Kind::kPipe:
       ASSERT_EQ(0, mkfifo(path.c_str(), 0666)) << path;
@@ -133,7 +132,7 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
       Sandbox box;
       const Tree setup = sandbox_tree(box.root());
       make_tree(box.root(), setup);
-      const std::string archive = build_archive({{row.name, data}, {"OK.TXT", ok}});
+      const std::string archive = packed_layout({{row.name, data}, {"OK.TXT", ok}});
       write_file(box.file("T.ARC"), archive);
       RunOptions options;
       options.openat2_errno = mode.openat2_errno;
@@ -167,12 +166,6 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
 
 // ---- The list file ---------------------------------------------------------------
 
-mode_t current_umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 
 // List mode writes the whole list under a temporary name beside it and
@@ -181,7 +174,7 @@ constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 // list stays as it was and no temporary file is left.
 TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
   const std::string archive =
-      build_archive({{"A.TXT", member_bytes(10, 3)}, {"B.TXT", member_bytes(20, 4)}});
+      packed_layout({{"A.TXT", member_bytes(10, 3)}, {"B.TXT", member_bytes(20, 4)}});
   const std::string list = "0\tA.TXT\n1\tB.TXT\n";
   // Beside the current directory, for the links to lead to.
   const Tree outside = {
@@ -257,7 +250,7 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
       // A new file's mode, not the temporary file's private one.
       struct stat status {};
       ASSERT_EQ(0, lstat(box.file("T.lst").c_str(), &status));
-      EXPECT_EQ(0666 & ~current_umask(), status.st_mode & 0777);
+      EXPECT_EQ(0666 & ~test_support::current_umask(), status.st_mode & 0777);
     } else {
       for (const auto& entry : row.list_name) {
         expected["work/" + entry.first] = entry.second;
@@ -273,14 +266,9 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
 // A disk that cannot be written at all leaves no room for the temporary
 // file.
 TEST_P(Surroundings, ListFileOnAFullOrReadOnlyDisk) {
-  std::vector<test_support::Member> members;
-  std::string list;
-  for (int i = 0; i < 10000; ++i) {
-    members.push_back({"MEMBER" + std::to_string(i), ""});
-    list += std::to_string(i) + "\tMEMBER" + std::to_string(i) + "\n";
-  }
-  ASSERT_GT(list.size(), 64U * 1024U);
-  const std::string archive = build_archive(members);
+  const Names names = test_support::numbered_names("MEMBER", 10000);
+  ASSERT_GT(test_support::list_text(names).size(), 64U * 1024U);
+  const std::string archive = packed_layout(test_support::members_named(names));
   Sandbox box;
   write_file(box.root() + "/T.ARC", archive);
   test_support::SmallDisk disk(box.cwd(), "64k");
@@ -321,7 +309,7 @@ TEST_P(Surroundings, ListFileOnAFullOrReadOnlyDisk) {
 TEST_P(Surroundings, StandardDescriptorsClosedOrUnwritable) {
   const std::string a = member_bytes(3000, 5);
   const std::string b = member_bytes(10, 6);
-  const std::string archive = build_archive({{"A.TXT", a}, {"B.TXT", b}});
+  const std::string archive = packed_layout({{"A.TXT", a}, {"B.TXT", b}});
   const std::string extracted = says.extracting("A.TXT", 0, 2) + "( 0%)\r(34%)\r" + kDone +
                                 says.extracting("B.TXT", 1, 2) + kDone + says.extract_summary(2);
   const Tree members = {{"A.TXT", file_node(a)}, {"B.TXT", file_node(b)}};
@@ -389,7 +377,7 @@ TEST_P(Surroundings, MessagesNeverLandInAMemberWhenOutputIsClosed) {
     members.push_back({name, member_bytes(10, static_cast<unsigned>(i))});
     expected[name] = file_node(members.back().data);
   }
-  const std::string archive = build_archive(members);
+  const std::string archive = packed_layout(members);
   expected["T.ARC"] = file_node(archive);
   for (const std::vector<int>& closed : {std::vector<int>{0, 1}, std::vector<int>{1}}) {
     SCOPED_TRACE(closed.size() == 2 ? "<&- >&-" : ">&-");

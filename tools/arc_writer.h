@@ -1,7 +1,6 @@
 // Archives built field by field, any field any value: for the tests and the
-// fuzzing seeds that need a deliberately damaged archive. A well-formed
-// archive comes from the product's own writer (tests/support/archives.h,
-// zorarc-pack).
+// fuzzing seeds, damaged ones directly, and well-formed ones in the layout
+// zorarc-pack writes through tests/support/layout.h.
 #ifndef ZORARC_TOOLS_ARC_WRITER_H_
 #define ZORARC_TOOLS_ARC_WRITER_H_
 

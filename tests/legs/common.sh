@@ -7,37 +7,66 @@ ZORARC_JOBS=${ZORARC_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 say() { printf '== %s\n' "$*"; }
 
-# ensure_packages PACKAGE...: installs the Debian packages that are missing,
-# when running as root with apt-get. Returns non-zero when some are still
-# missing, after a line that names them: a leg that tests the product stops
-# there (set -e) and fails; a leg whose tools are optional skips itself.
-ensure_packages() {
-  local missing=()
+# find_missing PACKAGE...: sets missing_packages to those of the Debian
+# packages that are not installed.
+missing_packages=()
+find_missing() {
+  missing_packages=()
   local package
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
+      missing_packages+=("$package")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+}
+
+# ensure_packages PACKAGE...: installs the Debian packages that are missing,
+# when running as root with apt-get. Returns non-zero when some are still
+# missing (left in missing_packages), after a line that names them: a leg
+# that tests the product stops there (set -e) and fails; a leg whose tools
+# are optional skips itself (skip_unless_packages).
+ensure_packages() {
+  find_missing "$@"
+  [ ${#missing_packages[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    say "installing ${missing[*]}"
+    say "installing ${missing_packages[*]}"
     if [ -z "${ZORARC_APT_UPDATED:-}" ]; then
       apt-get update -qq >/dev/null 2>&1 || true
       export ZORARC_APT_UPDATED=1
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-      >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing_packages[@]}" >/dev/null 2>&1 || true
+    find_missing "$@"
   fi
-  missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
-  done
-  if [ ${#missing[@]} -ne 0 ]; then
-    say "missing packages: ${missing[*]} (install them with: apt-get install ${missing[*]})"
+  if [ ${#missing_packages[@]} -ne 0 ]; then
+    say "missing packages: ${missing_packages[*]} (install them with: apt-get install ${missing_packages[*]})"
     return 1
   fi
   return 0
+}
+
+# skip_unless_packages LEG PACKAGE...: for a leg whose tools are not needed
+# to build and test the product (lint, windows, package). When
+# ensure_packages cannot provide every PACKAGE, says that LEG is skipped and
+# for want of which, adds "LEG (no PACKAGE...)" to the file that
+# ZORARC_SKIPPED_LEGS names (run-all.sh lists them in its final line), and
+# ends the leg with status 0.
+skip_unless_packages() {
+  local leg=$1
+  shift
+  ensure_packages "$@" && return 0
+  say "SKIPPED $leg leg: no ${missing_packages[*]}"
+  if [ -n "${ZORARC_SKIPPED_LEGS:-}" ]; then
+    echo "$leg (no ${missing_packages[*]})" >>"$ZORARC_SKIPPED_LEGS"
+  fi
+  exit 0
+}
+
+# configure DIR CMAKE-OPTION...: configures the product's build in DIR with
+# warnings as errors, as a Release build unless an option says otherwise.
+configure() {
+  local dir=$1
+  shift
+  cmake -S "$ZORARC_ROOT" -B "$dir" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
 
 # locale_loads DIR NAME CHARMAP: whether the locale NAME loads from DIR with

@@ -9,10 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ZORARC_ROOT"
 bash "$ZORARC_ROOT/tests/legs/check-layers.sh"
 
-if ! ensure_packages clang-format clang-tidy cmake g++ libgtest-dev; then
-  say "SKIPPED lint leg: clang-format and clang-tidy are missing"
-  exit 0
-fi
+skip_unless_packages lint clang-format clang-tidy cmake g++ libgtest-dev
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"

@@ -8,8 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_packages cmake g++ libgtest-dev valgrind
 say "memcheck on list and extract runs"
-cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/native" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  >/dev/null
+configure "$ZORARC_BUILD/native"
 cmake --build "$ZORARC_BUILD/native" -j "$ZORARC_JOBS" --target zorarc >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorarc-memcheck-XXXXXX")

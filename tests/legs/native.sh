@@ -5,7 +5,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_packages cmake g++ libgtest-dev groff-base locales
 say "native build and tests"
-cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/native" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  >/dev/null
+configure "$ZORARC_BUILD/native"
 cmake --build "$ZORARC_BUILD/native" -j "$ZORARC_JOBS"
 ctest --test-dir "$ZORARC_BUILD/native" -j "$ZORARC_JOBS" --output-on-failure

@@ -12,11 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # the .deb and prints its usage with status 0 when run without arguments.
 programs=(zorarc zorarc-pack)
 
-packages=(cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64)
-if ! ensure_packages "${packages[@]}"; then
-  say "SKIPPED package leg: its tools are missing (apt-get install ${packages[*]})"
-  exit 0
-fi
+skip_unless_packages package cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64
 
 deb_build="$ZORARC_BUILD/package-deb"
 zip_build="$ZORARC_BUILD/package-zip"
@@ -32,8 +28,7 @@ fail() {
 build_package() {
   local dir=$1
   shift
-  cmake -S "$ZORARC_ROOT" -B "$dir" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF "$@" >/dev/null
+  configure "$dir" -DBUILD_TESTING=OFF "$@"
   rm -f "$dir"/*.deb "$dir"/*.zip
   cmake --build "$dir" -j "$ZORARC_JOBS" --target package >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log"; fail "cpack failed in $dir"; }

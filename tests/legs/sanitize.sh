@@ -8,8 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_packages cmake g++ libgtest-dev locales
 say "sanitizer build and tests"
-cmake -S "$ZORARC_ROOT" -B "$ZORARC_BUILD/sanitize" -DZORARC_WERROR=ON -DZORARC_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure "$ZORARC_BUILD/sanitize" -DZORARC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$ZORARC_BUILD/sanitize" -j "$ZORARC_JOBS"
 export ASAN_OPTIONS=exitcode=86:halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=exitcode=87:halt_on_error=1:print_stacktrace=1

@@ -7,11 +7,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-packages=(cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 locales tmux)
-if ! ensure_packages "${packages[@]}"; then
-  say "SKIPPED windows leg: mingw-w64, Wine or tmux is missing (apt-get install ${packages[*]})"
-  exit 0
-fi
+skip_unless_packages windows cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 \
+  locales tmux
 
 cross_build="$ZORARC_BUILD/windows"
 wine_build="$ZORARC_BUILD/wine"
@@ -38,12 +35,10 @@ wineboot -i >"$scratch/wineboot.log" 2>&1 &
 wineboot_pid=$!
 
 say "windows: cross build with mingw-w64"
-cmake -S "$ZORARC_ROOT" -B "$cross_build" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$ZORARC_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+configure "$cross_build" -DCMAKE_TOOLCHAIN_FILE="$ZORARC_ROOT/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
-cmake -S "$ZORARC_ROOT" -B "$wine_build" -DZORARC_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe" >/dev/null
+configure "$wine_build" -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe"
 cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
   wine_console_test
 

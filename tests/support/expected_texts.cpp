@@ -140,6 +140,10 @@ std::string Expected::extract_summary(int completed) const {
   return text("\n全部で" + number(completed) + "個のファイルを出力しました.\n");
 }
 
+std::string Expected::whole_member_lines(std::int64_t size) const {
+  return size == 0 ? done() : text(progress_lines(size, size));
+}
+
 std::string Expected::pack_header() const {
   return text(
       "\nzorarc-pack  Version 1.00  (C) zorarc contributors"
@@ -191,6 +195,17 @@ std::string Expected::list_duplicate(const std::string& list, int number_) const
   return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
 }
 
+std::string Expected::packed(const std::vector<Member>& members) const {
+  std::string out = pack_header();
+  const int count = static_cast<int>(members.size());
+  for (int i = 0; i < count; ++i) {
+    const Member& member = members[static_cast<std::size_t>(i)];
+    out += packing(member.name, i, count) +
+           whole_member_lines(static_cast<std::int64_t>(member.data.size()));
+  }
+  return out + pack_summary(count);
+}
+
 std::string progress_lines(std::int64_t size, std::int64_t readable) {
   std::string lines;
   for (std::int64_t written = 0; written < readable; written += 1024) {
@@ -203,6 +218,17 @@ std::string progress_lines(std::int64_t size, std::int64_t readable) {
     lines += line;
   }
   return lines;
+}
+
+bool cut_short(const std::string& out, const std::string& whole, const std::string& message) {
+  if (out.size() < message.size() ||
+      out.compare(out.size() - message.size(), message.size(), message) != 0) {
+    return false;
+  }
+  const std::string printed = out.substr(0, out.size() - message.size());
+  const bool at_a_boundary = !printed.empty() && (printed.back() == '\n' || printed.back() == '\r');
+  return printed.size() < whole.size() && at_a_boundary &&
+         whole.compare(0, printed.size(), printed) == 0;
 }
 
 std::string crlf(const std::string& text) {

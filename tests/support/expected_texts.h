@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tests/support/layout.h"
 
 namespace test_support {
 
@@ -46,6 +49,8 @@ class Expected {
   std::string cannot_write(const std::string& name) const;
   std::string extract_summary(int completed) const;
   std::string done() const { return text("(100%)\n"); }  // a member written whole
+  // The figures of a member of `size` bytes written whole, and its 100% line.
+  std::string whole_member_lines(std::int64_t size) const;
 
   // ---- zorarc-pack ----
   std::string pack_header() const;
@@ -60,6 +65,9 @@ class Expected {
   std::string packing_itself(const std::string& path) const;
   std::string list_bad_line(const std::string& list, int line) const;
   std::string list_duplicate(const std::string& list, int number) const;
+  // The whole output of a run that stores `members` in their order, each
+  // one whole, from the banner on.
+  std::string packed(const std::vector<Member>& members) const;
 
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }
@@ -86,6 +94,11 @@ std::string crlf(const std::string& text);
 // with printf's own rounding, for the members of megabytes that no table
 // spells out.
 std::string progress_lines(std::int64_t size, std::int64_t readable);
+
+// Whether `out` is the output of a run that would have printed `whole`, cut
+// after one of its lines or figures and followed by `message`: a run that
+// stopped at a failed write, wherever the write failed.
+bool cut_short(const std::string& out, const std::string& whole, const std::string& message);
 
 }  // namespace test_support
 

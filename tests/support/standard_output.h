@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 
 namespace test_support {
 

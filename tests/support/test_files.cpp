@@ -1,7 +1,11 @@
-// Whole-file reads and writes of the tests, the same on every system.
+// The tests' file helpers that are the same on every system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "tests/support/test_support.h"
 
@@ -21,6 +25,30 @@ std::string read_file(const std::string& path) {
     throw std::runtime_error("cannot read " + path);
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+InDirectory::InDirectory(const std::string& path) {
+  std::error_code error;
+  saved_ = std::filesystem::current_path(error);
+  if (!error) {
+    std::filesystem::current_path(path, error);
+  }
+  if (error) {
+    ADD_FAILURE() << "cannot enter " << path << ": " << error.message();
+  }
+}
+
+InDirectory::~InDirectory() {
+  std::error_code error;
+  std::filesystem::current_path(saved_, error);
+  if (error) {
+    ADD_FAILURE() << "cannot go back to " << saved_.string() << ": " << error.message();
+  }
 }
 
 }  // namespace test_support

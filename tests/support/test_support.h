@@ -1,22 +1,16 @@
-// Shared helpers of the tests: temporary directories, files, running the
-// built tools, and the suites that run once per console encoding. The
-// Windows build of the unit tests has the files part only
-// (tests/windows/test_support_windows.cpp).
+// The tests' helpers for files, the same on every system: temporary
+// directories, whole files, directory listings, streams and the current
+// directory. Each system has its own source for what differs
+// (tests/support/test_files_posix.cpp, tests/windows/test_support_windows.cpp),
+// and tests/support/test_files.cpp holds the rest. The end-to-end helpers,
+// which run the built programs, are in tests/support/end_to_end.h.
 #ifndef ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <ostream>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include "tests/support/archives.h"
-#include "tests/support/expected_texts.h"
-#include "tools/arc_writer.h"
 
 namespace test_support {
 
@@ -36,24 +30,12 @@ class TempDir {
   std::string path_;
 };
 
-// A TempDir whose subdirectory "work" is the current directory of the runs,
-// so that a file written outside the current directory shows up beside it.
-class Sandbox {
- public:
-  Sandbox();
-
-  const std::string& root() const { return root_.path(); }
-  const std::string& cwd() const { return cwd_; }
-  std::string file(const std::string& name) const { return cwd_ + "/" + name; }
-
- private:
-  TempDir root_;
-  std::string cwd_;
-};
-
+// Each throws std::runtime_error when it cannot do its job.
 void make_dir(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+
+// Whether anything has that name; a link counts, wherever it leads.
 bool file_exists(const std::string& path);
 
 // A temporary stream over `bytes`, positioned at its first byte.
@@ -78,128 +60,19 @@ std::vector<std::string> sorted(std::vector<std::string> names);
 // Windows.
 const char* text_line_end();
 
-// ---- Everything a directory holds ------------------------------------------
+// The test's current directory for as long as it lives, for the code under
+// test that works in the current directory; a directory that cannot be
+// entered, or left again, fails the test.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
 
-// One thing in a directory, as a run may leave it: a regular file and its
-// bytes, a directory, a symbolic link and its target, or a named pipe.
-struct Node {
-  enum class Kind { kFile, kDirectory, kLink, kPipe, kOther };
-  Kind kind;
-  std::string bytes;  // a file's bytes, a link's target
+ private:
+  std::filesystem::path saved_;
 };
-
-inline Node file_node(const std::string& bytes) { return {Node::Kind::kFile, bytes}; }
-inline Node dir_node() { return {Node::Kind::kDirectory, ""}; }
-inline Node link_node(const std::string& target) { return {Node::Kind::kLink, target}; }
-inline Node pipe_node() { return {Node::Kind::kPipe, ""}; }
-
-inline bool operator==(const Node& a, const Node& b) {
-  return a.kind == b.kind && a.bytes == b.bytes;
-}
-
-// Shows a file's first bytes and its length, so that a failure does not
-// print megabytes.
-void PrintTo(const Node& node, std::ostream* out);
-
-// Every path below a directory (from it, without a leading "./"), links not
-// followed.
-using Tree = std::map<std::string, Node>;
-Tree tree_of(const std::string& dir);
-
-// ---- Running the tools -------------------------------------------------------
-
-struct RunOptions {
-  // LC_ALL for the run; empty leaves LC_ALL unset, for runs whose locale
-  // comes from `environment` (LANG or LC_CTYPE alone).
-  std::string locale = "C";
-  // RLIMIT_FSIZE, with SIGXFSZ at its default action, as `ulimit -f` in a
-  // shell leaves it: the tool must ignore the signal itself.
-  std::int64_t file_size_limit = -1;
-  // What runs instead of the built zorarc, the arguments following (for
-  // instance Wine and a Windows build), and more of its environment.
-  std::vector<std::string> command;
-  std::vector<std::string> environment;
-  // Standard descriptors (0, 1 or 2) closed in the run, as `<&-` and `>&-`
-  // close them, instead of given the null device, the output pipe or the
-  // error file.
-  std::vector<int> closed_descriptors;
-  // Standard output opened on this file instead of the pipe (/dev/full).
-  std::string stdout_path;
-  // Standard output a terminal whose other side is closed, as after a
-  // hang-up: every write to it fails (EIO).
-  bool stdout_terminal_hung_up = false;
-  // Standard output a pipe that nobody reads any more, and SIGPIPE ignored
-  // by the caller, or at its default action.
-  bool stdout_reader_gone = false;
-  bool sigpipe_ignored = false;
-  // Nonzero: the run is under a seccomp filter that fails every openat2 call
-  // with this errno (ENOSYS as on a kernel before 5.6, EPERM as a container's
-  // filter does).
-  int openat2_errno = 0;
-};
-
-// Exit status -1 as the shell sees it.
-constexpr int kExitFailed = 255;
-
-// Killed by SIGPIPE, as the shell reports it.
-constexpr int kKilledBySigpipe = 128 + 13;
-
-struct RunResult {
-  int status;       // exit status as the shell sees it (-1 is 255, a signal 128 + its number)
-  std::string out;  // everything written to standard output
-  std::string err;  // everything written to standard error
-};
-
-// Runs the built zorarc (or `options.command`) with `args` in directory `cwd`.
-// A run still going after a minute is killed by SIGALRM (status 142).
-// Standard input is the null device. Whatever the run writes to standard
-// error is also passed on to the test's own, so that a sanitizer's report
-// is never lost.
-RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
-                     const RunOptions& options = RunOptions());
-
-// The same for the built zorarc-pack.
-RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
-                   RunOptions options = RunOptions());
-
-// `size` bytes that hold every byte value (NUL, CR, LF and 0x1A among them)
-// in an order that depends on `seed`, so that members differ from each other.
-std::string member_bytes(std::size_t size, unsigned seed);
-
-// ---- Both console encodings ------------------------------------------------------
-
-// The two console encodings that every end-to-end test runs under: LC_ALL=C
-// (Shift_JIS bytes) and LC_ALL=C.UTF-8 (UTF-8).
-const std::vector<std::string>& console_locales();
-
-// A name for a test instance run under `locale`: "ShiftJis" or "Utf8".
-std::string locale_label(const std::string& locale);
-
-// A test run once per console encoding, the locale being its parameter:
-// INSTANTIATE_TEST_SUITE_P(Encodings, T, ValuesIn(console_locales()), ...).
-class EncodingTest : public ::testing::TestWithParam<std::string> {
- protected:
-  EncodingTest() : says(Expected::for_locale(GetParam())) {}
-
-  // A run's whole output: the banner and title, then `body`, which is in
-  // this run's encoding already (made with `says`).
-  std::string output(const std::string& body) const { return says.header() + body; }
-
-  // Runs zorarc under this run's locale; `options.locale` is replaced.
-  RunResult run(const std::vector<std::string>& args, const std::string& cwd,
-                RunOptions options = RunOptions()) const {
-    options.locale = GetParam();
-    return run_zorarc(args, cwd, options);
-  }
-
-  // What the tool prints in this run's encoding.
-  const Expected says;
-};
-
-// The instance name for INSTANTIATE_TEST_SUITE_P.
-inline std::string encoding_name(const ::testing::TestParamInfo<std::string>& info) {
-  return locale_label(info.param);
-}
 
 }  // namespace test_support
 

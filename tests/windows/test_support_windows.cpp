@@ -1,12 +1,10 @@
-// The files part of the tests' shared helpers, for the Windows build of the
-// unit tests: temporary directories and directory listings.
+// The tests' file helpers on Windows.
 
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/test_support.h"
@@ -58,6 +56,12 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { remove_tree(path_); }
 
+void make_dir(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr) == FALSE) {
+    throw std::runtime_error("cannot make directory " + path);
+  }
+}
+
 bool file_exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -76,8 +80,7 @@ std::vector<std::string> list_dir(const std::string& path) {
     }
   } while (FindNextFileA(search, &item) != FALSE);
   FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
+  return sorted(names);
 }
 
 const char* text_line_end() { return "\r\n"; }

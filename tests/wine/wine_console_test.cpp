@@ -17,9 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/archives.h"
-#include "tests/support/expected_texts.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 #include "tests/wine/wine_support.h"
 #include "tools/arc_writer.h"
 
@@ -33,11 +31,12 @@ std::string shift_jis(const std::string& utf8) {
 // The banner and title, as the screen shows them.
 std::string header_text() { return test_support::Expected("UTF-8").header(); }
 
-using arc_writer::put_entry;
-using arc_writer::put_int32;
-using test_support::build_archive;
+using arc_writer::archive_of;
+using arc_writer::data_start;
 using test_support::list_dir;
 using test_support::member_bytes;
+using test_support::packed_layout;
+using test_support::pattern;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
@@ -231,21 +230,9 @@ std::vector<std::string> with_header(const std::vector<std::string>& body) {
   return lines;
 }
 
-std::string pattern(std::size_t size) {
-  std::string bytes;
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes += static_cast<char>('A' + i % 26);
-  }
-  return bytes;
-}
-
 // `size` bytes declared for `name`, of which only `present` follow.
 std::string archive_cut_short(const std::string& name, std::int64_t size, std::size_t present) {
-  std::string archive;
-  put_int32(&archive, 1);
-  put_entry(&archive, name, size, 24);
-  archive += pattern(present);
-  return archive;
+  return archive_of({{name, size, data_start(1)}}, pattern(present));
 }
 
 class ConsoleTest : public ::testing::TestWithParam<int> {
@@ -314,7 +301,7 @@ TEST_P(ConsoleTest, NamesAndPathsWhoseTrailByteIsABackslash) {
   TempDir dir;
   test_support::make_dir(dir.file("表ソ"));
   write_file(dir.file("表ソ/表ソ.arc"),
-             build_archive({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソ.TXT"), "so"}}));
+             packed_layout({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソ.TXT"), "so"}}));
   const ConsoleRun listed = run(dir.path(), "zorarc.exe 表ソ\\表ソ.arc");
   EXPECT_EQ(with_header({"", "全部で2個のファイルがあります."}), listed.output)
       << joined(listed.screen);
@@ -334,7 +321,7 @@ TEST_P(ConsoleTest, NamesAndPathsWhoseTrailByteIsABackslash) {
 TEST_P(ConsoleTest, LargeMemberEndsAtOneHundredPercent) {
   TempDir dir;
   const std::string data = member_bytes(std::size_t{3} << 20, 7);
-  write_file(dir.file("BIG.ARC"), build_archive({{"BIG.BIN", data}}));
+  write_file(dir.file("BIG.ARC"), packed_layout({{"BIG.BIN", data}}));
   const ConsoleRun run = this->run(dir.path(), "zorarc.exe BIG.ARC *");
   EXPECT_EQ(with_header({"BIG.BINを取り出しています(0/1)...", "(100%)", "",
                          "全部で1個のファイルを出力しました."}),
@@ -354,7 +341,7 @@ TEST_P(ConsoleTest, ProblemsAreReportedReadably) {
   };
   const Case cases[] = {
       {"unsafe name",
-       build_archive({{"..\\UP.TXT", "up"}, {"OK.TXT", "ok"}}),
+       packed_layout({{"..\\UP.TXT", "up"}, {"OK.TXT", "ok"}}),
        "zorarc.exe X.ARC *",
        {"ファイル[..\\UP.TXT]は安全でない名前のため取り出しません.",
         "OK.TXTを取り出しています(1/2)...", "(100%)", "", "全部で1個のファイルを出力しました."},
@@ -367,7 +354,7 @@ TEST_P(ConsoleTest, ProblemsAreReportedReadably) {
         "全部で0個のファイルを出力しました."},
        {"CUT.BIN", "X.ARC"}},
       {"missing archive, path as typed",
-       build_archive({}),
+       packed_layout({}),
        "zorarc.exe 表ソ\\NO.ARC",
        {"ファイル[表ソ\\NO.ARC]をオープンできません."},
        {"X.ARC"}},
@@ -394,12 +381,11 @@ TEST_P(ConsoleTest, ProblemsAreReportedReadably) {
 
 TEST_P(ConsoleTest, RedirectedOutputIsShiftJisAtEveryCodePage) {
   TempDir dir;
-  std::string archive;
-  put_int32(&archive, 3);
-  put_entry(&archive, shift_jis("表.TXT"), 3, 64);
-  put_entry(&archive, "LONG.BIN", 3000, 67);
-  put_entry(&archive, "CUT.BIN", 4000, 67);  // runs past the archive's end
-  archive += "hyo" + pattern(3000);
+  const std::string archive = archive_of({{shift_jis("表.TXT"), 3, data_start(3)},
+                                          {"LONG.BIN", 3000, data_start(3) + 3},
+                                          // Runs past the archive's end.
+                                          {"CUT.BIN", 4000, data_start(3) + 3}},
+                                         "hyo" + pattern(3000));
   write_file(dir.file("P.ARC"), archive);
   const ConsoleRun run = this->run(dir.path(), "zorarc.exe P.ARC * > out.txt");
   EXPECT_TRUE(run.output.empty()) << joined(run.screen);

@@ -17,51 +17,42 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
 #include "tests/support/damaged_archives.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 #include "tests/wine/wine_support.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::build_archive;
 using test_support::crlf;
 using test_support::dir_node;
 using test_support::Expected;
 using test_support::file_exists;
 using test_support::file_node;
+using test_support::kExitFailed;
 using test_support::link_node;
 using test_support::list_dir;
 using test_support::Member;
+using test_support::packed_layout;
+using test_support::pattern;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::Tree;
 using test_support::tree_of;
 using test_support::write_file;
 using wine_support::environment_value;
+using wine_support::hyo;
+using wine_support::hyo_sjis;
 using wine_support::windows_path;
-using wine_support::wine_environment;
 
 using Names = std::vector<std::string>;
 
-// 表 in UTF-8, as Linux file names hold it, and in Shift_JIS, as the archive
-// and the Windows program see it.
-std::string hyo() { return "表"; }
-std::string hyo_sjis() { return "\x95\x5C"; }
-
 using WineRun = test_support::RunResult;
 
-// Runs zorarc.exe under Wine with `args` in `cwd`. Arguments are UTF-8, as a
-// Linux shell passes them; Wine hands them to the program in code page 932.
-// The exit status of the program's -1 is 255.
+// Runs zorarc.exe under Wine with `args` in `cwd`.
 WineRun run_wine(const std::vector<std::string>& args, const std::string& cwd) {
-  test_support::RunOptions options;
-  options.locale = environment_value("LC_ALL");
-  options.command = {"/usr/bin/wine", ZORARC_WINDOWS_EXE};
-  options.environment = wine_environment();
-  return test_support::run_zorarc(args, cwd, options);
+  return wine_support::run_under_wine(ZORARC_WINDOWS_EXE, args, cwd);
 }
 
 // What a run prints to a pipe: Shift_JIS, CR LF.
@@ -70,18 +61,7 @@ const Expected& says() {
   return expected;
 }
 
-std::string pattern(std::size_t size) {
-  std::string bytes;
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes += static_cast<char>('A' + i % 26);
-  }
-  return bytes;
-}
-
-class WineTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { wine_support::expect_wine_environment(); }
-};
+using WineTest = wine_support::WineSuite;
 
 TEST_F(WineTest, Usage) {
   TempDir dir;
@@ -92,7 +72,7 @@ TEST_F(WineTest, Usage) {
 }
 
 TEST_F(WineTest, FailureMessages) {
-  const std::string good = build_archive({{"A.TXT", "alpha"}, {"B.TXT", "beta"}});
+  const std::string good = packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}});
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -125,10 +105,10 @@ TEST_F(WineTest, FailureMessages) {
     write_file(dir.file("BLOCKED.lst/EARLIER"), "left as it was");
     ASSERT_EQ(0, mkdir(dir.file("DIR.ARC").c_str(), 0755));
     write_file(dir.file("BAD.lst"), "2\tX\r\n-1\tY\r\n");
-    write_file(dir.file("NODIR.ARC"), build_archive({{"NODIR\\A.TXT", "x"}, {"B.TXT", "y"}}));
+    write_file(dir.file("NODIR.ARC"), packed_layout({{"NODIR\\A.TXT", "x"}, {"B.TXT", "y"}}));
     const Tree before = tree_of(dir.path());
     const WineRun run = run_wine(c.args, dir.path());
-    EXPECT_EQ(255, run.status);
+    EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says().header() + c.message, run.out);
     EXPECT_EQ(before, tree_of(dir.path()));
   }
@@ -142,7 +122,7 @@ TEST_F(WineTest, DirectoryThatDoesNotLoadFailsBothModes) {
       TempDir dir;
       write_file(dir.file("T.ARC"), row.bytes);
       const WineRun run = run_wine(args, dir.path());
-      EXPECT_EQ(255, run.status);
+      EXPECT_EQ(kExitFailed, run.status);
       EXPECT_EQ(says().header() + says().load_failed(), run.out);
       EXPECT_EQ((Tree{{"T.ARC", file_node(row.bytes)}}), tree_of(dir.path()));
     }
@@ -152,7 +132,7 @@ TEST_F(WineTest, DirectoryThatDoesNotLoadFailsBothModes) {
 // The list is written beside the one it replaces and renamed over it.
 TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
   TempDir dir;
-  const std::string archive = build_archive(
+  const std::string archive = packed_layout(
       {{"A.TXT", "alpha"}, {hyo_sjis() + ".TXT", "hyo"}, {"ABCDEFGH.BIN", pattern(1500)}});
   write_file(dir.file("DATA.ARC"), archive);
   write_file(dir.file("DATA.lst"), "an earlier list, longer than the new one\r\n\r\n\r\n");
@@ -180,7 +160,7 @@ TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
 
 TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
   const std::string archive =
-      build_archive({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
+      packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
   for (const std::string& list :
        {std::string("0\tA.TXT\r\n2\tC.TXT\r\n"), std::string("0\tA.TXT\n2\tC.TXT\n")}) {
     SCOPED_TRACE(list);
@@ -202,7 +182,7 @@ TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
 // normal end.
 TEST_F(WineTest, ListReadOnlyInPartIsTold) {
   const std::string archive =
-      build_archive({{"A.TXT", "alpha"}, {"B C.TXT", "beta"}, {"D.TXT", "delta"}});
+      packed_layout({{"A.TXT", "alpha"}, {"B C.TXT", "beta"}, {"D.TXT", "delta"}});
   struct Case {
     const char* label;
     std::string list;
@@ -216,13 +196,13 @@ TEST_F(WineTest, ListReadOnlyInPartIsTold) {
        "\xEF\xBB\xBF"
        "0\tA.TXT\r\n",
        says().list_read_stopped("SEL.lst", 1) + says().extract_summary(0),
-       255,
+       kExitFailed,
        {}},
       {"the unedited list with a name holding a space",
        "0\tA.TXT\r\n1\tB C.TXT\r\n2\tD.TXT\r\n",
        says().list_read_stopped("SEL.lst", 2) + extract_a + says().extracting("B C.TXT", 1, 3) +
            says().done() + says().extract_summary(2),
-       255,
+       kExitFailed,
        {{"A.TXT", file_node("alpha")}, {"B C.TXT", file_node("beta")}}},
       {"trailing blank lines",
        "0\tA.TXT\r\n\r\n\r\n",
@@ -252,7 +232,7 @@ TEST_F(WineTest, ProgressLinesEndInALoneCarriageReturn) {
       {{"LONG.BIN", 3000, data_start(2)}, {"CUT.BIN", 4000, data_start(2)}}, pattern(3000));
   write_file(dir.file("P.ARC"), archive);
   const WineRun run = run_wine({"P.ARC", "*"}, dir.path());
-  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ(says().header() + says().extracting("LONG.BIN", 0, 2) + crlf("( 0%)\r(34%)\r(100%)\n") +
                 says().extracting("CUT.BIN", 1, 2) + "( 0%)\r(26%)\r(51%)\r" +
                 says().ends_early("CUT.BIN") + says().extract_summary(1),
@@ -269,7 +249,7 @@ TEST_F(WineTest, EmptyEntriesAreCompleteOnlyInsideTheArchive) {
       {{"BEFORE", 0, -1}, {"AT.END", 0, end}, {"PAST.END", 0, end + 1}, {"X", 1, end - 1}}, "x");
   write_file(dir.file("E.ARC"), archive);
   const WineRun run = run_wine({"E.ARC", "*"}, dir.path());
-  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ(says().header() + says().extracting("BEFORE", 0, 4) + says().ends_early("BEFORE") +
                 says().extracting("AT.END", 1, 4) + says().done() +
                 says().extracting("PAST.END", 2, 4) + says().ends_early("PAST.END") +
@@ -289,7 +269,7 @@ TEST_F(WineTest, EmptyEntriesAreCompleteOnlyInsideTheArchive) {
 TEST_F(WineTest, ControlBytesOfNamesShowAsQuestionMarks) {
   const std::string clear = "\x1b[2J\x1b[H";
   const std::string title = "\x1b]2;x\x07";
-  const std::string archive = build_archive({{"A.TXT", "alpha"}, {clear, "c"}, {title, "t"}});
+  const std::string archive = packed_layout({{"A.TXT", "alpha"}, {clear, "c"}, {title, "t"}});
   TempDir dir;
   write_file(dir.file("C.ARC"), archive);
   const WineRun listed = run_wine({"C.ARC"}, dir.path());
@@ -298,7 +278,7 @@ TEST_F(WineTest, ControlBytesOfNamesShowAsQuestionMarks) {
   const std::string list = "0\tA.TXT\r\n1\t" + clear + "\r\n2\t" + title + "\r\n";
   EXPECT_EQ(list, read_file(dir.file("C.lst")));
   const WineRun extracted = run_wine({"C.ARC", "*"}, dir.path());
-  EXPECT_EQ(255, extracted.status);
+  EXPECT_EQ(kExitFailed, extracted.status);
   EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
                 says().cannot_create("?[2J?[H") + says().extract_summary(1),
             extracted.out);
@@ -320,13 +300,13 @@ TEST_F(WineTest, MembersThroughDirectoryLinksAreRefused) {
   ASSERT_EQ(0, symlink("../outside", top.file("work/rel").c_str()));
   ASSERT_EQ(0, symlink(top.file("outside").c_str(), top.file("work/abs").c_str()));
   ASSERT_EQ(0, symlink("sub", top.file("work/in").c_str()));
-  const std::string archive = build_archive({{"rel\\victim", "bad"},
+  const std::string archive = packed_layout({{"rel\\victim", "bad"},
                                              {"abs/victim", "bad"},
                                              {"in\\victim", "bad"},
                                              {"sub\\victim", "good"}});
   write_file(top.file("work/L.ARC"), archive);
   const WineRun run = run_wine({"L.ARC", "*"}, top.file("work"));
-  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ(says().header() + says().unsafe_name("rel\\victim") + says().unsafe_name("abs/victim") +
                 says().unsafe_name("in\\victim") + says().extracting("sub\\victim", 3, 4) +
                 says().done() + says().extract_summary(1),
@@ -348,7 +328,7 @@ TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
   // The directory and the archive are named 表; the list file is 表.lst in
   // the current directory. Wine keeps Linux file names in UTF-8.
   ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
-  write_file(dir.file(hyo() + "/" + hyo() + ".arc"), build_archive({{"A.TXT", "alpha"}}));
+  write_file(dir.file(hyo() + "/" + hyo() + ".arc"), packed_layout({{"A.TXT", "alpha"}}));
   const std::string path = windows_path(dir.path()) + "\\" + hyo() + "\\" + hyo() + ".arc";
   const WineRun run = run_wine({path}, dir.path());
   EXPECT_EQ(0, run.status);
@@ -376,7 +356,7 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
   members.push_back({"OK.TXT", "ok"});
   // Read with its 0x5C trail byte as a separator, this would end in "..".
   members.push_back({hyo_sjis() + "..", "trail byte, then dots"});
-  write_file(top.file("work/U.ARC"), build_archive(members));
+  write_file(top.file("work/U.ARC"), packed_layout(members));
   const WineRun run = run_wine({"U.ARC", "*"}, work);
   std::string expected = says().header();
   for (const std::string& name : unsafe) {
@@ -385,7 +365,7 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
   expected += says().extracting("OK.TXT", 10, 12) + says().done();
   expected += says().extracting(hyo_sjis() + "..", 11, 12) + says().done();
   expected += says().extract_summary(2);
-  EXPECT_EQ(255, run.status);
+  EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ(expected, run.out);
   EXPECT_EQ((std::vector<std::string>{"work"}), list_dir(top.path()));
   // Windows drops trailing dots from a file name, and so does Wine.
@@ -399,13 +379,13 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
 TEST_F(WineTest, TheArchiveInAnotherLetterCaseIsKeptIntact) {
   TempDir dir;
   const std::string archive =
-      build_archive({{"data.arc", "x"}, {"Data.Arc", "y"}, {"DATA.ARC", "z"}, {"OK.TXT", "ok"}});
+      packed_layout({{"data.arc", "x"}, {"Data.Arc", "y"}, {"DATA.ARC", "z"}, {"OK.TXT", "ok"}});
   write_file(dir.file("DATA.ARC"), archive);
   // The archive named in lower case too: Wine, like Windows, finds it.
   for (const char* spelling : {"DATA.ARC", "data.arc"}) {
     SCOPED_TRACE(spelling);
     const WineRun run = run_wine({spelling, "*"}, dir.path());
-    EXPECT_EQ(255, run.status);
+    EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says().header() + says().archive_itself("data.arc") +
                   says().archive_itself("Data.Arc") + says().archive_itself("DATA.ARC") +
                   says().extracting("OK.TXT", 3, 4) + says().done() + says().extract_summary(1),

@@ -9,44 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/expected_texts.h"
-#include "tests/support/layout.h"
-#include "tests/support/test_support.h"
+#include "tests/support/end_to_end.h"
 #include "tests/wine/wine_support.h"
 
 namespace {
 
+using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::Member;
 using test_support::packed_layout;
+using test_support::pattern;
 using test_support::read_file;
 using test_support::RunResult;
 using test_support::TempDir;
 using test_support::write_file;
-
-// 表 as Linux file names and the command line hold it, and as the archive
-// and the list file hold it.
-const char kHyo[] = "表";
-const char kHyoSjis[] = "\x95\x5C";
-
-std::string pattern(std::size_t size) {
-  std::string bytes;
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes += static_cast<char>('A' + i % 26);
-  }
-  return bytes;
-}
-
-// Runs `exe` under Wine with `args` in `cwd`. Arguments are UTF-8, as a
-// Linux shell passes them; Wine hands them to the program in code page 932.
-RunResult run_under_wine(const char* exe, const std::vector<std::string>& args,
-                         const std::string& cwd) {
-  test_support::RunOptions options;
-  options.locale = wine_support::environment_value("LC_ALL");
-  options.command = {"/usr/bin/wine", exe};
-  options.environment = wine_support::wine_environment();
-  return test_support::run_zorarc(args, cwd, options);
-}
+using wine_support::hyo;
+using wine_support::hyo_sjis;
+using wine_support::run_under_wine;
 
 RunResult pack(const std::vector<std::string>& args, const std::string& cwd) {
   return run_under_wine(ZORARC_WINDOWS_PACK_EXE, args, cwd);
@@ -59,22 +38,7 @@ RunResult zorarc(const std::vector<std::string>& args, const std::string& cwd) {
 // What a pipe gets from the Windows programs: Shift_JIS, CR LF.
 const test_support::Expected kSjis = test_support::Expected::windows_stream();
 
-class WinePack : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { wine_support::expect_wine_environment(); }
-
-  // The output of packing `members`, each under its stored name.
-  static std::string packed(const std::vector<Member>& members, const std::string& figures = "") {
-    std::string out = kSjis.pack_header();
-    const int count = static_cast<int>(members.size());
-    for (int i = 0; i < count; ++i) {
-      const std::size_t size = members[static_cast<std::size_t>(i)].data.size();
-      out += kSjis.packing(members[static_cast<std::size_t>(i)].name, i, count) +
-             (size > 1024 ? figures : "") + kSjis.done();
-    }
-    return out + kSjis.pack_summary(count);
-  }
-};
+using WinePack = wine_support::WineSuite;
 
 TEST_F(WinePack, Usage) {
   TempDir dir;
@@ -86,50 +50,45 @@ TEST_F(WinePack, Usage) {
 
 TEST_F(WinePack, NamesHoldingHyoAsTypedAreStoredInShiftJis) {
   TempDir dir;
-  ASSERT_EQ(0, mkdir(dir.file(kHyo).c_str(), 0755));
-  write_file(dir.file(std::string(kHyo) + ".TXT"), "hyo");
-  write_file(dir.file(std::string(kHyo) + "/A.TXT"), "below hyo");
+  ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
+  write_file(dir.file(hyo() + ".TXT"), "hyo");
+  write_file(dir.file(hyo() + "/A.TXT"), "below hyo");
   write_file(dir.file("B.TXT"), "beta");
-  const std::vector<Member> members = {{std::string(kHyoSjis) + ".TXT", "hyo"},
-                                       {std::string(kHyoSjis) + "\\A.TXT", "below hyo"},
-                                       {"B.TXT", "beta"}};
+  const std::vector<Member> members = {
+      {hyo_sjis() + ".TXT", "hyo"}, {hyo_sjis() + "\\A.TXT", "below hyo"}, {"B.TXT", "beta"}};
   // The archive is 表\表.ARC: its temporary file goes beside it, in 表, and
   // not where the 0x5C of 表 would put it were it read as a separator.
-  const std::string archive = std::string(kHyo) + "\\" + kHyo + ".ARC";
-  const RunResult run = pack(
-      {archive, std::string(kHyo) + ".TXT", std::string(kHyo) + "\\A.TXT", "B.TXT"}, dir.path());
+  const std::string archive = hyo() + "\\" + hyo() + ".ARC";
+  const RunResult run = pack({archive, hyo() + ".TXT", hyo() + "\\A.TXT", "B.TXT"}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(packed(members), run.out);
-  EXPECT_EQ(packed_layout(members), read_file(dir.file(std::string(kHyo) + "/" + kHyo + ".ARC")));
-  EXPECT_EQ((std::vector<std::string>{"B.TXT", kHyo, std::string(kHyo) + ".TXT"}),
-            list_dir(dir.path()));
-  EXPECT_EQ((std::vector<std::string>{"A.TXT", std::string(kHyo) + ".ARC"}),
-            list_dir(dir.file(kHyo)));
+  EXPECT_EQ(kSjis.packed(members), run.out);
+  EXPECT_EQ(packed_layout(members), read_file(dir.file(hyo() + "/" + hyo() + ".ARC")));
+  EXPECT_EQ((std::vector<std::string>{"B.TXT", hyo(), hyo() + ".TXT"}), list_dir(dir.path()));
+  EXPECT_EQ((std::vector<std::string>{"A.TXT", hyo() + ".ARC"}), list_dir(dir.file(hyo())));
 }
 
 TEST_F(WinePack, CrLfListIsPackedInOrderOfItsNumbers) {
   TempDir dir;
-  write_file(dir.file(std::string(kHyo) + ".TXT"), "hyo");
+  write_file(dir.file(hyo() + ".TXT"), "hyo");
   write_file(dir.file("A.TXT"), "alpha");
   write_file(dir.file("B.BIN"), pattern(3000));
-  write_file(dir.file("IN.lst"),
-             "2\tB.BIN\r\n\r\n0\t" + std::string(kHyoSjis) + ".TXT\r\n1\tA.TXT\r\n");
+  write_file(dir.file("IN.lst"), "2\tB.BIN\r\n\r\n0\t" + hyo_sjis() + ".TXT\r\n1\tA.TXT\r\n");
   const std::vector<Member> members = {
-      {std::string(kHyoSjis) + ".TXT", "hyo"}, {"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
+      {hyo_sjis() + ".TXT", "hyo"}, {"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
   const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
   EXPECT_EQ(0, run.status);
-  // The progress figures end in a lone CR.
-  EXPECT_EQ(packed(members, "( 0%)\r(34%)\r"), run.out);
+  // The progress figures of B.BIN, "( 0%)\r(34%)\r", end in a lone CR.
+  EXPECT_EQ(kSjis.packed(members), run.out);
   EXPECT_EQ(packed_layout(members), read_file(dir.file("OUT.ARC")));
 }
 
 TEST_F(WinePack, RoundTripWithZorarc) {
   TempDir dir;
   const std::string original = packed_layout({{"A.TXT", "alpha"},
-                                              {std::string(kHyoSjis) + ".TXT", "hyo"},
+                                              {hyo_sjis() + ".TXT", "hyo"},
                                               {"ABCDEFGH.BIN", pattern(5000)},
                                               {"EMPTY", ""},
-                                              {std::string(kHyoSjis) + "\x83\x5C", "hyo and so"}});
+                                              {hyo_sjis() + "\x83\x5C", "hyo and so"}});
   write_file(dir.file("A.ARC"), original);
   ASSERT_EQ(0, zorarc({"A.ARC"}, dir.path()).status);
   ASSERT_EQ(0, zorarc({"A.ARC", "A.lst"}, dir.path()).status);
@@ -153,10 +112,10 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
       {"the archive in another letter case",
        {"OLD.ARC", "A.TXT", "old.arc"},
        kSjis.packing_itself("old.arc")},
-      {"a directory", {"OLD.ARC", kHyo}, kSjis.not_regular(kHyoSjis)},
+      {"a directory", {"OLD.ARC", hyo()}, kSjis.not_regular(hyo_sjis())},
       {"missing file holding hyo",
-       {"OLD.ARC", std::string(kHyo) + ".NO"},
-       kSjis.cannot_open(std::string(kHyoSjis) + ".NO")},
+       {"OLD.ARC", hyo() + ".NO"},
+       kSjis.cannot_open(hyo_sjis() + ".NO")},
       {"a bad line of a CR LF list", {"OLD.ARC", "@BAD.lst"}, kSjis.list_bad_line("BAD.lst", 2)},
   };
   for (const Case& c : cases) {
@@ -164,13 +123,13 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     TempDir dir;
     write_file(dir.file("A.TXT"), "alpha");
     write_file(dir.file("A B"), "a space");
-    ASSERT_EQ(0, mkdir(dir.file(kHyo).c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
     const std::string old = packed_layout({{"OLD", "the archive before"}});
     write_file(dir.file("OLD.ARC"), old);
     write_file(dir.file("BAD.lst"), "0\tA.TXT\r\n1 A B\r\n");
     const std::vector<std::string> before = list_dir(dir.path());
     const RunResult run = pack(c.args, dir.path());
-    EXPECT_EQ(255, run.status);
+    EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(kSjis.pack_header() + c.message, run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
     EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));

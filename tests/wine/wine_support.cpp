@@ -24,6 +24,15 @@ std::vector<std::string> wine_environment() {
   return variables;
 }
 
+test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
+                                       const std::string& cwd) {
+  test_support::RunOptions options;
+  options.locale = environment_value("LC_ALL");
+  options.command = {"/usr/bin/wine", exe};
+  options.environment = wine_environment();
+  return test_support::run_zorarc(args, cwd, options);
+}
+
 std::string windows_path(const std::string& linux_path) {
   std::string out = "Z:";
   for (const char c : linux_path) {

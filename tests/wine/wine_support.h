@@ -1,13 +1,24 @@
-// Shared by the tests that run a Windows build's zorarc.exe under Wine from
-// the native build: Wine's environment and Windows spellings of Linux paths.
-// What the program writes is in tests/support/expected_texts.h.
+// Shared by the tests that run a Windows build's zorarc.exe and
+// zorarc-pack.exe under Wine from the native build: Wine's environment,
+// the runs, Windows spellings of Linux paths and the name 表. What the
+// programs write is in tests/support/expected_texts.h.
 #ifndef ZORARC_TESTS_WINE_WINE_SUPPORT_H_
 #define ZORARC_TESTS_WINE_WINE_SUPPORT_H_
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/end_to_end.h"
+
 namespace wine_support {
+
+// 表 as Linux file names and a Linux command line hold it (UTF-8), and as
+// the archive, the list file and the Windows program see it (code page
+// 932): its trail byte is a backslash.
+inline std::string hyo() { return "表"; }
+inline std::string hyo_sjis() { return "\x95\x5C"; }
 
 // The variable's value, or "" when it is not set.
 std::string environment_value(const char* name);
@@ -16,6 +27,13 @@ std::string environment_value(const char* name);
 // "NAME=value": the locale, the prefix and Wine's own settings.
 std::vector<std::string> wine_environment();
 
+// Runs the Windows program `exe` under Wine with `args` in `cwd`, its
+// standard output a pipe. Arguments are UTF-8, as a Linux shell passes
+// them; Wine hands them to the program in code page 932. The program's
+// exit status -1 is test_support::kExitFailed.
+test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
+                                       const std::string& cwd);
+
 // The Windows spelling of a Linux path, on Wine's drive Z:.
 std::string windows_path(const std::string& linux_path);
 
@@ -23,6 +41,12 @@ std::string windows_path(const std::string& linux_path);
 // tests/legs/windows.sh sets up: a started WINEPREFIX and a Japanese locale,
 // so that Wine's ANSI code page is 932.
 void expect_wine_environment();
+
+// A suite of runs under Wine, which checks the environment first.
+class WineSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { expect_wine_environment(); }
+};
 
 }  // namespace wine_support
 

@@ -1,7 +1,7 @@
-// Shared helpers of the tests.
-#include "tests/support/test_support.h"
+// The end-to-end tests' helpers: sandboxes, trees, and runs of the built
+// programs in a child process set up as each test asks.
+#include "tests/support/end_to_end.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -30,78 +29,25 @@ namespace {
 
 constexpr unsigned kRunSeconds = 60;
 
-void remove_tree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir != nullptr) {
-    while (const dirent* item = readdir(dir)) {
-      const std::string name = item->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      std::string child = path;
-      child.append("/").append(name);
-      struct stat status {};
-      if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        remove_tree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
 }  // namespace
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/zorarc-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = buffer.data();
-}
-
-TempDir::~TempDir() { remove_tree(path_); }
 
 Sandbox::Sandbox() : cwd_(root_.file("work")) { make_dir(cwd_); }
 
-void make_dir(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) != 0) {
-    throw std::runtime_error("cannot make directory " + path);
+void make_link(const std::string& target, const std::string& path) {
+  if (symlink(target.c_str(), path.c_str()) != 0) {
+    throw std::runtime_error("cannot make a link " + path);
   }
 }
 
-bool file_exists(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0;
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
-std::vector<std::string> list_dir(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    return names;
-  }
-  while (const dirent* item = readdir(dir)) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  return sorted(names);
-}
+ScopedUmask::ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
 
-std::vector<std::string> sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const char* text_line_end() { return "\n"; }
+ScopedUmask::~ScopedUmask() { umask(saved_); }
 
 void PrintTo(const Node& node, std::ostream* out) {
   switch (node.kind) {
@@ -352,17 +298,6 @@ RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
     options.command = {ZORARC_PACK_BINARY};
   }
   return run_zorarc(args, cwd, options);
-}
-
-std::string member_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  const std::size_t shift = static_cast<std::size_t>(seed) * 31U;
-  for (std::size_t i = 0; i < size; ++i) {
-    // An odd multiplier walks all 256 values in each run of 256 bytes; the
-    // run number shifts the walk so that runs differ too.
-    bytes[i] = static_cast<char>((i * 167U + (i >> 8U) + shift) & 0xFFU);
-  }
-  return bytes;
 }
 
 const std::vector<std::string>& console_locales() {

@@ -1,0 +1,196 @@
+// zorarc-pack's command line end to end, under both console encodings: the
+// usage, packing from arguments and from list files, the progress lines,
+// and the round trip through zorarc. Its refusals are in
+// pack_refusal_test.cpp, the world around a run in pack_surroundings_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/support/end_to_end.h"
+
+namespace {
+
+using test_support::encoding_name;
+using test_support::kExitFailed;
+using test_support::list_dir;
+using test_support::make_dir;
+using test_support::Member;
+using test_support::member_bytes;
+using test_support::packed_layout;
+using test_support::read_file;
+using test_support::RunResult;
+using test_support::Sandbox;
+using test_support::Tree;
+using test_support::tree_of;
+using test_support::write_file;
+
+using Args = std::vector<std::string>;
+
+using PackCommandLine = test_support::EncodingTest;
+
+TEST_P(PackCommandLine, NoArgumentShowsUsage) {
+  Sandbox box;
+  const RunResult run = pack({}, box.cwd());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
+  EXPECT_EQ(Tree{}, tree_of(box.cwd()));
+}
+
+TEST_P(PackCommandLine, ArchiveWithNothingToPutInItIsRefusedWithUsage) {
+  // A command line cut short: an existing archive must not turn empty.
+  Sandbox box;
+  write_file(box.file("OLD.ARC"), packed_layout({{"A", "alpha"}}));
+  const Tree before = tree_of(box.root());
+  for (const char* archive : {"OLD.ARC", "NEW.ARC", "NEW.DAT"}) {
+    SCOPED_TRACE(archive);
+    const RunResult run = pack({archive}, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+}
+
+TEST_P(PackCommandLine, FilesInTheOrderGivenUnderTheirNamesAsTyped) {
+  Sandbox box;
+  make_dir(box.file("sub"));
+  const std::vector<Member> members = {
+      {"sub/A.TXT", "in a directory"},
+      {"Z.BIN", member_bytes(1500, 1)},
+      {"EMPTY", ""},
+      {"./@AT", "a name that starts with @"},
+      {"ABCDEFGH.TXT", "twelve bytes"},
+      {"\x95\x5C.TXT", "Shift_JIS"},
+      {"Z.BIN", member_bytes(1500, 1)},
+  };
+  for (const Member& member : members) {
+    write_file(box.file(member.name), member.data);
+  }
+  Args args = {"OUT.ARC"};
+  for (const Member& member : members) {
+    args.push_back(member.name);
+  }
+  const RunResult run = pack(args, box.cwd());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says.packed(members), run.out);
+  EXPECT_EQ(packed_layout(members), read_file(box.file("OUT.ARC")));
+  EXPECT_EQ((std::vector<std::string>{"@AT", "ABCDEFGH.TXT", "EMPTY", "OUT.ARC", "Z.BIN", "sub",
+                                      "\x95\x5C.TXT"}),
+            list_dir(box.cwd()));
+}
+
+TEST_P(PackCommandLine, ListPacksInOrderOfItsNumbers) {
+  const std::vector<Member> files = {
+      {"A.TXT", "alpha"}, {"B.BIN", member_bytes(3000, 2)}, {"C.TXT", ""}, {"NEW.TXT", "added"}};
+  struct Case {
+    const char* label;
+    std::string list;
+    std::vector<std::size_t> packed;  // indexes into `files`, in entry order
+  };
+  const Case cases[] = {
+      {"unedited, as zorarc writes it", "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n", {0, 1, 2}},
+      {"lines deleted", "1\tB.BIN\n", {1}},
+      {"a line added with a new number",
+       "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n3\tNEW.TXT\n",
+       {0, 1, 2, 3}},
+      {"a new number between", "0\tA.TXT\n5\tC.TXT\n2\tNEW.TXT\n", {0, 3, 2}},
+      {"lines moved, CR LF, empty lines", "\r\n2\tC.TXT\r\n\r\n0\tA.TXT\r\n", {0, 2}},
+      {"every line deleted", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    for (const Member& file : files) {
+      write_file(box.file(file.name), file.data);
+    }
+    write_file(box.file("IN.lst"), c.list);
+    std::vector<Member> members;
+    for (const std::size_t index : c.packed) {
+      members.push_back(files[index]);
+    }
+    const RunResult run = pack({"OUT.ARC", "@IN.lst"}, box.cwd());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(says.packed(members), run.out);
+    EXPECT_EQ(packed_layout(members), read_file(box.file("OUT.ARC")));
+  }
+}
+
+TEST_P(PackCommandLine, ProgressLinesAreThoseOfExtraction) {
+  const std::vector<Member> members = {
+      {"K1", member_bytes(1024, 5)},
+      {"K1PLUS", member_bytes(1025, 6)},
+      {"T3000", member_bytes(3000, 7)},
+      {"MIB3", member_bytes((3 << 20) + 123, 8)},
+  };
+  Sandbox box;
+  Args args = {"P.ARC"};
+  for (const Member& member : members) {
+    write_file(box.file(member.name), member.data);
+    args.push_back(member.name);
+  }
+  const RunResult packing = pack(args, box.cwd());
+  EXPECT_EQ(0, packing.status);
+  EXPECT_EQ(says.packed(members), packing.out);
+  EXPECT_NE(std::string::npos, packing.out.find("( 0%)\r(34%)\r(100%)\n"));
+
+  // The same figures, member by member, as zorarc shows extracting them.
+  make_dir(box.file("out"));
+  const RunResult extracted = run({"../P.ARC", "*"}, box.file("out"));
+  EXPECT_EQ(0, extracted.status);
+  std::string extraction = says.header();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    extraction += says.extracting(members[i].name, static_cast<int>(i), 4) +
+                  says.whole_member_lines(static_cast<std::int64_t>(members[i].data.size()));
+  }
+  EXPECT_EQ(extraction + says.extract_summary(4), extracted.out);
+}
+
+TEST_P(PackCommandLine, RoundTripThroughZorarcGivesTheSameBytes) {
+  struct Case {
+    const char* label;
+    std::vector<Member> members;
+    std::vector<std::string> dirs;  // to make before extracting
+  };
+  const Case cases[] = {
+      {"empty archive", {}, {}},
+      {"empty members", {{"E1", ""}, {"E2", ""}, {"E3", ""}}, {}},
+      {"sizes in whole steps",
+       {{"K1", member_bytes(1024, 1)},
+        {"K2", member_bytes(2048, 2)},
+        {"K64", member_bytes(65536, 3)}},
+       {}},
+      {"Shift_JIS names with a 0x5C trail byte",
+       {{"\x95\x5C.TXT", "hyo"}, {"\x83\x5C", "so"}, {"\x95\x5C\x83\x5C\x95\x5C.ARC", "twelve"}},
+       {}},
+      {"names of twelve bytes", {{"ABCDEFGH.TXT", "a"}, {"123456789012", "b"}, {"@AT", "c"}}, {}},
+      {"a member of a few MiB",
+       {{"A.TXT", "small"}, {"MIB", member_bytes(5 << 20, 4)}, {"Z", ""}},
+       {}},
+      {"names with directories",
+       {{"sub/A.TXT", "a"}, {"sub/d/B", "b"}, {"C", "c"}},
+       {"sub", "sub/d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    const std::string original = packed_layout(c.members);
+    write_file(box.file("A.ARC"), original);
+    for (const std::string& dir : c.dirs) {
+      make_dir(box.file(dir));
+    }
+    const RunResult listed = run({"A.ARC"}, box.cwd());
+    ASSERT_EQ(0, listed.status) << listed.out;
+    const RunResult extracted = run({"A.ARC", "A.lst"}, box.cwd());
+    ASSERT_EQ(0, extracted.status) << extracted.out;
+    const RunResult packing = pack({"B.ARC", "@A.lst"}, box.cwd());
+    EXPECT_EQ(0, packing.status);
+    EXPECT_EQ(says.packed(c.members), packing.out);
+    EXPECT_EQ(original, read_file(box.file("B.ARC")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, PackCommandLine,
+                         ::testing::ValuesIn(test_support::console_locales()), encoding_name);
+
+}  // namespace

@@ -1,0 +1,280 @@
+// zorarc-pack's refusals end to end, under both console encodings: every
+// input, name, list and archive path that it refuses, the limits of 2 GiB
+// and of 65,535 members, and inputs that change while they are read; each
+// with its one message, its status and every file left as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/end_to_end.h"
+
+namespace {
+
+using test_support::cut_short;
+using test_support::encoding_name;
+using test_support::kDone;
+using test_support::kExitFailed;
+using test_support::list_dir;
+using test_support::list_text;
+using test_support::make_dir;
+using test_support::Member;
+using test_support::packed_layout;
+using test_support::read_file;
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::Sandbox;
+using test_support::Tree;
+using test_support::tree_of;
+using test_support::write_file;
+
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+// A file of `size` bytes that takes no room on the disk.
+void make_sparse(const std::string& path, std::int64_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(size))) << path;
+  close(fd);
+}
+
+constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+// Offsets are signed 32-bit: an archive holds at most this many bytes.
+constexpr std::int64_t kLargestArchive = 2147483647;
+
+using PackRefusals = test_support::EncodingTest;
+
+// Files for the refusals, all in the current directory.
+void plant_refusal_files(const Sandbox& box) {
+  write_file(box.file("A.TXT"), "alpha");
+  write_file(box.file("B.TXT"), "beta");
+  write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+  make_dir(box.file("sub"));
+  write_file(box.file("sub/B.TXT"), "beta below");
+  ASSERT_EQ(0, mkfifo(box.file("PIPE").c_str(), 0644));
+  test_support::make_link("/dev/null", box.file("NULL"));
+  test_support::make_link("NONE", box.file("DANGLING"));
+  ASSERT_EQ(0, link(box.file("OLD.ARC").c_str(), box.file("HARD.ARC").c_str()));
+  test_support::make_link("OLD.ARC", box.file("SOFT.ARC"));
+  make_dir(box.file("DIR.ARC"));
+  for (const char* name : {"ABCDEFGHI.TXT", "A B", "A\tB", "A\x7F", "A\x01"}) {
+    write_file(box.file(name), "a file of that name");
+  }
+  const std::vector<std::pair<const char*, std::string>> lists = {
+      {"ITSELF.lst", "0\tA.TXT\n1\tOLD.ARC\n"},
+      {"TABNAME.lst", "0\tA\tB\n"},
+      {"NONAME.lst", "0\t\n"},
+      {"NOTAB.lst", "0\tA.TXT\n1 B.TXT\n"},
+      {"NONUMBER.lst", "\tA.TXT\n"},
+      {"SIGN.lst", "+0\tA.TXT\n"},
+      {"TRAILING.lst", "0\tA.TXT\r\n\r\n1x\tB.TXT\r\n"},
+      {"NUL.lst", std::string("0\tA.TXT\n1\tB\0.TXT\n", 17)},
+      {"TWICE.lst", "0\tA.TXT\n1\tB.TXT\n0\tB.TXT\n"},
+  };
+  for (const auto& list : lists) {
+    write_file(box.file(list.first), list.second);
+  }
+}
+
+TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
+  struct Case {
+    const char* label;
+    Args args;
+    std::string message;  // after the banner
+  };
+  const Case cases[] = {
+      {"not .arc", {"OUT.DAT", "A.TXT"}, says.not_arc()},
+      {"no extension", {"OUT", "A.TXT"}, says.not_arc()},
+      {"an existing file that is not .arc", {"A.TXT", "B.TXT"}, says.not_arc()},
+      {"missing input after a good one",
+       {"OLD.ARC", "A.TXT", "NONE.TXT"},
+       says.cannot_open("NONE.TXT")},
+      {"dangling link", {"OLD.ARC", "DANGLING"}, says.cannot_open("DANGLING")},
+      {"a file taken for a directory", {"OLD.ARC", "A.TXT/B"}, says.cannot_open("A.TXT/B")},
+      {"directory", {"OLD.ARC", "A.TXT", "sub"}, says.not_regular("sub")},
+      {"FIFO without a writer", {"OLD.ARC", "PIPE"}, says.not_regular("PIPE")},
+      {"link to /dev/null", {"OLD.ARC", "NULL"}, says.not_regular("NULL")},
+      {"empty name", {"OLD.ARC", "A.TXT", ""}, says.bad_name("")},
+      {"13 bytes", {"OLD.ARC", "ABCDEFGHI.TXT"}, says.bad_name("ABCDEFGHI.TXT")},
+      {"space", {"OLD.ARC", "A B"}, says.bad_name("A B")},
+      // Control bytes show as '?' in the message.
+      {"TAB", {"OLD.ARC", "A\tB"}, says.bad_name("A?B")},
+      {"TAB from a list", {"OLD.ARC", "@TABNAME.lst"}, says.bad_name("A?B")},
+      {"empty name from a list", {"OLD.ARC", "@NONAME.lst"}, says.bad_name("")},
+      {"0x7F", {"OLD.ARC", "A\x7F"}, says.bad_name("A?")},
+      {"0x01", {"OLD.ARC", "A\x01"}, says.bad_name("A?")},
+      {"absolute", {"OLD.ARC", "/dev/null"}, says.bad_name("/dev/null")},
+      {"..", {"OLD.ARC", ".."}, says.bad_name("..")},
+      {"a/../b", {"OLD.ARC", "sub/../A.TXT"}, says.bad_name("sub/../A.TXT")},
+      {"the archive by its name", {"OLD.ARC", "A.TXT", "OLD.ARC"}, says.packing_itself("OLD.ARC")},
+      {"the archive spelled ./", {"OLD.ARC", "./OLD.ARC"}, says.packing_itself("./OLD.ARC")},
+      {"the archive given as ./", {"./OLD.ARC", "OLD.ARC"}, says.packing_itself("OLD.ARC")},
+      {"a hard link of the archive", {"OLD.ARC", "HARD.ARC"}, says.packing_itself("HARD.ARC")},
+      {"a symbolic link to the archive", {"OLD.ARC", "SOFT.ARC"}, says.packing_itself("SOFT.ARC")},
+      {"the archive from a list", {"OLD.ARC", "@ITSELF.lst"}, says.packing_itself("OLD.ARC")},
+      {"missing list", {"OLD.ARC", "@NONE.lst"}, says.cannot_open_list("NONE.lst")},
+      {"a directory as the list", {"OLD.ARC", "@sub"}, says.cannot_open_list("sub")},
+      {"@ alone", {"OLD.ARC", "@"}, says.cannot_open_list("")},
+      {"no TAB", {"OLD.ARC", "@NOTAB.lst"}, says.list_bad_line("NOTAB.lst", 2)},
+      {"no number", {"OLD.ARC", "@NONUMBER.lst"}, says.list_bad_line("NONUMBER.lst", 1)},
+      {"a sign", {"OLD.ARC", "@SIGN.lst"}, says.list_bad_line("SIGN.lst", 1)},
+      {"text after the number, after an empty CR LF line",
+       {"OLD.ARC", "@TRAILING.lst"},
+       says.list_bad_line("TRAILING.lst", 3)},
+      {"a NUL byte", {"OLD.ARC", "@NUL.lst"}, says.list_bad_line("NUL.lst", 2)},
+      {"a number given twice", {"OLD.ARC", "@TWICE.lst"}, says.list_duplicate("TWICE.lst", 0)},
+      {"the list is read before any file",
+       {"OLD.ARC", "NONE.TXT", "@NOTAB.lst"},
+       says.list_bad_line("NOTAB.lst", 2)},
+      {"archive in a missing directory",
+       {"NODIR/OUT.ARC", "A.TXT"},
+       says.cannot_create("NODIR/OUT.ARC")},
+      {"archive below a file", {"A.TXT/OUT.ARC", "B.TXT"}, says.cannot_create("A.TXT/OUT.ARC")},
+      {"archive that is a directory", {"DIR.ARC", "A.TXT"}, says.cannot_create("DIR.ARC")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    plant_refusal_files(box);
+    const Tree before = tree_of(box.root());
+    const RunResult run = pack(c.args, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + c.message, run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+}
+
+TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
+  // The members are sparse; one that passes the check is cut off by the
+  // file size limit (in the write-failure message) long before 2 GiB.
+  const std::int64_t limit = 1 << 20;
+  const std::int64_t crosses = kLargestArchive - arc_writer::data_start(2) - kGiB + 1;
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::int64_t>> files;
+    const char* too_large;  // null: accepted
+  };
+  const Case cases[] = {
+      {"2 GiB", {{"BIG", 2 * kGiB}}, "BIG"},
+      {"far beyond 32 bits", {{"HUGE", 5 * kGiB + 7}}, "HUGE"},
+      {"an archive of exactly 2 GiB",
+       {{"BIG", kLargestArchive - arc_writer::data_start(1) + 1}},
+       "BIG"},
+      {"the largest member alone",
+       {{"FITS", kLargestArchive - arc_writer::data_start(1)}},
+       nullptr},
+      {"the second of two", {{"A", kGiB}, {"B", crosses}}, "B"},
+      {"the second of two, swapped", {{"B", crosses}, {"A", kGiB}}, "A"},
+      {"two that fit exactly", {{"A", kGiB}, {"B", crosses - 1}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    Args args = {"OLD.ARC"};
+    for (const auto& file : c.files) {
+      make_sparse(box.file(file.first), file.second);
+      args.push_back(file.first);
+    }
+    // Sparse giants are not read back: the names and the old archive show
+    // what the run left.
+    const std::vector<std::string> names = list_dir(box.cwd());
+    const std::string old = read_file(box.file("OLD.ARC"));
+    RunOptions options;
+    options.file_size_limit = limit;
+    const RunResult run = pack(args, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, run.status);
+    if (c.too_large != nullptr) {
+      EXPECT_EQ(says.pack_header() + says.too_large(c.too_large), run.out);
+    } else {
+      const std::string& first = c.files[0].first;
+      const std::string started =
+          says.pack_header() + says.packing(first, 0, static_cast<int>(c.files.size()));
+      EXPECT_TRUE(cut_short(run.out, started + says.whole_member_lines(c.files[0].second),
+                            says.cannot_write("OLD.ARC")))
+          << run.out.substr(0, 400);
+      EXPECT_EQ(0U, run.out.find(started));
+    }
+    EXPECT_EQ(names, list_dir(box.cwd()));
+    EXPECT_EQ(old, read_file(box.file("OLD.ARC")));
+  }
+}
+
+TEST_P(PackRefusals, AtMost65535Members) {
+  // One empty file, named once per member: the count is what is checked.
+  Sandbox box;
+  write_file(box.file("E"), "");
+  write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+  write_file(box.file("FULL.lst"), list_text(Names(65535, "E")));
+  write_file(box.file("OVER.lst"), list_text(Names(65536, "E")));
+  Args over_arguments(65537, "E");
+  over_arguments[0] = "OLD.ARC";
+  const Tree before = tree_of(box.root());
+  for (const Args& args : {Args{"OLD.ARC", "@OVER.lst"}, Args{"OLD.ARC", "@FULL.lst", "E"},
+                           Args{"OLD.ARC", "E", "@FULL.lst"}, over_arguments}) {
+    SCOPED_TRACE(args[1]);
+    const RunResult run = pack(args, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + says.too_many(), run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+
+  const RunResult run = pack({"FULL.ARC", "@FULL.lst"}, box.cwd());
+  EXPECT_EQ(0, run.status);
+  const std::vector<Member> members(65535, Member{"E", ""});
+  EXPECT_EQ(says.packed(members), run.out);
+  EXPECT_EQ(packed_layout(members), read_file(box.file("FULL.ARC")));
+}
+
+TEST_P(PackRefusals, InputThatChangesWhileItIsRead) {
+  // Kernel files are regular yet read otherwise than their size says: a
+  // /proc file has size 0 and holds text, a /sys attribute has the size of
+  // a page and holds a line. The packer checks sizes before it copies, so
+  // the unit tests (pack_members_test) cover the changes made meanwhile.
+  struct Case {
+    const char* name;
+    const char* target;
+    std::int64_t size;  // as the file claims
+  };
+  const Case cases[] = {
+      {"GROWS", "/proc/version", 0},
+      {"SHRINKS", "/sys/devices/system/cpu/online", 4096},
+  };
+  std::string not_run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    struct stat status {};
+    if (stat(c.target, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != c.size) {
+      not_run += std::string(" ") + c.target;
+      continue;
+    }
+    Sandbox box;
+    write_file(box.file("A.TXT"), "alpha");
+    write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    test_support::make_link(c.target, box.file(c.name));
+    const Tree before = tree_of(box.root());
+    const RunResult run = pack({"OLD.ARC", "A.TXT", c.name}, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    // The share of the first step is shown once its bytes are read.
+    EXPECT_EQ(says.pack_header() + says.packing("A.TXT", 0, 2) + kDone +
+                  says.packing(c.name, 1, 2) + (c.size > 1024 ? "( 0%)\r" : "") +
+                  says.changed(c.name),
+              run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+  if (!not_run.empty()) {
+    GTEST_SKIP() << "not run: this system has no regular file" << not_run << " of that size";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, PackRefusals,
+                         ::testing::ValuesIn(test_support::console_locales()), encoding_name);
+
+}  // namespace

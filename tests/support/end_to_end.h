@@ -1,0 +1,190 @@
+// The end-to-end tests' helpers: a sandbox to run in, everything a run
+// leaves in it, running the built programs, and the suites that run once
+// per console encoding. POSIX only: the Windows programs' end-to-end tests
+// run them under Wine from here (tests/wine/). Includes what every such
+// suite uses besides: the files (test_support.h), the expected texts, the
+// archives (layout.h) and the members' bytes (test_data.h).
+#ifndef ZORARC_TESTS_SUPPORT_END_TO_END_H_
+#define ZORARC_TESTS_SUPPORT_END_TO_END_H_
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/layout.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_support.h"
+
+namespace test_support {
+
+// A TempDir whose subdirectory "work" is the current directory of the runs,
+// so that a file written outside the current directory shows up beside it.
+class Sandbox {
+ public:
+  Sandbox();
+
+  const std::string& root() const { return root_.path(); }
+  const std::string& cwd() const { return cwd_; }
+  std::string file(const std::string& name) const { return cwd_ + "/" + name; }
+
+ private:
+  TempDir root_;
+  std::string cwd_;
+};
+
+// A symbolic link at `path` to `target`; throws std::runtime_error when it
+// cannot be made.
+void make_link(const std::string& target, const std::string& path);
+
+// The process's file mode creation mask, left as it was.
+mode_t current_umask();
+
+// The file mode creation mask set to `mask` for as long as the object
+// lives, and set back when it goes, however the test ends: an ASSERT that
+// fails returns early.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+// ---- Everything a directory holds ------------------------------------------
+
+// One thing in a directory, as a run may leave it: a regular file and its
+// bytes, a directory, a symbolic link and its target, or a named pipe.
+struct Node {
+  enum class Kind { kFile, kDirectory, kLink, kPipe, kOther };
+  Kind kind;
+  std::string bytes;  // a file's bytes, a link's target
+};
+
+inline Node file_node(const std::string& bytes) { return {Node::Kind::kFile, bytes}; }
+inline Node dir_node() { return {Node::Kind::kDirectory, ""}; }
+inline Node link_node(const std::string& target) { return {Node::Kind::kLink, target}; }
+inline Node pipe_node() { return {Node::Kind::kPipe, ""}; }
+
+inline bool operator==(const Node& a, const Node& b) {
+  return a.kind == b.kind && a.bytes == b.bytes;
+}
+
+// Shows a file's first bytes and its length, so that a failure does not
+// print megabytes.
+void PrintTo(const Node& node, std::ostream* out);
+
+// Every path below a directory (from it, without a leading "./"), links not
+// followed.
+using Tree = std::map<std::string, Node>;
+Tree tree_of(const std::string& dir);
+
+// ---- Running the tools -------------------------------------------------------
+
+struct RunOptions {
+  // LC_ALL for the run; empty leaves LC_ALL unset, for runs whose locale
+  // comes from `environment` (LANG or LC_CTYPE alone).
+  std::string locale = "C";
+  // RLIMIT_FSIZE, with SIGXFSZ at its default action, as `ulimit -f` in a
+  // shell leaves it: the tool must ignore the signal itself.
+  std::int64_t file_size_limit = -1;
+  // What runs instead of the built zorarc, the arguments following (for
+  // instance Wine and a Windows build), and more of its environment.
+  std::vector<std::string> command;
+  std::vector<std::string> environment;
+  // Standard descriptors (0, 1 or 2) closed in the run, as `<&-` and `>&-`
+  // close them, instead of given the null device, the output pipe or the
+  // error file.
+  std::vector<int> closed_descriptors;
+  // Standard output opened on this file instead of the pipe (/dev/full).
+  std::string stdout_path;
+  // Standard output a terminal whose other side is closed, as after a
+  // hang-up: every write to it fails (EIO).
+  bool stdout_terminal_hung_up = false;
+  // Standard output a pipe that nobody reads any more, and SIGPIPE ignored
+  // by the caller, or at its default action.
+  bool stdout_reader_gone = false;
+  bool sigpipe_ignored = false;
+  // Nonzero: the run is under a seccomp filter that fails every openat2 call
+  // with this errno (ENOSYS as on a kernel before 5.6, EPERM as a container's
+  // filter does).
+  int openat2_errno = 0;
+};
+
+// Exit status -1 as the shell sees it.
+constexpr int kExitFailed = 255;
+
+// Killed by SIGPIPE, as the shell reports it.
+constexpr int kKilledBySigpipe = 128 + 13;
+
+struct RunResult {
+  int status;       // exit status as the shell sees it (-1 is 255, a signal 128 + its number)
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+};
+
+// Runs the built zorarc (or `options.command`) with `args` in directory `cwd`.
+// A run still going after a minute is killed by SIGALRM (status 142).
+// Standard input is the null device. Whatever the run writes to standard
+// error is also passed on to the test's own, so that a sanitizer's report
+// is never lost.
+RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
+                     const RunOptions& options = RunOptions());
+
+// The same for the built zorarc-pack.
+RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
+                   RunOptions options = RunOptions());
+
+// ---- Both console encodings ------------------------------------------------------
+
+// The two console encodings that every end-to-end test runs under: LC_ALL=C
+// (Shift_JIS bytes) and LC_ALL=C.UTF-8 (UTF-8).
+const std::vector<std::string>& console_locales();
+
+// A name for a test instance run under `locale`: "ShiftJis" or "Utf8".
+std::string locale_label(const std::string& locale);
+
+// A test run once per console encoding, the locale being its parameter:
+// INSTANTIATE_TEST_SUITE_P(Encodings, T, ValuesIn(console_locales()), ...).
+class EncodingTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  EncodingTest() : says(Expected::for_locale(GetParam())) {}
+
+  // A run's whole output: the banner and title, then `body`, which is in
+  // this run's encoding already (made with `says`).
+  std::string output(const std::string& body) const { return says.header() + body; }
+
+  // Runs zorarc under this run's locale; `options.locale` is replaced.
+  RunResult run(const std::vector<std::string>& args, const std::string& cwd,
+                RunOptions options = RunOptions()) const {
+    options.locale = GetParam();
+    return run_zorarc(args, cwd, options);
+  }
+
+  // Runs zorarc-pack likewise.
+  RunResult pack(const std::vector<std::string>& args, const std::string& cwd,
+                 RunOptions options = RunOptions()) const {
+    options.locale = GetParam();
+    return run_pack(args, cwd, options);
+  }
+
+  // What the tool prints in this run's encoding.
+  const Expected says;
+};
+
+// The instance name for INSTANTIATE_TEST_SUITE_P.
+inline std::string encoding_name(const ::testing::TestParamInfo<std::string>& info) {
+  return locale_label(info.param);
+}
+
+}  // namespace test_support
+
+#endif  // ZORARC_TESTS_SUPPORT_END_TO_END_H_
