@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/entry_table.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
@@ -15,25 +16,7 @@ using arc_writer::count_only;
 using arc_writer::put_entry;
 using test_support::Stream;
 
-// A table as a run has it, released with whatever it holds.
-struct Table {
-  Table() : table(new_entry_table()) {}
-  ~Table() { delete_entry_table(table, kMaxEntries); }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-
-  // The first slot that holds a record, or -1 when none does.
-  int first_record() const {
-    for (int i = 0; i < kMaxEntries; ++i) {
-      if (table->slots[i] != nullptr) {
-        return i;
-      }
-    }
-    return -1;
-  }
-
-  EntryTable* table;
-};
+using Table = test_support::OwnedTable;
 
 // A directory of `count` entries named E<i>, each of size i at offset 100 + i.
 std::string full_directory(int count) {
@@ -46,7 +29,7 @@ std::string full_directory(int count) {
 
 int load(const std::string& bytes, Table* table, long* position = nullptr) {
   Stream stream(bytes);
-  const int result = load_directory(table->table, stream.file);
+  const int result = load_directory(table->get(), stream.file);
   if (position != nullptr) {
     *position = std::ftell(stream.file);
   }
@@ -89,7 +72,7 @@ TEST(LoadDirectory, FieldsAndPosition) {
   long position = 0;
   ASSERT_EQ(3, load(bytes, &table, &position));
   EXPECT_EQ(4 + 3 * 20, position);
-  const EntryTable& t = *table.table;
+  const EntryTable& t = *table;
   EXPECT_STREQ("A.BIN", t.slots[0]->name);
   EXPECT_EQ(7, t.slots[0]->size);
   EXPECT_EQ(64, t.slots[0]->offset);
@@ -107,8 +90,8 @@ TEST(LoadDirectory, FieldsAndPosition) {
 TEST(LoadDirectory, MaximumCountLoads) {
   Table table;
   ASSERT_EQ(kMaxEntries, load(full_directory(kMaxEntries), &table));
-  EXPECT_STREQ("E65534", table.table->slots[kMaxEntries - 1]->name);
-  EXPECT_EQ(100 + 65534, table.table->slots[kMaxEntries - 1]->offset);
+  EXPECT_STREQ("E65534", table->slots[kMaxEntries - 1]->name);
+  EXPECT_EQ(100 + 65534, table->slots[kMaxEntries - 1]->offset);
 }
 
 TEST(LoadDirectory, EveryTruncatedPrefixFailsAndLeavesNoRecord) {

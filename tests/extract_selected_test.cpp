@@ -3,48 +3,23 @@
 #include "archive/extract.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/archives.h"
+#include "tests/support/entry_table.h"
+#include "tests/support/layout.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using test_support::build_archive;
+using test_support::InDirectory;
 using test_support::list_dir;
 using test_support::make_dir;
+using test_support::packed_layout;
 using test_support::Stream;
 using test_support::TempDir;
-
-// The test's current directory for as long as it lives: extraction writes
-// there.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) : saved_(getcwd(nullptr, 0)) {
-    if (chdir(path.c_str()) != 0) {
-      ADD_FAILURE() << "cannot enter " << path;
-    }
-  }
-  ~InDirectory() {
-    if (chdir(saved_.get()) != 0) {
-      ADD_FAILURE() << "cannot go back to " << saved_.get();
-    }
-  }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> saved_;
-};
 
 // What the report callbacks were told, in order.
 std::vector<std::string> g_reports;
@@ -63,17 +38,14 @@ const ExtractReport kRecorder{record_started, record_finished};
 
 // A loaded table of A, B and C, all selected, released at the end.
 struct Loaded {
-  explicit Loaded(const std::string& archive) : table(new EntryTable()), stream(archive) {
+  explicit Loaded(const std::string& archive) : stream(archive) {
     count = load_directory(table.get(), stream.file);
     for (int i = 0; i < count; ++i) {
       table->slots[i]->selected = 1;
     }
   }
-  ~Loaded() { release_entries(table.get(), count); }
-  Loaded(const Loaded&) = delete;
-  Loaded& operator=(const Loaded&) = delete;
 
-  std::unique_ptr<EntryTable> table;
+  test_support::OwnedTable table;
   Stream stream;
   int count;
 };
@@ -93,8 +65,8 @@ TEST(ExtractSelected, CountChangedSinceLoadingWritesNothing) {
     std::string archive_now;  // what the stream holds at extraction
   };
   const Case cases[] = {
-      {"one entry more", build_archive({{"A", "alpha"}, {"B", "beta"}, {"C", "gamma"}, {"D", ""}})},
-      {"one entry fewer", build_archive({{"A", "alpha"}, {"B", "beta"}})},
+      {"one entry more", packed_layout({{"A", "alpha"}, {"B", "beta"}, {"C", "gamma"}, {"D", ""}})},
+      {"one entry fewer", packed_layout({{"A", "alpha"}, {"B", "beta"}})},
       {"a negative count", arc_writer::count_only(-3)},
       {"the count cut short", std::string("\x03\x00", 2)},
       {"an empty file", ""},
@@ -103,7 +75,7 @@ TEST(ExtractSelected, CountChangedSinceLoadingWritesNothing) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     const InDirectory in(dir.path());
-    Loaded loaded(build_archive(abc()));
+    Loaded loaded(packed_layout(abc()));
     ASSERT_EQ(3, loaded.count);
     const Stream now(c.archive_now);
     g_reports.clear();
@@ -129,7 +101,7 @@ TEST(ExtractSelected, StoppedExtractionReleasesTheRecords) {
   TempDir dir;
   const InDirectory in(dir.path());
   make_dir(dir.file("B"));
-  Loaded loaded(build_archive(abc()));
+  Loaded loaded(packed_layout(abc()));
   g_reports.clear();
   ExtractOutcome outcome{-1, -1};
   EXPECT_EQ(kExtractStopped, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/entry_table.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,8 +20,7 @@ using test_support::write_file;
 
 // A table of `count` entries named N0, N1, ... with nothing selected.
 struct Entries {
-  explicit Entries(int n, const std::vector<std::string>& names = {})
-      : table(new EntryTable()), count(n) {
+  explicit Entries(int n, const std::vector<std::string>& names = {}) : count(n) {
     for (int i = 0; i < count; ++i) {
       auto* entry = new ArchiveEntry();
       const std::string name = i < static_cast<int>(names.size())
@@ -29,10 +30,6 @@ struct Entries {
       table->slots[i] = entry;
     }
   }
-  ~Entries() { release_entries(table.get(), count); }
-  Entries(const Entries&) = delete;
-  Entries& operator=(const Entries&) = delete;
-
   // The selected entry numbers, in order.
   std::vector<int> selected() const {
     std::vector<int> numbers;
@@ -44,7 +41,7 @@ struct Entries {
     return numbers;
   }
 
-  std::unique_ptr<EntryTable> table;
+  test_support::OwnedTable table;
   int count;
 };
 
@@ -100,11 +97,8 @@ TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
   Entries entries(5000);
   ASSERT_EQ(ListWriteResult::kWritten,
             write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
-  std::string expected;
-  for (int i = 0; i < 5000; ++i) {
-    expected += std::to_string(i) + "\tN" + std::to_string(i) + text_line_end();
-  }
-  EXPECT_EQ(expected, read_file(dir.file("x.lst")));
+  EXPECT_EQ(test_support::list_text(test_support::numbered_names("N", 5000), text_line_end()),
+            read_file(dir.file("x.lst")));
 }
 
 TEST(WriteListFile, CannotCreate) {

@@ -10,14 +10,9 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-#if defined(_WIN32)
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 struct NameCase {
   std::string name;
@@ -73,7 +68,7 @@ TEST(MemberName, UnsafeNames) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(kWindows ? c.unsafe_on_windows : c.unsafe_on_posix,
+    EXPECT_EQ(test_support::on_windows() ? c.unsafe_on_windows : c.unsafe_on_posix,
               is_unsafe_member_name(c.name.c_str()));
   }
 }
@@ -105,7 +100,8 @@ TEST(MemberName, ComponentWalk) {
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string>& expected = kWindows ? c.on_windows : c.on_posix;
+    const std::vector<std::string>& expected =
+        test_support::on_windows() ? c.on_windows : c.on_posix;
     std::vector<std::string> components;
     ComponentWalk walk = walk_components(c.name.c_str());
     NameComponent component{};

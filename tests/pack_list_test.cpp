@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/list_file.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -56,11 +57,7 @@ Parsed read(const std::string& path) {
 
 // `count` lines "<i>\tM<i>", LF-terminated.
 std::string numbered_lines(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += std::to_string(i) + "\tM" + std::to_string(i) + "\n";
-  }
-  return text;
+  return test_support::list_text(test_support::numbered_names("M", count));
 }
 
 TEST(ParsePackList, LinesTakenInOrderOfTheirNumbers) {

@@ -78,4 +78,6 @@ std::vector<std::string> list_dir(const std::string& path) {
 
 const char* text_line_end() { return "\n"; }
 
+bool on_windows() { return false; }
+
 }  // namespace test_support

@@ -60,6 +60,10 @@ std::vector<std::string> sorted(std::vector<std::string> names);
 // Windows.
 const char* text_line_end();
 
+// Whether the tests run on Windows: for the tables whose rows say what each
+// system makes of a case.
+bool on_windows();
+
 // The test's current directory for as long as it lives, for the code under
 // test that works in the current directory; a directory that cannot be
 // entered, or left again, fails the test.

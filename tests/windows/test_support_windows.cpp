@@ -85,4 +85,6 @@ std::vector<std::string> list_dir(const std::string& path) {
 
 const char* text_line_end() { return "\r\n"; }
 
+bool on_windows() { return true; }
+
 }  // namespace test_support

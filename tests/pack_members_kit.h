@@ -1,0 +1,186 @@
+// What the tests of pack_members share: a packing into a temporary
+// directory with its reports recorded, and the table of inputs that change
+// after their check, with the ending each change must have.
+#ifndef ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+#define ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/pack.h"
+#include "tests/support/layout.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_support.h"
+
+namespace pack_members_kit {
+
+using test_support::list_dir;
+using test_support::member_bytes;
+using test_support::packed_layout;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+// What one packing reported.
+struct Reports {
+  std::vector<int> started;
+  std::vector<std::pair<PackProblem, std::string>> refused;
+};
+
+inline Reports g_reports;
+inline std::function<void(int number)> g_on_start;
+
+inline void record_started(const PackMember& /*member*/, int number, int /*count*/) {
+  g_reports.started.push_back(number);
+  if (g_on_start) {
+    g_on_start(number);
+  }
+}
+
+inline void record_refused(PackProblem problem, const char* subject) {
+  g_reports.refused.emplace_back(problem, subject != nullptr ? subject : "");
+}
+
+// Packs `files` (paths in `dir`, stored under their own names) into
+// dir/OUT.ARC, running `on_start` as each member starts. Returns what
+// pack_members returned; the figures it prints are kept from the test's
+// output.
+inline int pack(const TempDir& dir, const std::vector<std::string>& files,
+                std::function<void(int)> on_start) {
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const std::string& file : files) {
+    paths.push_back(dir.file(file));
+  }
+  std::vector<PackMember> members;
+  members.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    members.push_back({paths[i].c_str(), files[i].c_str()});
+  }
+  g_reports = Reports{};
+  g_on_start = std::move(on_start);
+  const PackReport report{record_started, record_refused};
+  const std::string archive = dir.file("OUT.ARC");
+  testing::internal::CaptureStdout();
+  const int result =
+      pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), report);
+  testing::internal::GetCapturedStdout();
+  g_on_start = nullptr;
+  return result;
+}
+
+inline void append(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(nullptr, file);
+  ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), file));
+  ASSERT_EQ(0, std::fclose(file));
+}
+
+// How a packing of two members ends when one of them changes after its
+// check: refused for that member with `problem`, or stored whole.
+struct Ending {
+  bool stored;
+  PackProblem problem;
+};
+
+inline constexpr Ending kStored = {true, PackProblem::kChanged};
+inline constexpr Ending kChangedInput = {false, PackProblem::kChanged};
+inline constexpr Ending kCannotOpenInput = {false, PackProblem::kCannotOpen};
+
+struct ChangeCase {
+  const char* label;
+  std::size_t size;     // of both members
+  std::size_t changed;  // the member that changes
+  int when;             // at the start of this member
+  void (*change)(const std::string& path, std::size_t size);
+  Ending held;       // when the packer holds its inputs open from check to copy
+  Ending looked_up;  // when it can hold none and opens each again to copy it
+};
+
+inline std::vector<ChangeCase> change_cases() {
+  const auto grow = [](const std::string& path, std::size_t /*size*/) { append(path, "+"); };
+  const auto shrink = [](const std::string& path, std::size_t size) {
+    std::filesystem::resize_file(path, size / 2);
+  };
+  const auto replace = [](const std::string& path, std::size_t size) {
+    // The new file exists beside the old one, so it cannot reuse its identity.
+    write_file(path + ".new", member_bytes(size, 9));
+    std::error_code refused;  // Windows does not let a file held open be replaced
+    std::filesystem::rename(path + ".new", path, refused);
+    if (refused) {
+      std::filesystem::remove(path + ".new");
+    }
+  };
+  const auto remove = [](const std::string& path, std::size_t /*size*/) {
+    std::error_code refused;  // nor removed
+    std::filesystem::remove(path, refused);
+  };
+  // A file held open is the file that was checked, whatever its name now
+  // leads to: replaced or removed (where the system allows it), its checked
+  // bytes are what is packed.
+  return {
+      {"grows while it is copied", 10, 0, 0, grow, kChangedInput, kChangedInput},
+      {"shrinks while it is copied", 10, 0, 0, shrink, kChangedInput, kChangedInput},
+      {"a large one grows while it is copied", 3 << 20, 0, 0, grow, kChangedInput, kChangedInput},
+      {"a large one shrinks while it is copied", 3 << 20, 0, 0, shrink, kChangedInput,
+       kChangedInput},
+      {"grows before its copy", 10, 1, 0, grow, kChangedInput, kChangedInput},
+      {"shrinks before its copy", 10, 1, 0, shrink, kChangedInput, kChangedInput},
+      {"replaced by a file of its size before its copy", 10, 1, 0, replace, kStored, kChangedInput},
+      {"removed before its copy", 10, 1, 0, remove, kStored, kCannotOpenInput},
+      {"a large one grows before its copy", 3 << 20, 1, 0, grow, kChangedInput, kChangedInput},
+  };
+}
+
+// Packs A.BIN and B.BIN with the change of `c` and returns what is wrong
+// with the outcome against `expected`, or "" when nothing is.
+inline std::string check_change(const ChangeCase& c, const Ending& expected) {
+  TempDir dir;
+  const std::vector<std::string> files = {"A.BIN", "B.BIN"};
+  const std::string a = member_bytes(c.size, 1);
+  const std::string b = member_bytes(c.size, 2);
+  write_file(dir.file("A.BIN"), a);
+  write_file(dir.file("B.BIN"), b);
+  write_file(dir.file("OUT.ARC"), "the archive before");
+  const std::string changed = dir.file(files[c.changed]);
+  const int result = pack(dir, files, [&](int number) {
+    if (number == c.when) {
+      c.change(changed, c.size);
+    }
+  });
+  std::vector<std::string> left = {"OUT.ARC"};
+  for (const std::string& file : files) {
+    if (std::filesystem::exists(dir.file(file))) {
+      left.push_back(file);
+    }
+  }
+  std::sort(left.begin(), left.end());
+  if (left != list_dir(dir.path())) {
+    return "files other than the inputs and the archive are left";
+  }
+  if (expected.stored) {
+    if (result != 2 || !g_reports.refused.empty()) {
+      return "refused, where the checked bytes were to be stored";
+    }
+    return read_file(dir.file("OUT.ARC")) == packed_layout({{"A.BIN", a}, {"B.BIN", b}})
+               ? ""
+               : "the archive is not the checked bytes";
+  }
+  const std::vector<std::pair<PackProblem, std::string>> refused = {{expected.problem, changed}};
+  if (result != kPackRefused || g_reports.refused != refused) {
+    return "not refused for the changed member with the expected problem";
+  }
+  // The archive is as it was, and no temporary file is left.
+  return read_file(dir.file("OUT.ARC")) == "the archive before" ? "" : "the archive changed";
+}
+
+}  // namespace pack_members_kit
+
+#endif  // ZORARC_TESTS_PACK_MEMBERS_KIT_H_
