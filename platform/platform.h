@@ -173,18 +173,24 @@ struct MemberFile {
   std::intptr_t handle;
 };
 
-constexpr int kMemberCreated = 0;        // the file is open for writing, empty
-constexpr int kMemberCannotCreate = -1;  // no directory there, a device or pipe, or a failed open
-constexpr int kMemberIsArchive = -2;     // the name is the archive being read
-constexpr int kMemberThroughLink = -3;   // a directory of the name is a link
+constexpr int kMemberCreated = 0;  // the file is open for writing, empty
+// A directory of the name is something else (a file, a pipe) or cannot be
+// made, the name is a device or pipe, or the open failed.
+constexpr int kMemberCannotCreate = -1;
+constexpr int kMemberIsArchive = -2;    // the name is the archive being read
+constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 
 // Creates or truncates the file `name` in the current directory for writing.
 // Every directory of the name must be a real directory below the current
 // one, never a symbolic link (Windows: a reparse point) even one that leads
-// back inside; a link in the last component is replaced, not followed. A
-// file that is the archive itself (by identity, whatever the spelling) is
-// left untouched and kMemberIsArchive returned. Devices and pipes of the
-// name are refused.
+// back inside; those that are missing are made, one by one, each inside the
+// one before it (POSIX: mode 0777 less the umask), and stay made whatever
+// becomes of the file. A link in the last component is replaced, not
+// followed, and so is a regular file of more than one name (hard links),
+// whose other names keep their bytes; a file of one name is truncated in
+// place and keeps its mode and owner. A file that is the archive itself (by
+// identity, whatever the spelling) is left untouched and kMemberIsArchive
+// returned. Devices and pipes of the name are refused.
 // REQUIRES: !is_unsafe_member_name(name).
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
 

@@ -3,7 +3,8 @@
 // and each problem an entry can have. Each run happens one directory below
 // a fresh temporary directory, which must hold nothing else afterwards.
 // Archives whose fields are damaged are in malformed_test.cpp, links and
-// other surroundings in surroundings_test.cpp.
+// other surroundings in surroundings_test.cpp, the directories of a
+// member's name and hard links at it in extract_paths_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,14 +150,6 @@ TEST_P(Extraction, EntriesAndSelections) {
            says.extract_summary(2),
        0,
        {{"DUP", file_node(a)}}},
-      {"a name in a folder that exists",
-       packed_layout({{"SUB/IN.TXT", a}}),
-       says.extracting("SUB/IN.TXT", 0, 1) + kDone + says.extract_summary(1),
-       0,
-       {{"SUB/IN.TXT", file_node(a)}},
-       {"*"},
-       nullptr,
-       {"SUB"}},
   };
   for (const Case& c : cases) {
     check(c);
@@ -183,7 +176,6 @@ TEST_P(Extraction, OutputThatCannotBeCreatedStopsExtraction) {
       stops_at("empty name", ""),
       stops_at("\".\", the current directory", "."),
       directory,
-      stops_at("folder that does not exist", "NODIR/X.TXT"),
       pipe,
       {"the first entry: nothing completed",
        packed_layout({{"", a}, {"C.TXT", c}}),

@@ -26,8 +26,8 @@ using test_support::file_node;
 using test_support::kDone;
 using test_support::kExitFailed;
 using test_support::link_node;
+using test_support::make_tree;
 using test_support::member_bytes;
-using test_support::Node;
 using test_support::packed_layout;
 using test_support::pipe_node;
 using test_support::RunOptions;
@@ -37,33 +37,6 @@ using test_support::tree_of;
 using test_support::write_file;
 
 using Names = std::vector<std::string>;
-
-// Makes `node` at `path`: a file, a directory, a link or a named pipe.
-void make_node(const std::string& path, const Node& node) {
-  switch (node.kind) {
-    case Node::Kind::kFile:
-      write_file(path, node.bytes);
-      break;
-    case Node::Kind::kDirectory:
-      test_support::make_dir(path);
-      break;
-    case Node::Kind::kLink:
-      test_support::make_link(node.bytes, path);
-      break;
-    case Node::Kind::kPipe:
-      ASSERT_EQ(0, mkfifo(path.c_str(), 0666)) << path;
-      break;
-    case Node::Kind::kOther:
-      FAIL() << "no such thing to make";
-  }
-}
-
-// Makes every node of `tree` below `root`, parents first (the map's order).
-void make_tree(const std::string& root, const Tree& tree) {
-  for (const auto& entry : tree) {
-    make_node(root + "/" + entry.first, entry.second);
-  }
-}
 
 using Surroundings = test_support::EncodingTest;
 
@@ -117,15 +90,9 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
       {"a link of the name in a real directory", "sub/LINK", Outcome::kWritten},
       {"a link of the name, to the archive", "sub/ARC.LNK", Outcome::kArchiveItself},
   };
-  struct Mode {
-    const char* label;
-    int openat2_errno;
-  };
-  const Mode modes[] = {
-      {"openat2", 0}, {"openat2 missing (ENOSYS)", ENOSYS}, {"openat2 filtered (EPERM)", EPERM}};
   const std::string data = member_bytes(3000, 1);
   const std::string ok = member_bytes(10, 2);
-  for (const Mode& mode : modes) {
+  for (const test_support::Openat2Mode& mode : test_support::openat2_modes()) {
     SCOPED_TRACE(mode.label);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.label);

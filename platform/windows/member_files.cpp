@@ -1,6 +1,7 @@
 // Member files on Windows: which components of a member name Windows
 // reserves (drives, streams, dots and spaces, devices), and the file created
-// for a member, with no directory of its name a symbolic link or junction.
+// for a member, its missing directories made and none of them a symbolic
+// link or junction.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -72,16 +73,26 @@ namespace {
 
 // What the directories of a member's name are.
 enum class DirectoryOutcome {
-  kReal,         // each a real directory, or the name has none
+  kReal,         // each a real directory, made if it was missing, or the name has none
   kThroughLink,  // one is a symbolic link or a junction, which could lead anywhere
-  kMissing,      // one is missing or no directory, or the name is too long
+  kCannotMake,   // one is no directory or cannot be made, or the name is too long
 };
 
-// Checks each directory of the name, the name up to each separator.
-DirectoryOutcome check_member_directories(const char* name) {
+// Makes the directory `path`. The one call that makes a member's
+// directories, in the file functions' ANSI form like the rest of this file.
+// Returns false when there is none of that name afterwards.
+bool make_directory(const char* path) {
+  return CreateDirectoryA(path, nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// Checks each directory of the name, the name up to each separator, and
+// makes those that are missing, each inside the one before it; what the
+// name holds afterwards is checked again, so that a link put there
+// meanwhile is still refused.
+DirectoryOutcome make_member_directories(const char* name) {
   char prefix[MAX_PATH];
   if (std::strlen(name) >= sizeof prefix) {
-    return DirectoryOutcome::kMissing;
+    return DirectoryOutcome::kCannotMake;
   }
   ComponentWalk walk = walk_components(name);
   NameComponent component{};
@@ -89,20 +100,43 @@ DirectoryOutcome check_member_directories(const char* name) {
     const auto prefix_length = static_cast<std::size_t>(component.text + component.length - name);
     std::memcpy(prefix, name, prefix_length);
     prefix[prefix_length] = '\0';
-    const DWORD attributes = GetFileAttributesA(prefix);
+    DWORD attributes = GetFileAttributesA(prefix);
+    if (attributes == kNoAttributes && make_directory(prefix)) {
+      attributes = GetFileAttributesA(prefix);
+    }
     if (is_reparse_point(attributes)) {
       return DirectoryOutcome::kThroughLink;
     }
     if (attributes == kNoAttributes || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return DirectoryOutcome::kMissing;
+      return DirectoryOutcome::kCannotMake;
     }
   }
   return DirectoryOutcome::kReal;
 }
 
-HANDLE create_new(const char* name) {
-  return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+// Not a result of create_member_file(): what stood at the name changed
+// between two calls (it went, or a new one took it), so look again.
+constexpr int kNameChanged = 1;
+
+// Creates the file `name`, which must not exist. Returns kMemberCreated,
+// kNameChanged when something has the name, or kMemberCannotCreate.
+int create_new(const char* name, HANDLE* handle) {
+  *handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (*handle != INVALID_HANDLE_VALUE) {
+    return kMemberCreated;
+  }
+  return GetLastError() == ERROR_FILE_EXISTS ? kNameChanged : kMemberCannotCreate;
+}
+
+// Removes the name (a file, or the link of a directory) and creates the
+// member's file anew there, so that it is not written through what the name
+// was. Returns what create_new() does.
+int create_anew(const char* name, HANDLE* handle) {
+  if (DeleteFileA(name) == FALSE && RemoveDirectoryA(name) == FALSE) {
+    return kMemberCannotCreate;
+  }
+  return create_new(name, handle);
 }
 
 // A link of the member's name is replaced, not followed, unless it leads to
@@ -112,11 +146,32 @@ int replace_link(const char* name, const FileIdentity* archive, HANDLE* handle) 
   if (archive != nullptr && path_identity(name, &target) && same_file(target, *archive)) {
     return kMemberIsArchive;
   }
-  if (DeleteFileA(name) == FALSE && RemoveDirectoryA(name) == FALSE) {
-    return kMemberCannotCreate;
+  return create_anew(name, handle);
+}
+
+// What becomes of an existing file of the member's name, opened as `existing`.
+enum class ExistingFile {
+  kTruncate,   // a file of this one name: truncated in place
+  kReplace,    // a file of more names (hard links): the member takes this one alone
+  kIsArchive,  // the archive being read
+  kRefuse,     // a device or a pipe, which is not ours to write into
+};
+
+ExistingFile judge_existing(HANDLE existing, const FileIdentity* archive) {
+  FileIdentity identity{};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!handle_identity(existing, &identity)) {
+    return ExistingFile::kRefuse;
   }
-  *handle = create_new(name);
-  return *handle != INVALID_HANDLE_VALUE ? kMemberCreated : kMemberCannotCreate;
+  if (archive != nullptr && same_file(identity, *archive)) {
+    return ExistingFile::kIsArchive;
+  }
+  if (GetFileType(existing) != FILE_TYPE_DISK ||
+      GetFileInformationByHandle(existing, &info) == FALSE) {
+    return ExistingFile::kRefuse;
+  }
+  // Writing into a file of several names would change what the others hold.
+  return info.nNumberOfLinks > 1 ? ExistingFile::kReplace : ExistingFile::kTruncate;
 }
 
 // An existing file of the member's name: opened without truncating, so that
@@ -130,47 +185,54 @@ int reuse_existing(const char* name, const FileIdentity* archive, HANDLE* handle
   const HANDLE existing = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
-    return kMemberCannotCreate;
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? kNameChanged : kMemberCannotCreate;
   }
-  FileIdentity identity{};
-  int result = kMemberCreated;
-  if (!handle_identity(existing, &identity)) {
-    result = kMemberCannotCreate;
-  } else if (archive != nullptr && same_file(identity, *archive)) {
-    result = kMemberIsArchive;
-  } else if (GetFileType(existing) != FILE_TYPE_DISK || SetEndOfFile(existing) == FALSE) {
-    result = kMemberCannotCreate;  // devices and pipes are not ours to write into
+  const ExistingFile verdict = judge_existing(existing, archive);
+  if (verdict == ExistingFile::kTruncate && SetEndOfFile(existing) != FALSE) {
+    *handle = existing;
+    return kMemberCreated;
   }
-  if (result != kMemberCreated) {
-    CloseHandle(existing);
-    return result;
+  CloseHandle(existing);
+  switch (verdict) {
+    case ExistingFile::kReplace:
+      return create_anew(name, handle);
+    case ExistingFile::kIsArchive:
+      return kMemberIsArchive;
+    default:
+      return kMemberCannotCreate;
   }
-  *handle = existing;
-  return kMemberCreated;
+}
+
+// The common case, a name that does not exist yet, needs no identity check.
+// What stands at the name may change hands between the calls (another
+// process at work in the folder): it is looked at once more, and then the
+// member is given up.
+int create_or_reuse(const char* name, const FileIdentity* archive, HANDLE* handle) {
+  int result = kNameChanged;
+  for (int attempt = 0; attempt < 2 && result == kNameChanged; ++attempt) {
+    result = create_new(name, handle);
+    if (result == kNameChanged) {
+      result = reuse_existing(name, archive, handle);
+    }
+  }
+  return result == kNameChanged ? kMemberCannotCreate : result;
 }
 
 }  // namespace
 
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
-  switch (check_member_directories(name)) {
+  switch (make_member_directories(name)) {
     case DirectoryOutcome::kReal:
       break;
     case DirectoryOutcome::kThroughLink:
       return kMemberThroughLink;
-    case DirectoryOutcome::kMissing:
+    case DirectoryOutcome::kCannotMake:
       return kMemberCannotCreate;
   }
-  // The common case, a name that does not exist yet, needs no identity check.
-  HANDLE handle = create_new(name);
-  int result = kMemberCreated;
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_EXISTS) {
-      return kMemberCannotCreate;
-    }
-    result = reuse_existing(name, archive, &handle);
-    if (result != kMemberCreated) {
-      return result;
-    }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const int result = create_or_reuse(name, archive, &handle);
+  if (result != kMemberCreated) {
+    return result;
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);  // a device name such as NUL or CON

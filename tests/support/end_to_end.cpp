@@ -108,6 +108,31 @@ Tree tree_of(const std::string& dir) {
   return tree;
 }
 
+void make_node(const std::string& path, const Node& node) {
+  switch (node.kind) {
+    case Node::Kind::kFile:
+      write_file(path, node.bytes);
+      break;
+    case Node::Kind::kDirectory:
+      make_dir(path);
+      break;
+    case Node::Kind::kLink:
+      make_link(node.bytes, path);
+      break;
+    case Node::Kind::kPipe:
+      ASSERT_EQ(0, mkfifo(path.c_str(), 0666)) << path;
+      break;
+    case Node::Kind::kOther:
+      FAIL() << "no such thing to make";
+  }
+}
+
+void make_tree(const std::string& root, const Tree& tree) {
+  for (const auto& entry : tree) {
+    make_node(root + "/" + entry.first, entry.second);
+  }
+}
+
 namespace {
 
 std::vector<char*> pointers_to(std::vector<std::string>* strings) {
@@ -298,6 +323,12 @@ RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
     options.command = {ZORARC_PACK_BINARY};
   }
   return run_zorarc(args, cwd, options);
+}
+
+const std::vector<Openat2Mode>& openat2_modes() {
+  static const std::vector<Openat2Mode> modes = {
+      {"openat2", 0}, {"openat2 missing (ENOSYS)", ENOSYS}, {"openat2 filtered (EPERM)", EPERM}};
+  return modes;
 }
 
 const std::vector<std::string>& console_locales() {

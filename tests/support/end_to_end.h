@@ -87,6 +87,13 @@ void PrintTo(const Node& node, std::ostream* out);
 using Tree = std::map<std::string, Node>;
 Tree tree_of(const std::string& dir);
 
+// Makes `node` at `path`: a file, a directory, a link or a named pipe; what
+// cannot be made fails the test.
+void make_node(const std::string& path, const Node& node);
+
+// Makes every node of `tree` below `root`, parents first (the map's order).
+void make_tree(const std::string& root, const Tree& tree);
+
 // ---- Running the tools -------------------------------------------------------
 
 struct RunOptions {
@@ -118,6 +125,16 @@ struct RunOptions {
   // filter does).
   int openat2_errno = 0;
 };
+
+// The ways zorarc opens a member's directory, which must agree: the
+// kernel's openat2, and the walk a component at a time that stands in
+// where it fails (ENOSYS on an older kernel, EPERM under a container's
+// filter). For RunOptions::openat2_errno.
+struct Openat2Mode {
+  const char* label;
+  int openat2_errno;
+};
+const std::vector<Openat2Mode>& openat2_modes();
 
 // Exit status -1 as the shell sees it.
 constexpr int kExitFailed = 255;

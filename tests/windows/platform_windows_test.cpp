@@ -84,9 +84,15 @@ TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
     EXPECT_TRUE(close_member_file(&file));
     EXPECT_EQ("3456", read_file(dir.file(name)));
   }
+  // Missing folders are made, with either separator; a file in the way of
+  // one is not.
   MemberFile file{};
+  ASSERT_EQ(kMemberCreated,
+            create_member_file(dir.file("made\\deeper/X.TXT").c_str(), &identity, &file));
+  EXPECT_TRUE(close_member_file(&file));
+  EXPECT_EQ("", read_file(dir.file("made/deeper/X.TXT")));
   EXPECT_EQ(kMemberCannotCreate,
-            create_member_file(dir.file("missing/X.TXT").c_str(), &identity, &file));
+            create_member_file(dir.file("OLD.TXT/X.TXT").c_str(), &identity, &file));
 }
 
 TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {

@@ -3,8 +3,9 @@
 // console): the messages as Shift_JIS bytes through a text stream (CR LF, with the progress
 // lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
 // names, the archive's own name in another letter case, and the
-// surroundings that Windows has too: links of directories, a list name in
-// the way, control bytes in names.
+// surroundings that Windows has too: links of directories, folders to make,
+// hard links at a member's name, a list name in the way, control bytes in
+// names.
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
@@ -92,9 +93,9 @@ TEST_F(WineTest, FailureMessages) {
       {"numbers not in the archive",
        {"GOOD.ARC", "BAD.lst"},
        says().unknown_numbers(2) + says().extract_summary(0)},
-      {"member cannot be created",
-       {"NODIR.ARC", "*"},
-       says().cannot_create("NODIR\\A.TXT") + says().extract_summary(0)},
+      {"member cannot be created: a file where its folder would be",
+       {"INWAY.ARC", "*"},
+       says().cannot_create("INWAY\\A.TXT") + says().extract_summary(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -105,7 +106,8 @@ TEST_F(WineTest, FailureMessages) {
     write_file(dir.file("BLOCKED.lst/EARLIER"), "left as it was");
     ASSERT_EQ(0, mkdir(dir.file("DIR.ARC").c_str(), 0755));
     write_file(dir.file("BAD.lst"), "2\tX\r\n-1\tY\r\n");
-    write_file(dir.file("NODIR.ARC"), packed_layout({{"NODIR\\A.TXT", "x"}, {"B.TXT", "y"}}));
+    write_file(dir.file("INWAY"), "a file");
+    write_file(dir.file("INWAY.ARC"), packed_layout({{"INWAY\\A.TXT", "x"}, {"B.TXT", "y"}}));
     const Tree before = tree_of(dir.path());
     const WineRun run = run_wine(c.args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
@@ -321,6 +323,112 @@ TEST_F(WineTest, MembersThroughDirectoryLinksAreRefused) {
                   {"work/sub", dir_node()},
                   {"work/sub/victim", file_node("good")}}),
             tree_of(top.path()));
+}
+
+// The folders of a member's name that are missing are made, one by one,
+// with either separator; they get no line and are not counted. A file in
+// their way stops the extraction, and a link in their way is refused with
+// nothing made through it.
+TEST_F(WineTest, MissingFoldersAreMade) {
+  struct Row {
+    const char* label;
+    std::vector<Member> members;
+    Tree before;  // from the sandbox root, besides work/ and work/D.ARC
+    std::string body;
+    int status;
+    Tree after;  // what the run adds
+  };
+  const Row rows[] = {
+      {"one level",
+       {{"sub\\A.TXT", "a"}},
+       {},
+       says().extracting("sub\\A.TXT", 0, 1) + says().done() + says().extract_summary(1),
+       0,
+       {{"work/sub", dir_node()}, {"work/sub/A.TXT", file_node("a")}}},
+      {"two levels, either separator",
+       {{"sub\\deeper\\B", "b"}, {"sub/deeper/C", "c"}},
+       {},
+       says().extracting("sub\\deeper\\B", 0, 2) + says().done() +
+           says().extracting("sub/deeper/C", 1, 2) + says().done() + says().extract_summary(2),
+       0,
+       {{"work/sub", dir_node()},
+        {"work/sub/deeper", dir_node()},
+        {"work/sub/deeper/B", file_node("b")},
+        {"work/sub/deeper/C", file_node("c")}}},
+      {"an existing folder",
+       {{"SUB\\new\\X", "x"}},
+       {{"work/SUB", dir_node()}},
+       says().extracting("SUB\\new\\X", 0, 1) + says().done() + says().extract_summary(1),
+       0,
+       {{"work/SUB/new", dir_node()}, {"work/SUB/new/X", file_node("x")}}},
+      {"a file in the way: later members are not tried",
+       {{"F\\X.TXT", "x"}, {"C.TXT", "c"}},
+       {{"work/F", file_node("a file")}},
+       says().cannot_create("F\\X.TXT") + says().extract_summary(0),
+       kExitFailed,
+       {}},
+      {"a link in the way: nothing made beyond it",
+       {{"rel\\made\\x", "bad"}, {"OK.TXT", "ok"}},
+       {{"outside", dir_node()}, {"work/rel", link_node("../outside")}},
+       says().unsafe_name("rel\\made\\x") + says().extracting("OK.TXT", 1, 2) + says().done() +
+           says().extract_summary(1),
+       kExitFailed,
+       {{"work/OK.TXT", file_node("ok")}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    TempDir top;
+    ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
+    test_support::make_tree(top.path(), row.before);
+    const std::string archive = packed_layout(row.members);
+    write_file(top.file("work/D.ARC"), archive);
+    const WineRun run = run_wine({"D.ARC", "*"}, top.file("work"));
+    EXPECT_EQ(row.status, run.status);
+    EXPECT_EQ(says().header() + row.body, run.out);
+    Tree expected = row.before;
+    expected.insert(row.after.begin(), row.after.end());
+    expected["work"] = dir_node();
+    expected["work/D.ARC"] = file_node(archive);
+    EXPECT_EQ(expected, tree_of(top.path()));
+  }
+}
+
+// A file of several names at a member's name (nNumberOfLinks above 1) is
+// replaced by a new file, so that its other names, here one outside the
+// current folder, keep their bytes; a file of one name is truncated in
+// place.
+TEST_F(WineTest, AFileOfSeveralNamesIsReplacedNotWrittenThrough) {
+  TempDir top;
+  ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
+  const std::string kept = "a backup of more bytes than the member";
+  write_file(top.file("backup.txt"), kept);
+  ASSERT_EQ(0, link(top.file("backup.txt").c_str(), top.file("work/README.TXT").c_str()));
+  write_file(top.file("work/ONE.TXT"), kept);
+  struct stat shared {};
+  struct stat single {};
+  ASSERT_EQ(0, stat(top.file("backup.txt").c_str(), &shared));
+  ASSERT_EQ(0, stat(top.file("work/ONE.TXT").c_str(), &single));
+  const std::string archive = packed_layout({{"README.TXT", "member"}, {"ONE.TXT", "one"}});
+  write_file(top.file("work/D.ARC"), archive);
+  const WineRun run = run_wine({"D.ARC", "*"}, top.file("work"));
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says().header() + says().extracting("README.TXT", 0, 2) + says().done() +
+                says().extracting("ONE.TXT", 1, 2) + says().done() + says().extract_summary(2),
+            run.out);
+  EXPECT_EQ((Tree{{"backup.txt", file_node(kept)},
+                  {"work", dir_node()},
+                  {"work/D.ARC", file_node(archive)},
+                  {"work/ONE.TXT", file_node("one")},
+                  {"work/README.TXT", file_node("member")}}),
+            tree_of(top.path()));
+  struct stat after {};
+  ASSERT_EQ(0, stat(top.file("backup.txt").c_str(), &after));
+  EXPECT_EQ(shared.st_ino, after.st_ino);
+  EXPECT_EQ(1U, after.st_nlink);
+  ASSERT_EQ(0, stat(top.file("work/README.TXT").c_str(), &after));
+  EXPECT_NE(shared.st_ino, after.st_ino);
+  ASSERT_EQ(0, stat(top.file("work/ONE.TXT").c_str(), &after));
+  EXPECT_EQ(single.st_ino, after.st_ino);
 }
 
 TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
