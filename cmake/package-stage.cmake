@@ -7,7 +7,7 @@ set(stage "${CPACK_TEMPORARY_DIRECTORY}")
 set(source "${CPACK_ZORARC_SOURCE_DIR}")
 
 # gzip -9n: the best compression and no name or time stamp in the header,
-# as Debian wants for manual pages and changelogs.
+# as Debian wants for manual pages, changelogs and documents.
 function(gzip_best file)
   execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -81,6 +81,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   configure_file("${source}/packaging/debian/copyright" "${doc}/copyright" COPYONLY)
   configure_file("${source}/packaging/debian/changelog" "${doc}/changelog" COPYONLY)
   gzip_best("${doc}/changelog")
+  configure_file("${source}/README.md" "${doc}/README.md" COPYONLY)
+  gzip_best("${doc}/README.md")
   if(EXISTS "${source}/packaging/debian/lintian-overrides")
     set(overrides "${usr}/share/lintian/overrides")
     file(MAKE_DIRECTORY "${overrides}")

@@ -16,11 +16,13 @@ set(CPACK_PACKAGE_VENDOR "zorarc contributors")
 set(ZORARC_MAINTAINER "zorarc contributors <zorarc@example.org>" CACHE STRING
   "The Maintainer of the .deb; packaging/debian/changelog names the same")
 set(CPACK_PACKAGE_CONTACT "${ZORARC_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list and extract the members of .arc archives")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list, extract and pack .arc archives")
 set(CPACK_PACKAGE_DESCRIPTION
   "zorarc reads the directory of an .arc archive and writes a list file of its
 entries; the entries that the list file names, after editing, are then
 extracted into the current directory. Names never escape that directory.
+zorarc-pack puts files back into an archive, in the order given or in the
+order of such a list file.
 The messages are Japanese, printed in Shift_JIS or, in a UTF-8 locale, in
 UTF-8.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")

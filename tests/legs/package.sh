@@ -63,6 +63,7 @@ dpkg-deb -c "$deb" | tee "$scratch/deb.list"
   done
   echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/copyright"
   echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/changelog.gz"
+  echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/README.md.gz"
   [ -f "$ZORARC_ROOT/packaging/debian/lintian-overrides" ] &&
     echo "-rw-r--r-- root/root ./usr/share/lintian/overrides/zorarc"
 } >"$scratch/deb.expected"
@@ -73,6 +74,8 @@ awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' "$scratch/deb.list"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+zcat "$root/usr/share/doc/zorarc/README.md.gz" | cmp - "$ZORARC_ROOT/README.md" ||
+  fail "README.md.gz is not the README"
 for program in "${programs[@]}"; do
   binary="$root/usr/bin/$program"
   file -b "$binary" | grep -q ', stripped' || fail "$program is not stripped"
