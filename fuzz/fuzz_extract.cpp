@@ -10,9 +10,10 @@
 // Links are planted in the work directory before each run, for names to
 // meet: directory links out of it (relative and absolute), one to a
 // directory inside it, a dangling one, and one to a file outside that a
-// member's name ends in. None may be written through: a member never lands
-// outside, not even through the link that points inside, and what the links
-// point to stays as it was.
+// member's name ends in; and a hard link to that file. None may be written
+// through: a member never lands
+// outside, not even through the link that points inside, no directory is
+// made through one, and what the links point to stays as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ constexpr char kArchiveName[] = "a.arc";
 constexpr char kInsideDir[] = "d";
 constexpr char kOutsideFile[] = "target";
 constexpr char kOutsideBytes[] = "outside, never to be written";
+// A second name of the file outside, in the work directory.
+constexpr char kHardLink[] = "hard";
 
 struct PlantedLink {
   const char* name;
@@ -124,6 +127,15 @@ void plant_links() {
   for (const PlantedLink& link : g_links) {
     FUZZ_CHECK(symlink(link.target.c_str(), (g_work + "/" + link.name).c_str()) == 0);
   }
+  FUZZ_CHECK(link((g_scratch + "/" + kOutsideFile).c_str(), (g_work + "/" + kHardLink).c_str()) ==
+             0);
+}
+
+// Whether `status` is that of the file outside.
+bool is_outside_file(const struct stat& status) {
+  struct stat outside {};
+  FUZZ_CHECK(stat((g_scratch + "/" + kOutsideFile).c_str(), &outside) == 0);
+  return status.st_dev == outside.st_dev && status.st_ino == outside.st_ino;
 }
 
 const PlantedLink* planted_link(const std::string& name) {
@@ -168,42 +180,80 @@ bool written_by_entry(const std::string& bytes, const std::vector<std::string>& 
   return false;
 }
 
-// Every file of the directory inside is the output of a selected entry
-// named "d/<file>" (never of one that went through a link).
-void check_inside_directory(const std::string& archive, const std::vector<EntryCopy>& selected) {
-  const std::string dir = g_work + "/" + kInsideDir;
-  struct stat status {};
-  FUZZ_CHECK(lstat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+// Whether the directory whose components are `parts` is one that a
+// selected entry's name passes through, for extraction to make.
+bool directory_of_entry(const std::vector<std::string>& parts,
+                        const std::vector<EntryCopy>& selected) {
+  for (const EntryCopy& entry : selected) {
+    const std::vector<std::string> entry_parts = components(entry.name);
+    if (entry_parts.size() > parts.size() &&
+        std::equal(parts.begin(), parts.end(), entry_parts.begin())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Everything below `dir`, whose components from the work directory are
+// `parts`, is the output of a selected entry of that name or a directory
+// that a selected entry's name passes through (never of one that went
+// through a link); there are no links. All of it is removed, `dir` itself
+// not.
+void check_made_tree(const std::string& dir, const std::vector<std::string>& parts,
+                     const std::string& archive, const std::vector<EntryCopy>& selected) {
   for (const std::string& file : list_dir(dir)) {
     const std::string path = dir + "/" + file;
-    FUZZ_CHECK(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
-    FUZZ_CHECK(
-        written_by_entry(fuzz_support::read_bytes(path), {kInsideDir, file}, archive, selected));
+    std::vector<std::string> file_parts = parts;
+    file_parts.push_back(file);
+    struct stat status {};
+    FUZZ_CHECK(lstat(path.c_str(), &status) == 0);
+    if (S_ISDIR(status.st_mode)) {
+      FUZZ_CHECK(directory_of_entry(file_parts, selected));
+      check_made_tree(path, file_parts, archive, selected);
+      FUZZ_CHECK(rmdir(path.c_str()) == 0);
+      continue;
+    }
+    FUZZ_CHECK(S_ISREG(status.st_mode));
+    FUZZ_CHECK(written_by_entry(fuzz_support::read_bytes(path), file_parts, archive, selected));
     FUZZ_CHECK(unlink(path.c_str()) == 0);
   }
 }
 
 // Every file in the work directory is the archive, untouched, a planted link
-// as it was, or the output of a selected entry whose name leads there,
-// holding that member's bytes or the first of them (a link of that name is
-// replaced, not followed). The outputs and the links are removed.
+// as it was, the output of a selected entry whose name leads there, holding
+// that member's bytes or the first of them (a link of that name is
+// replaced, not followed, and so is the hard link), or a directory made for the names of selected
+// entries, holding only such outputs and directories. The outputs, the
+// directories made and the links are removed.
 void check_work_directory(const std::string& archive, const std::vector<EntryCopy>& selected) {
   const std::string work_prefix = g_work + "/";
-  check_inside_directory(archive, selected);
   for (const std::string& file : list_dir(g_work)) {
     const std::string path = work_prefix + file;
-    if (file == kInsideDir) {
-      continue;
-    }
     struct stat status {};
     FUZZ_CHECK(lstat(path.c_str(), &status) == 0);
+    if (file == kInsideDir) {
+      FUZZ_CHECK(S_ISDIR(status.st_mode));
+      check_made_tree(path, {file}, archive, selected);
+      continue;
+    }
     const PlantedLink* link = planted_link(file);
     if (link != nullptr && S_ISLNK(status.st_mode)) {
       FUZZ_CHECK(still_planted(path, *link));
       FUZZ_CHECK(unlink(path.c_str()) == 0);
       continue;
     }
+    if (S_ISDIR(status.st_mode)) {
+      FUZZ_CHECK(link == nullptr && directory_of_entry({file}, selected));
+      check_made_tree(path, {file}, archive, selected);
+      FUZZ_CHECK(rmdir(path.c_str()) == 0);
+      continue;
+    }
     FUZZ_CHECK(S_ISREG(status.st_mode));
+    if (file == kHardLink && is_outside_file(status)) {
+      FUZZ_CHECK(unlink(path.c_str()) == 0);
+      continue;
+    }
+    FUZZ_CHECK(!is_outside_file(status));
     const std::string bytes = fuzz_support::read_bytes(path);
     if (file == kArchiveName) {
       FUZZ_CHECK(bytes == archive);
@@ -286,8 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : g_reported_unsafe) {
       FUZZ_CHECK(climbs_out(name) || passes_through_link(name));
     }
-    // Zorarc makes no directories, so a planted link stays a link or
-    // becomes a file: no name below it can be written.
+    // A planted link stays a link or becomes a file, never a directory
+    // (one is made only where nothing has the name): no name below it can
+    // be written.
     for (const std::string& name : g_completed) {
       FUZZ_CHECK(!passes_through_link(name));
     }

@@ -137,7 +137,8 @@ std::string extract_input(const std::string& list, const std::string& archive) {
   return std::string(1, static_cast<char>(list.size() * 2)) + list + archive;
 }
 
-// Names that meet the links fuzz_extract plants in its work directory.
+// Names that meet the links fuzz_extract plants in its work directory, and
+// names whose directories extraction makes.
 std::vector<Seed> link_seeds() {
   return {
       {"link-out-relative", packed_layout({{"up/x", "x"}, {"OK", "y"}})},
@@ -147,6 +148,9 @@ std::vector<Seed> link_seeds() {
       {"link-dangling", packed_layout({{"gone", "x"}, {"gone/x", "y"}})},
       {"link-last", packed_layout({{"last", "replaced"}, {"last/x", "y"}})},
       {"link-names-alone", packed_layout({{"up", "1"}, {"abs", "2"}, {"in", "3"}, {"d", "4"}})},
+      {"link-hard", packed_layout({{"hard", "replaced"}, {"hard/x", "y"}})},
+      {"made-directories",
+       packed_layout({{"m/n/x", "x"}, {"m/y", "y"}, {"d/m/z", "z"}, {"m/y/q", "q"}})},
   };
 }
 

@@ -37,6 +37,11 @@ const char* last_component(const char* path) {
   return last;
 }
 
+bool names_no_file(const char* name) {
+  const char* leaf = last_component(name);
+  return leaf[0] == '\0' || (leaf[0] == '.' && leaf[1] == '\0');
+}
+
 bool is_unsafe_member_name(const char* name) {
   // A leading separator is the root (on Windows, two make a UNC or device
   // path such as \\server\share or \\.\device).

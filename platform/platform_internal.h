@@ -114,4 +114,9 @@ bool next_component(ComponentWalk* walk, NameComponent* component);
 // at `path` itself when it has none.
 const char* last_component(const char* path);
 
+// Whether the last component of a member's name is empty or ".", so that
+// the name stands for a directory and no file can be made of it: refused
+// before any directory of the name is made.
+bool names_no_file(const char* name);
+
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

@@ -115,4 +115,30 @@ TEST(MemberName, ComponentWalk) {
   }
 }
 
+struct NoFileCase {
+  std::string name;
+  bool on_posix;
+  bool on_windows;
+};
+
+// A name whose last component is empty or "." stands for a directory: no
+// file can be made of it, so none of its directories is made either.
+TEST(MemberName, NamesThatStandForADirectory) {
+  const std::string kHyo = "\x95\x5C";
+  const NoFileCase cases[] = {
+      {"", true, true},          {".", true, true},
+      {"a/", true, true},        {"a/.", true, true},
+      {"a\\", false, true},      {"a\\.", false, true},
+      {"A.TXT", false, false},   {"a/b", false, false},
+      {"./a", false, false},     {"a/.x", false, false},
+      {"a/x.", false, false},    {kHyo, false, false},  // its trail byte is no separator
+      {kHyo + "/.", true, true},
+  };
+  for (const NoFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test_support::on_windows() ? c.on_windows : c.on_posix,
+              names_no_file(c.name.c_str()));
+  }
+}
+
 }  // namespace

@@ -251,10 +251,10 @@ DirectoryOutcome open_directory_part(const char* name, std::size_t dir_length, i
 }  // namespace
 
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
-  const char* leaf = last_component(name);
-  if (leaf[0] == '\0') {
+  if (names_no_file(name)) {
     return kMemberCannotCreate;
   }
+  const char* leaf = last_component(name);
   int dir_fd = AT_FDCWD;
   if (leaf != name) {
     // The directory part ends at the separator before the last component.

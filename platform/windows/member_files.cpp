@@ -221,6 +221,9 @@ int create_or_reuse(const char* name, const FileIdentity* archive, HANDLE* handl
 }  // namespace
 
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
+  if (names_no_file(name)) {
+    return kMemberCannotCreate;
+  }
   switch (make_member_directories(name)) {
     case DirectoryOutcome::kReal:
       break;
