@@ -1,8 +1,8 @@
 // zorarc.exe end to end under Wine, its standard output a pipe as in a
 // script on a Japanese Windows system (wine_console_test.cpp shows it in a
-// console): the messages as Shift_JIS bytes through a text stream (CR LF, with the progress
-// lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
-// names, the archive's own name in another letter case, and the
+// console): --help and --version, the messages as Shift_JIS bytes through a text stream (CR LF,
+// with the progress lines' lone CR), CR LF list files and those with a byte-order mark, names
+// holding 表 (0x95 0x5C), unsafe names, the archive's own name in another letter case, and the
 // surroundings that Windows has too: links of directories, a list name in
 // the way, control bytes in names.
 //
@@ -69,6 +69,28 @@ TEST_F(WineTest, Usage) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(says().header() + says().usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+// --help and -h alone are the usage, --version names the release: a line
+// of its own, CR LF as every line to a pipe.
+TEST_F(WineTest, HelpAndVersion) {
+  struct Case {
+    Names args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, says().header() + says().usage()},
+      {{"-h"}, says().header() + says().usage()},
+      {{"--version"}, says().header() + says().release_line("zorarc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    const WineRun run = run_wine(c.args, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+  }
 }
 
 TEST_F(WineTest, FailureMessages) {
@@ -174,6 +196,50 @@ TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
               run.out);
     EXPECT_EQ((std::vector<std::string>{"A.TXT", "C.TXT", "SEL.lst", "X.ARC"}),
               list_dir(dir.path()));
+  }
+}
+
+// Notepad's "UTF-8 with BOM" puts EF BB BF before the first line: it is
+// skipped there, and lines count from the first after it.
+TEST_F(WineTest, ListWithAByteOrderMark) {
+  const std::string archive =
+      packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
+  const std::string extract_a = says().extracting("A.TXT", 0, 3) + says().done();
+  const std::string extract_c = says().extracting("C.TXT", 2, 3) + says().done();
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string body;
+    int status;
+    Names extracted;
+  };
+  const Case cases[] = {
+      {"CR LF lines",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\r\n2\tC.TXT\r\n",
+       extract_a + extract_c + says().extract_summary(2),
+       0,
+       {"A.TXT", "C.TXT"}},
+      {"a line that is no pair, counted from the first",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\r\nx\r\n",
+       says().list_read_stopped("SEL.lst", 2) + extract_a + says().extract_summary(1),
+       kExitFailed,
+       {"A.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("X.ARC"), archive);
+    write_file(dir.file("SEL.lst"), c.list);
+    const WineRun run = run_wine({"X.ARC", "SEL.lst"}, dir.path());
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(says().header() + c.body, run.out);
+    Tree expected = {{"X.ARC", file_node(archive)}, {"SEL.lst", file_node(c.list)}};
+    for (const std::string& name : c.extracted) {
+      expected[name] = file_node(name == "A.TXT" ? "alpha" : "gamma");
+    }
+    EXPECT_EQ(expected, tree_of(dir.path()));
   }
 }
 
