@@ -45,6 +45,7 @@ const std::vector<Member>& members() {
 // The members of `numbers`, in that order.
 std::vector<Member> members_of(const std::vector<int>& numbers) {
   std::vector<Member> chosen;
+  chosen.reserve(numbers.size());
   for (const int number : numbers) {
     chosen.push_back(members()[static_cast<std::size_t>(number)]);
   }

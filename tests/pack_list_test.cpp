@@ -153,7 +153,7 @@ TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
        "0\tA\n",
        1},
       {"a byte-order mark cut short", "\xEF\xBB\n0\tA\n", 1},
-      {"a UTF-16 byte-order mark", "\xFF\xFE\x30\x00", 1},
+      {"a UTF-16 byte-order mark", std::string("\xFF\xFE\x30\x00", 4), 1},
       {"a line too long after good ones", "0\tA\n\n1\t" + std::string(1100, 'n') + "\n", 3},
       {"a line far too long, with no line end", std::string(300000, 'n'), 1},
       {"NULs without end, as a device gives them", std::string(5000, '\0'), 1},
@@ -190,8 +190,10 @@ TEST(ParsePackList, LongestLine) {
       SCOPED_TRACE(std::to_string(c.length) + " bytes, line end " +
                    testing::PrintToString(std::string(c.line_end)) +
                    (before.empty() ? "" : ", after a byte-order mark"));
-      const Parsed parsed = parse(before + (last ? "1\tB\n" : "") + "0\t" + name + c.line_end +
-                                  (last ? "" : "1\tB\n"));
+      std::string text = before;
+      text.append(last ? "1\tB\n" : "").append("0\t").append(name).append(c.line_end);
+      text.append(last ? "" : "1\tB\n");
+      const Parsed parsed = parse(text);
       if (c.read) {
         ASSERT_EQ(PackListResult::kRead, parsed.result);
         EXPECT_EQ((Lines{{0, name}, {1, "B"}}), parsed.lines);
@@ -241,7 +243,7 @@ std::string lines_of_length(std::size_t length, const std::string& line_end, Lin
     const std::string head = std::to_string(i) + "\t";
     const std::size_t left = length - text.size() - head.size() - line_end.size();
     const std::string name(left > 1000 ? 500 : left, static_cast<char>('a' + i % 26));
-    text += head + name + line_end;
+    text.append(head).append(name).append(line_end);
     lines->emplace_back(i, name);
     if (left <= 1000) {
       return text;
