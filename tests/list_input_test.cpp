@@ -54,6 +54,18 @@ std::vector<Member> members_of(const std::vector<int>& numbers) {
 
 const char kBom[] = "\xEF\xBB\xBF";
 
+// What a run of either program starts from: T.ARC for zorarc, the
+// members' files for zorarc-pack.
+void plant(const Sandbox& box, bool packer) {
+  if (!packer) {
+    write_file(box.file("T.ARC"), packed_layout(members()));
+    return;
+  }
+  for (const Member& member : members()) {
+    write_file(box.file(member.name), member.data);
+  }
+}
+
 // One run of either program on a list, and all it must leave.
 struct ListCase {
   const char* label;
@@ -69,19 +81,13 @@ struct ListCase {
 
 class ListInput : public test_support::EncodingTest {
  protected:
-  // Runs the case in a sandbox of T.ARC (for zorarc) or the members' files
-  // (for zorarc-pack), SEL.lst and the file "-", and checks its output, its
+  // Runs the case in a sandbox planted for its program, with SEL.lst and
+  // the file "-", and checks its output, its
   // status and the whole tree it leaves.
   void check(const ListCase& c) const {
     SCOPED_TRACE(c.label);
     Sandbox box;
-    if (c.packer) {
-      for (const Member& member : members()) {
-        write_file(box.file(member.name), member.data);
-      }
-    } else {
-      write_file(box.file("T.ARC"), packed_layout(members()));
-    }
+    plant(box, c.packer);
     write_file(box.file("SEL.lst"), c.list);
     write_file(box.file("-"), c.list);
     Tree tree = tree_of(box.root());
@@ -305,13 +311,7 @@ TEST_P(ListInput, FifoListWaitsForItsWriter) {
   for (const bool packer : {false, true}) {
     SCOPED_TRACE(packer ? "zorarc-pack" : "zorarc");
     Sandbox box;
-    if (packer) {
-      for (const Member& member : members()) {
-        write_file(box.file(member.name), member.data);
-      }
-    } else {
-      write_file(box.file("T.ARC"), packed_layout(members()));
-    }
+    plant(box, packer);
     ASSERT_EQ(0, mkfifo(box.file("FIFO").c_str(), 0644));
     Tree tree = tree_of(box.root());
     std::thread writer(feed_fifo, box.file("FIFO"), std::string(kBom) + "2\tC.TXT\r\n0 A.TXT\n",

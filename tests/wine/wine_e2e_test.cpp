@@ -1,10 +1,10 @@
 // zorarc.exe end to end under Wine, its standard output a pipe as in a
 // script on a Japanese Windows system (wine_console_test.cpp shows it in a
-// console): --help and --version, the messages as Shift_JIS bytes through a text stream (CR LF,
-// with the progress lines' lone CR), CR LF list files and those with a byte-order mark, names
-// holding 表 (0x95 0x5C), unsafe names, the archive's own name in another letter case, and the
-// surroundings that Windows has too: links of directories, a list name in
-// the way, control bytes in names.
+// console): --help and --version of both programs, the messages as Shift_JIS bytes through a text
+// stream (CR LF, with the progress lines' lone CR), CR LF list files and those with a byte-order
+// mark, names holding 表 (0x95 0x5C), unsafe names, the archive's own name in another letter case,
+// and the surroundings that Windows has too: links of directories, a list name in the way, control
+// bytes in names.
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
@@ -71,22 +71,30 @@ TEST_F(WineTest, Usage) {
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
-// --help and -h alone are the usage, --version names the release: a line
-// of its own, CR LF as every line to a pipe.
-TEST_F(WineTest, HelpAndVersion) {
+// Both programs: --help and -h alone are the usage, --version names the
+// release, a line of its own, CR LF as every line to a pipe.
+TEST_F(WineTest, HelpAndVersionOfBothPrograms) {
   struct Case {
+    const char* exe;
     Names args;
     std::string out;
   };
+  const std::string zorarc_usage = says().header() + says().usage();
+  const std::string pack_usage = says().pack_header() + says().pack_usage();
   const Case cases[] = {
-      {{"--help"}, says().header() + says().usage()},
-      {{"-h"}, says().header() + says().usage()},
-      {{"--version"}, says().header() + says().release_line("zorarc")},
+      {ZORARC_WINDOWS_EXE, {"--help"}, zorarc_usage},
+      {ZORARC_WINDOWS_EXE, {"-h"}, zorarc_usage},
+      {ZORARC_WINDOWS_EXE, {"--version"}, says().header() + says().release_line("zorarc")},
+      {ZORARC_WINDOWS_PACK_EXE, {"--help"}, pack_usage},
+      {ZORARC_WINDOWS_PACK_EXE, {"-h"}, pack_usage},
+      {ZORARC_WINDOWS_PACK_EXE,
+       {"--version"},
+       says().pack_header() + says().release_line("zorarc-pack")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(std::string(c.exe) + " " + c.args[0]);
     TempDir dir;
-    const WineRun run = run_wine(c.args, dir.path());
+    const WineRun run = wine_support::run_under_wine(c.exe, c.args, dir.path());
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(c.out, run.out);
     EXPECT_TRUE(list_dir(dir.path()).empty());
@@ -199,53 +207,9 @@ TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
   }
 }
 
-// Notepad's "UTF-8 with BOM" puts EF BB BF before the first line: it is
-// skipped there, and lines count from the first after it.
-TEST_F(WineTest, ListWithAByteOrderMark) {
-  const std::string archive =
-      packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
-  const std::string extract_a = says().extracting("A.TXT", 0, 3) + says().done();
-  const std::string extract_c = says().extracting("C.TXT", 2, 3) + says().done();
-  struct Case {
-    const char* label;
-    std::string list;
-    std::string body;
-    int status;
-    Names extracted;
-  };
-  const Case cases[] = {
-      {"CR LF lines",
-       "\xEF\xBB\xBF"
-       "0\tA.TXT\r\n2\tC.TXT\r\n",
-       extract_a + extract_c + says().extract_summary(2),
-       0,
-       {"A.TXT", "C.TXT"}},
-      {"a line that is no pair, counted from the first",
-       "\xEF\xBB\xBF"
-       "0\tA.TXT\r\nx\r\n",
-       says().list_read_stopped("SEL.lst", 2) + extract_a + says().extract_summary(1),
-       kExitFailed,
-       {"A.TXT"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    write_file(dir.file("X.ARC"), archive);
-    write_file(dir.file("SEL.lst"), c.list);
-    const WineRun run = run_wine({"X.ARC", "SEL.lst"}, dir.path());
-    EXPECT_EQ(c.status, run.status);
-    EXPECT_EQ(says().header() + c.body, run.out);
-    Tree expected = {{"X.ARC", file_node(archive)}, {"SEL.lst", file_node(c.list)}};
-    for (const std::string& name : c.extracted) {
-      expected[name] = file_node(name == "A.TXT" ? "alpha" : "gamma");
-    }
-    EXPECT_EQ(expected, tree_of(dir.path()));
-  }
-}
-
 // A list that a user may take for one but is not: reading stops, is told,
 // and what was marked before is extracted; blank lines at the end are the
-// normal end.
+// normal end, and a byte-order mark at the start is no token.
 TEST_F(WineTest, ListReadOnlyInPartIsTold) {
   const std::string archive =
       packed_layout({{"A.TXT", "alpha"}, {"B C.TXT", "beta"}, {"D.TXT", "delta"}});
@@ -258,12 +222,20 @@ TEST_F(WineTest, ListReadOnlyInPartIsTold) {
   };
   const std::string extract_a = says().extracting("A.TXT", 0, 3) + says().done();
   const Case cases[] = {
+      // Notepad's "UTF-8 with BOM": the mark before the first line is
+      // skipped, and lines count from the first.
       {"a UTF-8 byte-order mark",
        "\xEF\xBB\xBF"
        "0\tA.TXT\r\n",
-       says().list_read_stopped("SEL.lst", 1) + says().extract_summary(0),
+       extract_a + says().extract_summary(1),
+       0,
+       {{"A.TXT", file_node("alpha")}}},
+      {"a byte-order mark, then a line that is no pair",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\r\nx\r\n",
+       says().list_read_stopped("SEL.lst", 2) + extract_a + says().extract_summary(1),
        kExitFailed,
-       {}},
+       {{"A.TXT", file_node("alpha")}}},
       {"the unedited list with a name holding a space",
        "0\tA.TXT\r\n1\tB C.TXT\r\n2\tD.TXT\r\n",
        says().list_read_stopped("SEL.lst", 2) + extract_a + says().extracting("B C.TXT", 1, 3) +

@@ -1,7 +1,7 @@
 // zorarc-pack.exe end to end under Wine, as on a Japanese Windows console:
-// --help and --version, names holding 表 typed on the command line (UTF-8
-// to Wine, code page 932 to the program, 0x95 0x5C in the archive), CR LF
-// list files and those an editor saves, the round trip with zorarc.exe,
+// names holding 表 typed on the command line (UTF-8 to Wine, code page 932
+// to the program, 0x95 0x5C in the archive), CR LF list files and those an
+// editor saves (--help and --version are in wine_e2e_test.cpp), the round trip with zorarc.exe,
 // and refusals as Shift_JIS CR LF messages.
 #include <sys/stat.h>
 
@@ -15,6 +15,7 @@
 
 namespace {
 
+using test_support::file_node;
 using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::Member;
@@ -47,26 +48,6 @@ TEST_F(WinePack, Usage) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(kSjis.pack_header() + kSjis.pack_usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
-}
-
-TEST_F(WinePack, HelpAndVersion) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  };
-  const Case cases[] = {
-      {{"--help"}, kSjis.pack_header() + kSjis.pack_usage()},
-      {{"-h"}, kSjis.pack_header() + kSjis.pack_usage()},
-      {{"--version"}, kSjis.pack_header() + kSjis.release_line("zorarc-pack")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    TempDir dir;
-    const RunResult run = pack(c.args, dir.path());
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(c.out, run.out);
-    EXPECT_TRUE(list_dir(dir.path()).empty());
-  }
 }
 
 TEST_F(WinePack, NamesHoldingHyoAsTypedAreStoredInShiftJis) {
@@ -107,18 +88,21 @@ TEST_F(WinePack, CrLfListIsPackedInOrderOfItsNumbers) {
 // turned into spaces.
 TEST_F(WinePack, ListAsAnEditorSavesIt) {
   TempDir dir;
+  const std::string list =
+      "\xEF\xBB\xBF"
+      "1    B.BIN  \r\n0 A.TXT\r\n";
   write_file(dir.file("A.TXT"), "alpha");
   write_file(dir.file("B.BIN"), pattern(3000));
-  write_file(dir.file("IN.lst"),
-             "\xEF\xBB\xBF"
-             "1    B.BIN  \r\n0 A.TXT\r\n");
+  write_file(dir.file("IN.lst"), list);
   const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
   const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(kSjis.packed(members), run.out);
-  EXPECT_EQ(packed_layout(members), read_file(dir.file("OUT.ARC")));
-  EXPECT_EQ((std::vector<std::string>{"A.TXT", "B.BIN", "IN.lst", "OUT.ARC"}),
-            list_dir(dir.path()));
+  const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
+                                   {"B.BIN", file_node(pattern(3000))},
+                                   {"IN.lst", file_node(list)},
+                                   {"OUT.ARC", file_node(packed_layout(members))}};
+  EXPECT_EQ(tree, test_support::tree_of(dir.path()));
 }
 
 TEST_F(WinePack, RoundTripWithZorarc) {
