@@ -101,6 +101,25 @@ TEST_F(WineTest, HelpAndVersionOfBothPrograms) {
   }
 }
 
+// The list "-" is standard input, read as bytes: a text-mode stream would
+// end at the 0x1A in the first name, and extract A.TXT alone.
+TEST_F(WineTest, ListFromStandardInputIsReadAsBytes) {
+  const std::string archive =
+      packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
+  TempDir dir;
+  write_file(dir.file("X.ARC"), archive);
+  const WineRun run = wine_support::run_under_wine(ZORARC_WINDOWS_EXE, {"X.ARC", "-"}, dir.path(),
+                                                   "0\tA.TXT\x1A\r\n2\tC.TXT\r\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
+                says().extracting("C.TXT", 2, 3) + says().done() + says().extract_summary(2),
+            run.out);
+  EXPECT_EQ((Tree{{"A.TXT", file_node("alpha")},
+                  {"C.TXT", file_node("gamma")},
+                  {"X.ARC", file_node(archive)}}),
+            tree_of(dir.path()));
+}
+
 TEST_F(WineTest, FailureMessages) {
   const std::string good = packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}});
   struct Case {

@@ -105,6 +105,25 @@ TEST_F(WinePack, ListAsAnEditorSavesIt) {
   EXPECT_EQ(tree, test_support::tree_of(dir.path()));
 }
 
+// "@-" reads the list from standard input, as bytes: CR LF and the mark
+// as in a file.
+TEST_F(WinePack, ListFromStandardInput) {
+  TempDir dir;
+  write_file(dir.file("A.TXT"), "alpha");
+  write_file(dir.file("B.BIN"), pattern(3000));
+  const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
+  const RunResult run =
+      wine_support::run_under_wine(ZORARC_WINDOWS_PACK_EXE, {"OUT.ARC", "@-"}, dir.path(),
+                                   "\xEF\xBB\xBF"
+                                   "1\tB.BIN\r\n0 A.TXT\r\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(kSjis.packed(members), run.out);
+  const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
+                                   {"B.BIN", file_node(pattern(3000))},
+                                   {"OUT.ARC", file_node(packed_layout(members))}};
+  EXPECT_EQ(tree, test_support::tree_of(dir.path()));
+}
+
 TEST_F(WinePack, RoundTripWithZorarc) {
   TempDir dir;
   const std::string original = packed_layout({{"A.TXT", "alpha"},
