@@ -136,62 +136,86 @@ TEST_P(PackCommandLine, ListPacksInOrderOfItsNumbers) {
 TEST_P(PackCommandLine, ListGivenWithoutItsAtNeverReplacesTheArchive) {
   const std::string old = packed_layout({{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200, 9)}});
   const std::string list = "0\tA.TXT\n1\tB.BIN\n";
+  const std::vector<Member> listed = {{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200, 9)}};
+  const std::string long_line = "0\t" + std::string(2000, 'n') + "\n";
   struct Case {
     const char* label;
     const char* name;  // of the planted file
     std::string bytes;
     Args args;
-    std::string body;  // the output after the banner; empty: packed as a file
+    std::string refusal;         // after the banner; empty when packed
+    std::vector<Member> packed;  // in DATA.ARC
   };
   const Case cases[] = {
       {"a list named .lst",
        "DATA.lst",
        list,
        {"DATA.ARC", "DATA.lst"},
-       says.list_given_as_file("DATA.lst")},
+       says.list_given_as_file("DATA.lst"),
+       {}},
       {"a list named .LST",
        "DATA.LST",
        list,
        {"DATA.ARC", "DATA.LST"},
-       says.list_given_as_file("DATA.LST")},
+       says.list_given_as_file("DATA.LST"),
+       {}},
       {"below a directory, as typed",
        "sub/DATA.Lst",
        list,
        {"DATA.ARC", "./sub/DATA.Lst"},
-       says.list_given_as_file("./sub/DATA.Lst")},
+       says.list_given_as_file("./sub/DATA.Lst"),
+       {}},
       {"a list as an editor saves it",
        "DATA.lst",
        "\xEF\xBB\xBF"
        "0  A.TXT \r\n1 B.BIN\r\n",
        {"DATA.ARC", "DATA.lst"},
-       says.list_given_as_file("DATA.lst")},
+       says.list_given_as_file("DATA.lst"),
+       {}},
       {"an empty list",
        "DATA.lst",
        "",
        {"DATA.ARC", "DATA.lst"},
-       says.list_given_as_file("DATA.lst")},
+       says.list_given_as_file("DATA.lst"),
+       {}},
       {"before any input is opened",
        "DATA.lst",
        list,
        {"DATA.ARC", "NONE.TXT", "DATA.lst"},
-       says.list_given_as_file("DATA.lst")},
+       says.list_given_as_file("DATA.lst"),
+       {}},
       {"a .lst that is not a list",
        "NOTES.lst",
        "notes, not a list\n",
        {"DATA.ARC", "NOTES.lst"},
-       ""},
+       "",
+       {{"NOTES.lst", "notes, not a list\n"}}},
       {"a .lst with a number given twice",
        "TWICE.lst",
        "0\tA\n0\tB\n",
        {"DATA.ARC", "TWICE.lst"},
-       ""},
+       "",
+       {{"TWICE.lst", "0\tA\n0\tB\n"}}},
       {"a .lst whose line is too long",
        "LONG.lst",
-       "0\t" + std::string(2000, 'n') + "\n",
+       long_line,
        {"DATA.ARC", "LONG.lst"},
-       ""},
-      {"a list under another extension", "DATA.txt", list, {"DATA.ARC", "DATA.txt"}, ""},
-      {"a list with its @", "DATA.lst", list, {"DATA.ARC", "@DATA.lst"}, ""},
+       "",
+       {{"LONG.lst", long_line}}},
+      {"a list under another extension",
+       "DATA.txt",
+       list,
+       {"DATA.ARC", "DATA.txt"},
+       "",
+       {{"DATA.txt", list}}},
+      {"a list with its @", "DATA.lst", list, {"DATA.ARC", "@DATA.lst"}, "", listed},
+      // The way to pack a list as a member: a list's names are never lists.
+      {"a list named in a list",
+       "SELF.lst",
+       "0\tSELF.lst\n",
+       {"DATA.ARC", "@SELF.lst"},
+       "",
+       {{"SELF.lst", "0\tSELF.lst\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -203,18 +227,13 @@ TEST_P(PackCommandLine, ListGivenWithoutItsAtNeverReplacesTheArchive) {
     write_file(box.file(c.name), c.bytes);
     Tree tree = tree_of(box.root());
     const RunResult run = pack(c.args, box.cwd());
-    if (!c.body.empty()) {
-      EXPECT_EQ(kExitFailed, run.status);
-      EXPECT_EQ(says.pack_header() + c.body, run.out);
-    } else {
-      // Packed as any file, or as the list that it is.
-      const bool is_list = c.args[1][0] == '@';
-      const std::vector<Member> members =
-          is_list ? std::vector<Member>{{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200, 9)}}
-                  : std::vector<Member>{{c.args[1], c.bytes}};
+    if (c.refusal.empty()) {
       EXPECT_EQ(0, run.status);
-      EXPECT_EQ(says.packed(members), run.out);
-      tree["work/DATA.ARC"] = test_support::file_node(packed_layout(members));
+      EXPECT_EQ(says.packed(c.packed), run.out);
+      tree["work/DATA.ARC"] = test_support::file_node(packed_layout(c.packed));
+    } else {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says.pack_header() + c.refusal, run.out);
     }
     EXPECT_EQ(tree, tree_of(box.root()));
   }
