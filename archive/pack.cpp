@@ -270,9 +270,18 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
 
 }  // namespace
 
-bool is_storable_name(const char* name) {
+bool is_storable_name(const char* name, PackProblem* why) {
   const std::size_t length = std::strlen(name);
-  return length >= 1 && length <= kEntryNameBytes && !is_unsafe_member_name(name);
+  if (is_unsafe_member_name(name)) {
+    *why = PackProblem::kUnsafeName;
+  } else if (length > kEntryNameBytes) {
+    *why = PackProblem::kNameTooLong;
+  } else if (length == 0) {
+    *why = PackProblem::kBadName;
+  } else {
+    return true;
+  }
+  return false;
 }
 
 int pack_members(const PackMember* members, int count, const char* archive_path,
@@ -283,8 +292,9 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   }
   // Names first: a name that cannot be stored costs no input an open.
   for (int i = 0; i < count; ++i) {
-    if (!is_storable_name(members[i].name)) {
-      report.refused(PackProblem::kBadName, members[i].name);
+    PackProblem why = PackProblem::kBadName;
+    if (!is_storable_name(members[i].name, &why)) {
+      report.refused(why, members[i].name);
       return kPackRefused;
     }
   }

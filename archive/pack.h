@@ -13,7 +13,9 @@ struct PackMember {
 
 // Why packing was refused; each stops it with nothing written.
 enum class PackProblem {
-  kBadName,       // the name cannot be stored (is_storable_name())
+  kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
+  kNameTooLong,   // the name has more than kEntryNameBytes bytes
+  kBadName,       // the name is empty (or, for the front end, cannot stand in a list)
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written
@@ -31,7 +33,7 @@ struct PackReport {
   // Before the member's bytes; `number` is its entry number in the archive.
   void (*started)(const PackMember& member, int number, int count);
   // The problem that stopped packing: `subject` is the member's name
-  // (kBadName), its path (the input problems), the archive's path
+  // (the name problems), its path (the input problems), the archive's path
   // (kCannotCreate, kCannotWrite) or null (kTooMany).
   void (*refused)(PackProblem problem, const char* subject);
 };
@@ -40,10 +42,12 @@ struct PackReport {
 // has said why.
 constexpr int kPackRefused = -1;
 
-// Whether `name` can be an entry's name: 1 to kEntryNameBytes bytes, and
-// safe to extract (is_unsafe_member_name()). What a list file can hold is
-// the front end's to check (cli/list_file.h).
-bool is_storable_name(const char* name);
+// Whether `name` can be an entry's name: safe to extract
+// (is_unsafe_member_name()), and 1 to kEntryNameBytes bytes. When it
+// cannot, `why` receives the first of these it breaks, in that order:
+// kUnsafeName, kNameTooLong, kBadName. What a list file can hold is the
+// front end's to check (cli/list_file.h).
+bool is_storable_name(const char* name, PackProblem* why);
 
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is

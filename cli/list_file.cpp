@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/split_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -35,37 +36,90 @@ std::size_t format_decimal(int value, char* out) {
   return length;
 }
 
-// ---- Reading a selection ---------------------------------------------------
+// ---- Reading ------------------------------------------------------------------
 
-// A byte source over a stream, a chunk at a time, that counts lines.
+// A byte source over a stream, a chunk at a time, or over bytes already in
+// memory, that counts lines.
 struct ListReader {
-  std::FILE* file;
+  std::FILE* file;             // null when `bytes` holds them all
+  const unsigned char* bytes;  // `chunk`, or the bytes in memory
   std::size_t position;
   std::size_t length;
   int line;  // of the byte at `position`, from 1
   unsigned char chunk[kChunkBytes];
 };
 
+void start_reading_file(ListReader* reader, std::FILE* file) {
+  reader->file = file;
+  reader->bytes = reader->chunk;
+  reader->position = 0;
+  reader->length = 0;
+  reader->line = 1;
+}
+
+void start_reading_memory(ListReader* reader, const char* text, std::size_t length) {
+  reader->file = nullptr;
+  reader->bytes = reinterpret_cast<const unsigned char*>(text);
+  reader->position = 0;
+  reader->length = length;
+  reader->line = 1;
+}
+
 constexpr int kEnd = -1;  // what peek_byte() gives at the end of the file
 
 int peek_byte(ListReader* reader) {
   if (reader->position == reader->length) {
+    if (reader->file == nullptr) {
+      return kEnd;
+    }
     reader->length = std::fread(reader->chunk, 1, sizeof reader->chunk, reader->file);
     reader->position = 0;
     if (reader->length == 0) {
       return kEnd;
     }
   }
-  return reader->chunk[reader->position];
+  return reader->bytes[reader->position];
 }
 
 // REQUIRES: peek_byte() has just returned a byte, not kEnd.
 void advance(ListReader* reader) {
-  if (reader->chunk[reader->position] == '\n') {
+  if (reader->bytes[reader->position] == '\n') {
     ++reader->line;
   }
   ++reader->position;
 }
+
+// The UTF-8 byte-order mark that editors may write at the start of a text.
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Skips a byte-order mark at the very start. The first chunk holds the
+// first three bytes unless the file is shorter: fread() fills all it is
+// asked for but at the end of the stream.
+void skip_byte_order_mark(ListReader* reader) {
+  if (peek_byte(reader) != kEnd && reader->length - reader->position >= sizeof kByteOrderMark &&
+      std::memcmp(reader->bytes + reader->position, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+    reader->position += sizeof kByteOrderMark;
+  }
+}
+
+// The stream of a list argument: standard input for "-", otherwise the
+// file of that name opened in `mode`. Null when it cannot be opened.
+std::FILE* open_list(const char* path, const char* mode) {
+  return std::strcmp(path, "-") == 0 ? standard_input() : std::fopen(path, mode);
+}
+
+// Closes a list's stream. Standard input stays open: the descriptor would
+// otherwise go to the next file the run opens (platform.h, begin_run()).
+// Returns false when the stream had a read error.
+bool close_list(std::FILE* file) {
+  const bool read_whole = std::ferror(file) == 0;
+  if (file != stdin) {
+    std::fclose(file);
+  }
+  return read_whole;
+}
+
+// ---- Reading a selection ---------------------------------------------------
 
 // White space as the C locale's isspace() has it.
 bool is_space(int byte) {
@@ -161,43 +215,44 @@ void mark_listed_entries(ListReader* reader, EntryTable* table, int count, Selec
 
 // ---- Reading a packer's list ------------------------------------------------
 
-// Reads a whole file into memory, with room for a terminating NUL.
-// Returns the buffer (free() it), or null when the file cannot be opened,
-// read or held.
-char* read_whole_file(const char* path, std::size_t* length) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    return nullptr;
+// One line of a packer's list: its bytes without the line end.
+struct ListLine {
+  char bytes[kMaxPackListLine + 1];  // room for the CR of a CR LF too
+  std::size_t length;
+  bool too_long;  // more than kMaxPackListLine bytes; the rest is not read
+};
+
+// Reads the next line and its LF; a CR before the LF, or before the end of
+// the file, ends the line as well. Returns false at the end of the file.
+bool next_line(ListReader* reader, ListLine* line) {
+  int byte = peek_byte(reader);
+  if (byte == kEnd) {
+    return false;
   }
-  std::size_t capacity = kChunkBytes;
-  std::size_t used = 0;
-  auto* bytes = static_cast<char*>(std::malloc(capacity));
-  while (bytes != nullptr) {
-    used += std::fread(bytes + used, 1, capacity - used - 1, file);
-    if (used < capacity - 1) {
-      break;
+  line->length = 0;
+  line->too_long = false;
+  while (byte != kEnd && byte != '\n') {
+    if (line->length == sizeof line->bytes) {
+      line->too_long = true;  // reading stops at this line: no need to find its end
+      return true;
     }
-    auto* grown = static_cast<char*>(std::realloc(bytes, capacity * 2));
-    if (grown == nullptr) {
-      std::free(bytes);
-      bytes = nullptr;
-      break;
-    }
-    bytes = grown;
-    capacity *= 2;
+    line->bytes[line->length++] = static_cast<char>(byte);
+    advance(reader);
+    byte = peek_byte(reader);
   }
-  const bool read_whole = bytes != nullptr && std::ferror(file) == 0;
-  std::fclose(file);
-  if (!read_whole) {
-    std::free(bytes);
-    return nullptr;
+  if (byte == '\n') {
+    advance(reader);
   }
-  bytes[used] = '\0';
-  *length = used;
-  return bytes;
+  if (line->length > 0 && line->bytes[line->length - 1] == '\r') {
+    --line->length;
+  }
+  line->too_long = line->length > kMaxPackListLine;
+  return true;
 }
 
-// Reads the number at the start of a line: digits only, at most INT32_MAX.
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The number at the start of a line: digits only, at most INT32_MAX.
 // Returns the bytes it took, or 0 when there is no such number.
 std::size_t parse_line_number(const char* line, std::size_t length, int* number) {
   std::size_t n = 0;
@@ -213,21 +268,100 @@ std::size_t parse_line_number(const char* line, std::size_t length, int* number)
   return n;
 }
 
-// Cuts one line (`length` bytes from `line`, its line end not included) into
-// a number and a name. Returns false when it is not "<digits>\t<name>".
-bool parse_pack_line(char* line, std::size_t length, PackListLine* out) {
-  int number = 0;
-  const std::size_t digits = parse_line_number(line, length, &number);
-  if (digits == 0 || digits == length || line[digits] != '\t') {
+// Where a line's name lies: `length` bytes from `start`.
+struct NamePlace {
+  std::size_t start;
+  std::size_t length;
+};
+
+// Parses "<digits><blanks><name><blanks>". Returns false when the line is
+// not of that form.
+bool parse_pack_line(const ListLine& line, int* number, NamePlace* name) {
+  const char* bytes = line.bytes;
+  const std::size_t digits = parse_line_number(bytes, line.length, number);
+  if (digits == 0 || digits == line.length || !is_blank(bytes[digits])) {
     return false;
   }
-  if (std::memchr(line, '\0', length) != nullptr) {
+  if (std::memchr(bytes, '\0', line.length) != nullptr) {
     return false;  // a name the file system could not be given
   }
-  line[length] = '\0';
-  out->number = number;
-  out->name = line + digits + 1;
+  std::size_t start = digits;
+  while (start < line.length && is_blank(bytes[start])) {
+    ++start;
+  }
+  std::size_t end = line.length;
+  while (end > start && is_blank(bytes[end - 1])) {
+    --end;
+  }
+  *name = {start, end - start};
   return true;
+}
+
+// Grows `*block` to hold at least `wanted` elements, doubling its capacity
+// from `first`. Returns false when it cannot; `*block` is then as it was.
+template <typename T>
+bool reserve(T** block, std::size_t* capacity, std::size_t wanted, std::size_t first) {
+  if (wanted <= *capacity) {
+    return true;
+  }
+  std::size_t grown = *capacity == 0 ? first : *capacity;
+  while (grown < wanted) {
+    grown *= 2;
+  }
+  void* moved = std::realloc(*block, grown * sizeof(T));
+  if (moved == nullptr) {
+    return false;
+  }
+  *block = static_cast<T*>(moved);
+  *capacity = grown;
+  return true;
+}
+
+// A line of the list as read: its name by its offset in the names, which
+// move as they grow.
+struct ReadLine {
+  int number;
+  std::size_t name_offset;
+};
+
+// The lines read so far, and their names back to back.
+struct ListBuilder {
+  ReadLine* lines;
+  std::size_t lines_capacity;
+  std::size_t count;
+  char* names;
+  std::size_t names_used;
+  std::size_t names_capacity;
+};
+
+// Appends a line. Returns false when it cannot be held.
+bool add_line(ListBuilder* builder, int number, const char* name, std::size_t name_length) {
+  if (!reserve(&builder->lines, &builder->lines_capacity, builder->count + 1, 256) ||
+      !reserve(&builder->names, &builder->names_capacity, builder->names_used + name_length + 1,
+               kChunkBytes)) {
+    return false;
+  }
+  std::memcpy(builder->names + builder->names_used, name, name_length);
+  builder->names[builder->names_used + name_length] = '\0';
+  builder->lines[builder->count++] = {number, builder->names_used};
+  builder->names_used += name_length + 1;
+  return true;
+}
+
+// Hands the lines and names over to `list`. Returns false when the lines
+// cannot be held; `list` then owns the names alone.
+bool hand_over(ListBuilder* builder, PackList* list) {
+  list->names = builder->names;
+  list->lines = static_cast<PackListLine*>(
+      std::malloc((builder->count > 0 ? builder->count : 1) * sizeof(PackListLine)));
+  if (list->lines != nullptr) {
+    for (std::size_t i = 0; i < builder->count; ++i) {
+      list->lines[i] = {builder->lines[i].number, builder->names + builder->lines[i].name_offset};
+    }
+    list->count = static_cast<int>(builder->count);
+  }
+  std::free(builder->lines);
+  return list->lines != nullptr;
 }
 
 int compare_numbers(const void* a, const void* b) {
@@ -236,15 +370,53 @@ int compare_numbers(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
-std::size_t count_line_ends(const char* text, std::size_t length) {
-  std::size_t lines = 0;
-  for (const char* p = text;
-       (p = static_cast<const char*>(
-            std::memchr(p, '\n', length - static_cast<std::size_t>(p - text)))) != nullptr;
-       ++p) {
-    ++lines;
+// Reads every line of `reader` into `builder`, up to the first that is
+// refused.
+PackListResult read_pack_lines(ListReader* reader, ListBuilder* builder, int* detail) {
+  skip_byte_order_mark(reader);
+  ListLine line;
+  for (int number_of_line = reader->line; next_line(reader, &line); number_of_line = reader->line) {
+    if (line.length == 0 && !line.too_long) {
+      continue;
+    }
+    if (builder->count == static_cast<std::size_t>(kMaxEntries)) {
+      return PackListResult::kTooMany;
+    }
+    int number = 0;
+    NamePlace name{};
+    if (line.too_long || !parse_pack_line(line, &number, &name)) {
+      *detail = number_of_line;
+      return PackListResult::kBadLine;
+    }
+    if (!add_line(builder, number, line.bytes + name.start, name.length)) {
+      return PackListResult::kCannotRead;
+    }
   }
-  return lines;
+  return PackListResult::kRead;
+}
+
+// Reads the list of `reader` into `list`, in ascending order of its numbers.
+PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* detail) {
+  list->names = nullptr;
+  list->lines = nullptr;
+  list->count = 0;
+  ListBuilder builder{};
+  const PackListResult result = read_pack_lines(reader, &builder, detail);
+  if (!hand_over(&builder, list)) {
+    return PackListResult::kCannotRead;
+  }
+  if (result != PackListResult::kRead) {
+    return result;
+  }
+  std::qsort(list->lines, static_cast<std::size_t>(list->count), sizeof(PackListLine),
+             compare_numbers);
+  for (int i = 1; i < list->count; ++i) {
+    if (list->lines[i].number == list->lines[i - 1].number) {
+      *detail = list->lines[i].number;
+      return PackListResult::kDuplicate;
+    }
+  }
+  return PackListResult::kRead;
 }
 
 }  // namespace
@@ -297,88 +469,51 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
     }
     return SelectionResult::kRead;
   }
-  std::FILE* file = std::fopen(argument, "r");
+  std::FILE* file = open_list(argument, "r");
   if (file == nullptr) {
     return SelectionResult::kCannotRead;
   }
   ListReader reader;
-  reader.file = file;
-  reader.position = 0;
-  reader.length = 0;
-  reader.line = 1;
+  start_reading_file(&reader, file);
+  skip_byte_order_mark(&reader);
   mark_listed_entries(&reader, table, count, read);
   // A read error looks like the end of the list to the reader; without this
   // check a directory given as the list (which POSIX lets fopen open) would
   // select nothing and the run would report success.
-  const bool read_whole = std::ferror(file) == 0;
-  std::fclose(file);
-  return read_whole ? SelectionResult::kRead : SelectionResult::kCannotRead;
+  return close_list(file) ? SelectionResult::kRead : SelectionResult::kCannotRead;
 }
 
-PackListResult parse_pack_list(char* text, std::size_t length, PackList* list, int* detail) {
-  list->text = nullptr;
-  list->lines = nullptr;
-  list->count = 0;
-  // Every line but the empty ones is an entry; more lines than an archive
-  // can hold are refused before anything is allocated for them.
-  const std::size_t most_lines = count_line_ends(text, length) + 1;
-  const std::size_t capacity = most_lines < kMaxEntries + 1 ? most_lines : kMaxEntries + 1;
-  list->lines = static_cast<PackListLine*>(std::malloc(capacity * sizeof(PackListLine)));
-  if (list->lines == nullptr) {
-    return PackListResult::kCannotRead;
-  }
-  int line_number = 0;
-  for (std::size_t start = 0; start < length;) {
-    ++line_number;
-    const auto* newline = static_cast<char*>(std::memchr(text + start, '\n', length - start));
-    const std::size_t end = newline != nullptr ? static_cast<std::size_t>(newline - text) : length;
-    std::size_t line_length = end - start;
-    if (line_length > 0 && text[start + line_length - 1] == '\r') {
-      --line_length;
-    }
-    char* line = text + start;
-    start = end + 1;
-    if (line_length == 0) {
-      continue;
-    }
-    if (static_cast<std::size_t>(list->count) == kMaxEntries) {
-      return PackListResult::kTooMany;
-    }
-    if (!parse_pack_line(line, line_length, &list->lines[list->count])) {
-      *detail = line_number;
-      return PackListResult::kBadLine;
-    }
-    ++list->count;
-  }
-  std::qsort(list->lines, static_cast<std::size_t>(list->count), sizeof(PackListLine),
-             compare_numbers);
-  for (int i = 1; i < list->count; ++i) {
-    if (list->lines[i].number == list->lines[i - 1].number) {
-      *detail = list->lines[i].number;
-      return PackListResult::kDuplicate;
-    }
-  }
-  return PackListResult::kRead;
+bool is_list_file_name(const char* path) {
+  char ext[kMaxPathPart + 1];
+  split_path(path, system_char_length(), nullptr, nullptr, nullptr, ext);
+  return is_extension(ext, ".lst");
+}
+
+PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail) {
+  ListReader reader;
+  start_reading_memory(&reader, text, length);
+  return read_pack_list_from(&reader, list, detail);
 }
 
 PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
-  std::size_t length = 0;
-  char* text = read_whole_file(path, &length);
-  if (text == nullptr) {
-    list->text = nullptr;
+  std::FILE* file = open_list(path, "rb");
+  if (file == nullptr) {
+    list->names = nullptr;
     list->lines = nullptr;
     list->count = 0;
     return PackListResult::kCannotRead;
   }
-  const PackListResult result = parse_pack_list(text, length, list, detail);
-  list->text = text;
-  return result;
+  ListReader reader;
+  start_reading_file(&reader, file);
+  const PackListResult result = read_pack_list_from(&reader, list, detail);
+  // A read error ends the lines early: what was read is not the list.
+  return close_list(file) || result != PackListResult::kRead ? result : PackListResult::kCannotRead;
 }
 
 void release_pack_list(PackList* list) {
   release_pack_list_lines(list);
-  std::free(list->text);
-  list->text = nullptr;
+  std::free(list->names);
+  list->names = nullptr;
 }
 
 void release_pack_list_lines(PackList* list) {

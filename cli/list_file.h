@@ -45,25 +45,37 @@ enum class SelectionResult {
 };
 
 // Marks the entries that `argument` selects: every entry when it begins with
-// '*', otherwise the entries whose numbers the list file of that name gives.
-// The file is read as white-space-separated pairs of a number and a name; the
-// first place where a pair cannot be read ends it (a number that ends the
-// file without its name counts as that place). Only the number counts; a
-// name is consumed whole, however long.
+// '*', otherwise the entries whose numbers the list file of that name gives
+// ("-": standard input, read to its end and left open). The file is read as
+// white-space-separated pairs of a number and a name, after a UTF-8
+// byte-order mark at its very start, which is skipped; the first place
+// where a pair cannot be read ends it (a number that ends the file without
+// its name counts as that place). Only the number counts; a name is
+// consumed whole, however long.
 SelectionResult read_selection(const char* argument, EntryTable* table, int count,
                                SelectionRead* read);
 
+// Whether `path` ends in the extension ".lst", in any ASCII letter case: the
+// name list mode gives a list file.
+bool is_list_file_name(const char* path);
+
 // ---- The packer's list --------------------------------------------------------
+
+// The most bytes of a line of the packer's list, its line end not counted:
+// a longer line is a bad line, so that whatever file is given as a list (a
+// device, a file of one endless line) is read in memory bounded by its
+// entries.
+constexpr std::size_t kMaxPackListLine = 1024;
 
 // One line of a packer's list.
 struct PackListLine {
   int number;        // the entry number the line gives
-  const char* name;  // the rest of the line, NUL-terminated
+  const char* name;  // NUL-terminated, in the list's `names`
 };
 
 // A packer's list, its lines in ascending order of their numbers.
 struct PackList {
-  char* text;           // the file's bytes, the names cut out of them in place
+  char* names;          // the lines' names back to back, each NUL-terminated
   PackListLine* lines;  // `count` lines
   int count;
 };
@@ -72,26 +84,29 @@ struct PackList {
 enum class PackListResult {
   kRead,        // `list` holds the lines
   kCannotRead,  // the file cannot be opened or read, or its lines not held
-  kBadLine,     // a line that is not a number, a TAB and a name; `detail`
-                // is its line number, from 1
+  kBadLine,     // a line that is not a number, blanks and a name, or is longer
+                // than kMaxPackListLine; `detail` is its line number, from 1
   kDuplicate,   // a number given on two lines; `detail` is the number
   kTooMany,     // more lines than an archive has entries
 };
 
-// Reads the packer's list `path`: lines of a number in decimal (digits only),
-// one TAB and the name, the rest of the line; LF or CR LF; empty lines are
-// ignored. Whatever the result, release `list` with release_pack_list().
+// Reads the packer's list `path` ("-": standard input, left open) a line at
+// a time. A UTF-8 byte-order mark at its very start is skipped. Each line
+// is a number in decimal (digits only, at most INT32_MAX), one or more
+// blanks (spaces or TABs) and the name: the rest of the line but for the
+// blanks that end it, which may be empty, and in which any other byte is
+// kept for the packer to refuse. Lines end in LF or CR LF; empty lines are
+// ignored. Reading stops at the first bad line. Whatever the result,
+// release `list` with release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 
-// The same for a list already in memory: `text` holds `length` bytes and
-// one more, and is cut up in place; it must stay while `list` is used, and
-// release_pack_list() does not free it.
-PackListResult parse_pack_list(char* text, std::size_t length, PackList* list, int* detail);
+// The same for the `length` bytes at `text`, which the list does not keep.
+PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail);
 
 void release_pack_list(PackList* list);
 
 // Frees the lines alone, once their names have been taken elsewhere: the
-// text the names point into stays until release_pack_list().
+// names stay until release_pack_list().
 void release_pack_list_lines(PackList* list);
 
 #endif  // ZORARC_CLI_LIST_FILE_H_

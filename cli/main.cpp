@@ -2,7 +2,8 @@
 // extracts the members that a list file (or '*') names.
 //
 //   zorarc <arcfile>              writes <base>.lst in the current directory
-//   zorarc <arcfile> <listfile>   extracts the listed entries there
+//   zorarc <arcfile> <listfile>   extracts the listed entries there ('-':
+//                                 the list is standard input)
 #include <cstdio>
 
 #include "archive/directory.h"
@@ -121,16 +122,12 @@ int run(const char* archive_path, const char* selection) {
   return status;
 }
 
-int run_program(int argc, char** argv) {
-  console_print(kBanner, {kVersion});
-  console_print(kTitle);
-  if (argc < 2) {
-    print_usage();
-    return kExitOk;
-  }
-  return run(argv[1], argc >= 3 ? argv[2] : nullptr);
-}
+// REQUIRES: argc >= 2 (the frame answers a command line without arguments).
+int run_program(int argc, char** argv) { return run(argv[1], argc >= 3 ? argv[2] : nullptr); }
 
 }  // namespace
 
-int main(int argc, char** argv) { return drive_program(argc, argv, run_program); }
+int main(int argc, char** argv) {
+  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage};
+  return drive_program(argc, argv, face, run_program);
+}

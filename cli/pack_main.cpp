@@ -5,7 +5,9 @@
 //                                       each under its path as typed
 //   zorarc-pack <arcfile> @<listfile>   packs the files that a list in
 //                                       zorarc's format names, in the order
-//                                       of their numbers
+//                                       of their numbers ('@-': the list is
+//                                       standard input)
+#include <cstdint>
 #include <cstdlib>
 
 #include "archive/pack.h"
@@ -32,6 +34,12 @@ void report_refused(PackProblem problem, const char* subject) {
   const MessageArg archive = user_path(subject);
   const MessageArg input = pack_input(subject);
   switch (problem) {
+    case PackProblem::kUnsafeName:
+      console_print(kPackUnsafeName, {input});
+      break;
+    case PackProblem::kNameTooLong:
+      console_print(kNameTooLong, {input});
+      break;
     case PackProblem::kBadName:
       console_print(kBadName, {input});
       break;
@@ -64,6 +72,25 @@ void report_refused(PackProblem problem, const char* subject) {
 
 // An argument that begins with '@' names a list; any other names a file.
 bool is_list_argument(const char* argument) { return argument[0] == '@'; }
+
+// Whether a file argument is a list whose '@' was forgotten: a name that
+// ends in ".lst" and a regular file that the list reader takes whole, which
+// would otherwise be packed in place of the files it names. Only a regular
+// file is read, the only kind that would be packed: a pipe or a device of
+// such a name is refused as an input, unread.
+bool is_list_without_at(const char* argument) {
+  std::int64_t size = 0;
+  FileIdentity identity{};
+  if (!is_list_file_name(argument) ||
+      inspect_input_file(argument, &size, &identity) != kInputOpened) {
+    return false;
+  }
+  PackList list{};
+  int detail = 0;
+  const bool is_list = read_pack_list(argument, &list, &detail) == PackListResult::kRead;
+  release_pack_list(&list);
+  return is_list;
+}
 
 // The members the arguments name, in order: the lists read and kept in
 // `lists` (one slot per argument).
@@ -118,6 +145,10 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   long long total = 0;
   for (int i = 0; i < argument_count; ++i) {
     if (!is_list_argument(arguments[i])) {
+      if (is_list_without_at(arguments[i])) {
+        console_print(kListGivenAsFile, {pack_input(arguments[i]), pack_input(arguments[i])});
+        return false;
+      }
       ++total;
     } else if (read_list_argument(arguments[i], &set->lists[i])) {
       total += set->lists[i].count;
@@ -150,13 +181,15 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   return true;
 }
 
-// Every name must also stand in a list file, the way back from extraction;
-// the rest of what makes a name storable is pack_members()'s to check.
-// Returns false after printing the first that cannot.
-bool names_listable(const MemberSet& set) {
+// Every name must be one an archive can store, and stand in a list file
+// too, the way back from extraction: each name is held to the archive's
+// rules first (is_storable_name()), so that the message says the first
+// thing to change. Returns false after printing the first that breaks one.
+bool names_storable(const MemberSet& set) {
   for (int i = 0; i < set.count; ++i) {
-    if (!is_listable_name(set.members[i].name)) {
-      report_refused(PackProblem::kBadName, set.members[i].name);
+    PackProblem why = PackProblem::kBadName;
+    if (!is_storable_name(set.members[i].name, &why) || !is_listable_name(set.members[i].name)) {
+      report_refused(why, set.members[i].name);
       return false;
     }
   }
@@ -169,7 +202,7 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set) && names_listable(set)) {
+  if (gather_members(arguments, argument_count, &set) && names_storable(set)) {
     const PackReport report{report_started, report_refused};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
@@ -181,13 +214,8 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   return status;
 }
 
+// REQUIRES: argc >= 2 (the frame answers a command line without arguments).
 int run_program(int argc, char** argv) {
-  console_print(kPackBanner, {kVersion});
-  console_print(kPackTitle);
-  if (argc < 2) {
-    print_usage();
-    return kExitOk;
-  }
   if (argc < 3) {
     // An archive and nothing to put in it is a command line cut short, not
     // a request for an empty archive in place of an existing one.
@@ -199,4 +227,7 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return drive_program(argc, argv, run_program); }
+int main(int argc, char** argv) {
+  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage};
+  return drive_program(argc, argv, face, run_program);
+}

@@ -51,19 +51,15 @@ void split_path(const char* path, CharLength char_length, char* drive, char* dir
   copy_part(base_end, end, kMaxPathPart, ext);
 }
 
-bool is_arc_extension(const char* ext) {
-  if (ext[0] != '.') {
-    return false;
-  }
-  constexpr char kArc[] = "arc";
-  for (int i = 0; i < 3; ++i) {
-    char c = ext[1 + i];
+bool is_extension(const char* ext, const char* wanted) {
+  for (; *wanted != '\0'; ++ext, ++wanted) {
+    char c = *ext;
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     }
-    if (c != kArc[i]) {
+    if (c != *wanted) {
       return false;
     }
   }
-  return ext[4] == '\0';
+  return *ext == '\0';
 }

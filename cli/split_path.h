@@ -19,9 +19,9 @@ constexpr std::size_t kMaxDrivePart = 2;
 void split_path(const char* path, CharLength char_length, char* drive, char* dir, char* base,
                 char* ext);
 
-// Whether `ext`, an extension as split_path() gives it, is ".arc" in any
-// ASCII letter case (and no other letters: the check must not depend on the
-// locale).
-bool is_arc_extension(const char* ext);
+// Whether `ext`, an extension as split_path() gives it, is `wanted` (a dot
+// and lower-case ASCII letters, ".arc") in any ASCII letter case, and no
+// other letters: the check must not depend on the locale.
+bool is_extension(const char* ext, const char* wanted);
 
 #endif  // ZORARC_CLI_SPLIT_PATH_H_

@@ -60,6 +60,10 @@ function(zorarc_add_layers prefix root system)
   target_link_libraries(${prefix}_archive PUBLIC ${prefix}_platform)
   add_library(${prefix}_cli STATIC ${cli_sources})
   target_link_libraries(${prefix}_cli PUBLIC ${prefix}_archive)
+  # The release that --version names (cli/driver.cpp): the top-level
+  # project's version, empty in a build whose project has none (the fuzz
+  # targets', which never print it).
+  target_compile_definitions(${prefix}_cli PRIVATE ZORARC_RELEASE="${CMAKE_PROJECT_VERSION}")
 endfunction()
 
 # zorarc_check_layers(PREFIX ROOT): programs that link every object of the

@@ -188,7 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Thirteen bytes, or a parent step: either is refused by its name alone.
   const bool refused = (data[0] & 0x80U) != 0;
-  const std::string bad_name = (data[0] & 0x40U) != 0 ? "ABCDEFGHIJKLM" : "..";
+  const bool long_name = (data[0] & 0x40U) != 0;
+  const std::string bad_name = long_name ? "ABCDEFGHIJKLM" : "..";
+  const PackProblem bad_name_problem =
+      long_name ? PackProblem::kNameTooLong : PackProblem::kUnsafeName;
   if (refused) {
     to_pack.push_back({paths.empty() ? g_archive.c_str() : paths[0].c_str(), bad_name.c_str()});
   }
@@ -199,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pack_members(to_pack.data(), static_cast<int>(to_pack.size()), g_archive.c_str(), report);
   if (refused) {
     FUZZ_CHECK(stored == kPackRefused && g_refusals == 1 && g_started == 0);
-    FUZZ_CHECK(g_problem == PackProblem::kBadName && g_refused_subject == bad_name);
+    FUZZ_CHECK(g_problem == bad_name_problem && g_refused_subject == bad_name);
     // Nothing beside the two directories: no archive, no temporary file.
     FUZZ_CHECK(fuzz_support::list_dir(g_archive.substr(0, g_archive.rfind('/'))).size() == 2);
   } else {

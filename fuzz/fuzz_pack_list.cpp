@@ -1,10 +1,11 @@
 // The packer's list reader: the input is a list file, read by
 // parse_pack_list() from memory and by read_pack_list() from a file, and
-// held to a reading of its own: every line but the empty ones is digits, a
-// TAB and the name (the rest of the line, without a CR before the LF),
-// else the first other line is named; with no such line, a number given
-// twice is named; otherwise the lines come out in ascending order of their
-// numbers.
+// held to a reading of its own: after a byte-order mark at the very start,
+// every line but the empty ones is at most 1,024 bytes of digits, blanks
+// and the name (the rest of the line without the blanks that end it, and
+// without a CR before the LF), else the first other line is named; with
+// no such line, a number given twice is named; otherwise the lines come
+// out in ascending order of their numbers.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -38,9 +39,31 @@ bool read_number(const std::string& digits, long long* value) {
   return true;
 }
 
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// Cuts a line into its number and name. Returns false when it is no
+// "<digits><blanks><name><blanks>" of at most 1,024 bytes.
+bool read_line(const std::string& line, long long* number, std::string* name) {
+  const std::size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
+  if (line.size() > 1024 || digits == line.size() || !is_blank(line[digits]) ||
+      line.find('\0') != std::string::npos || !read_number(line.substr(0, digits), number)) {
+    return false;
+  }
+  std::size_t start = digits;
+  while (start < line.size() && is_blank(line[start])) {
+    ++start;
+  }
+  std::size_t end = line.size();
+  while (end > start && is_blank(line[end - 1])) {
+    --end;
+  }
+  *name = line.substr(start, end - start);
+  return true;
+}
+
 Reading read_independently(const std::string& text) {
   Reading reading;
-  std::size_t start = 0;
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int line_number = 0;
   while (start < text.size()) {
     ++line_number;
@@ -60,15 +83,14 @@ Reading read_independently(const std::string& text) {
       reading.result = PackListResult::kTooMany;
       return reading;
     }
-    const std::size_t tab = line.find('\t');
     long long number = 0;
-    if (tab == std::string::npos || line.find('\0') != std::string::npos ||
-        !read_number(line.substr(0, tab), &number)) {
+    std::string name;
+    if (!read_line(line, &number, &name)) {
       reading.result = PackListResult::kBadLine;
       reading.bad_line = line_number;
       return reading;
     }
-    reading.lines.emplace_back(number, line.substr(tab + 1));
+    reading.lines.emplace_back(number, name);
   }
   return reading;
 }
@@ -127,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const Reading expected = read_independently(text);
 
-  // The parser cuts the text up in place and needs one byte more: a byte
-  // that is no NUL shows whether it looks past the end.
+  // A byte past the end that is no line end shows whether the parser looks
+  // beyond the text.
   std::vector<char> bytes(text.begin(), text.end());
   bytes.push_back('\x7F');
   PackList list{};

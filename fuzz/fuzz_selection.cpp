@@ -1,6 +1,7 @@
 // List-file bytes in: read_selection() on a table whose entry count comes
 // from the first two bytes (below 128, or near the limit when the top bit of
-// the second is set); the rest is the list file.
+// the second is set); the rest is the list file, which may begin with a
+// byte-order mark.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ bool below_count(const std::string& digits, int count, int* value) {
 
 Selection expected_selection(const std::string& list, int count) {
   Selection selection;
-  std::size_t at = 0;
+  // A byte-order mark at the very start is no token.
+  std::size_t at = list.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   const auto skip_spaces = [&] {
     while (at < list.size() && is_space(list[at])) {
       ++at;

@@ -85,6 +85,10 @@ std::vector<Seed> list_seeds() {
       {"garbage", "0 a x 1 b"},
       {"sign-only", "- a"},
       {"nul", std::string("0 a\0 1 b", 8)},
+      {"byte-order-mark",
+       "\xEF\xBB\xBF"
+       "0 a\n\xEF\xBB\xBF"
+       "1 b"},
   };
 }
 
@@ -237,6 +241,12 @@ std::vector<Seed> pack_list_seeds() {
       {"leading-zeros", "0007\tA\n7\tB\n"},
       {"empty-name", "0\t\n"},
       {"odd-names", "0\tA\tB C\n1\tD\rE\r\n2\t\x95\x5C\n"},
+      {"byte-order-mark",
+       "\xEF\xBB\xBF"
+       "0\tA\r\n\xEF\xBB\xBF"
+       "1\tB\r\n"},
+      {"blanks", "0 A\n1 \t B \t\n2\t\tC D \r\n3 \n \n"},
+      {"longest-line", "0\t" + std::string(1022, 'n') + "\r\n1\t" + std::string(1023, 'n') + "\n"},
   };
 }
 

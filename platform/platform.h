@@ -3,9 +3,9 @@
 // rule of which member names are safe, and the files it reads and writes.
 // console.cpp and member_name.cpp hold what all systems share; platform/posix/
 // and platform/windows/ the rest, a source per job: console.cpp (the console
-// and the run's surroundings), files.cpp (identity and the archive's reads),
-// member_files.cpp, replacement.cpp and input_files.cpp. The modules above
-// include only this header.
+// and the run's surroundings), files.cpp (identity, standard input and the
+// archive's reads), member_files.cpp, replacement.cpp and input_files.cpp.
+// The modules above include only this header.
 #ifndef ZORARC_PLATFORM_PLATFORM_H_
 #define ZORARC_PLATFORM_PLATFORM_H_
 
@@ -83,8 +83,8 @@ constexpr std::size_t kMaxShownTextBytes = 256;
 // retitle the window.
 void console_print(const char* format, std::initializer_list<MessageArg> args = {});
 
-// Writes ASCII bytes (progress figures) with the same flushing rule as
-// console_print().
+// Writes ASCII bytes (progress figures, the release line) with the same
+// flushing rule as console_print().
 void console_write(const char* bytes, std::size_t length);
 
 // Writes out what standard output still holds. Returns false when any
@@ -147,6 +147,11 @@ struct FileIdentity {
 inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index;
 }
+
+// Standard input, to be read as a byte stream (a list given as "-"): on
+// Windows switched to binary mode first, since a text-mode stream ends at
+// a 0x1A byte. It is never opened by a path, and stays open.
+std::FILE* standard_input();
 
 // Reads the identity of an open stream. Returns false when it cannot.
 bool file_identity(std::FILE* file, FileIdentity* identity);

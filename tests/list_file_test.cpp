@@ -73,6 +73,28 @@ TEST(IsListableName, WhiteSpaceAndControlBytesAreNot) {
   }
 }
 
+// The name list mode gives a list, which the packer takes for a list whose
+// '@' was forgotten.
+TEST(IsListFileName, TheExtensionLstInAnyLetterCase) {
+  struct Case {
+    const char* path;
+    bool list;
+  };
+  const Case cases[] = {
+      {"DATA.lst", true},      {"DATA.LST", true},
+      {"D.Lst", true},         {"sub/DATA.lst", true},
+      {".lst", true},          {"\x95\x5C.lst", true},
+      {"DATA.lst.txt", false}, {"DATA.ls", false},
+      {"DATA.lstx", false},    {"DATAlst", false},
+      {"DATA.lst/", false},    {"lst.d/DATA", false},
+      {"DATA.l\x01t", false},  {"DATA.\x95\x5Clst", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.list, is_list_file_name(c.path));
+  }
+}
+
 TEST(WriteListFile, OneLinePerEntry) {
   TempDir dir;
   Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
@@ -142,6 +164,28 @@ TEST(ReadSelection, Grammar) {
       {"1,500-byte name is consumed whole", "1\t" + long_name + "\n3\tN3\n", {1, 3}, 0, 0},
       {"leading zeros", "0003\tN3\n", {3}, 0, 0},
       {"form feed and vertical tab are white space", "1\f\vN1\v2\tN2", {1, 2}, 0, 0},
+      // As Notepad writes "UTF-8 with BOM"; lines still count from 1.
+      {"a byte-order mark at the very start is skipped",
+       "\xEF\xBB\xBF"
+       "1\tN1\r\n3\tN3\r\nx\r\n",
+       {1, 3},
+       0,
+       3},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {}, 0, 0},
+      {"a byte-order mark before white space", "\xEF\xBB\xBF\n\n2\tN2\n", {2}, 0, 0},
+      {"a byte-order mark anywhere else ends the list",
+       "1\tN1\n\xEF\xBB\xBF"
+       "2\tN2\n",
+       {1},
+       0,
+       2},
+      {"two byte-order marks end it at once",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "2\tN2\n",
+       {},
+       0,
+       1},
+      {"a byte-order mark cut short", "\xEF\xBB\n2\tN2\n", {}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,7 +1,10 @@
 // zorarc-pack's command line end to end, under both console encodings: the
-// usage, packing from arguments and from list files, the progress lines,
-// and the round trip through zorarc. Its refusals are in
+// usage, packing from arguments and from list files (as editors leave
+// them), a list given without its '@', the progress lines, and the round
+// trip through zorarc. Its refusals are in
 // pack_refusal_test.cpp, the world around a run in pack_surroundings_test.cpp.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -97,6 +100,15 @@ TEST_P(PackCommandLine, ListPacksInOrderOfItsNumbers) {
       {"a new number between", "0\tA.TXT\n5\tC.TXT\n2\tNEW.TXT\n", {0, 3, 2}},
       {"lines moved, CR LF, empty lines", "\r\n2\tC.TXT\r\n\r\n0\tA.TXT\r\n", {0, 2}},
       {"every line deleted", "", {}},
+      // What an editor makes of a list: TABs turned into spaces, blanks
+      // left at the ends of lines, a byte-order mark.
+      {"a space for each TAB", "0 A.TXT\n1 B.BIN\n2 C.TXT\n", {0, 1, 2}},
+      {"TABs turned into runs of spaces", "0       A.TXT\r\n1       B.BIN\r\n", {0, 1}},
+      {"blanks after the names", "0\tA.TXT  \n3 \t NEW.TXT\t\r\n", {0, 3}},
+      {"a byte-order mark, spaces and CR LF",
+       "\xEF\xBB\xBF"
+       "2  C.TXT \r\n1 B.BIN\r\n",
+       {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -114,6 +126,139 @@ TEST_P(PackCommandLine, ListPacksInOrderOfItsNumbers) {
     EXPECT_EQ(says.packed(members), run.out);
     EXPECT_EQ(packed_layout(members), read_file(box.file("OUT.ARC")));
   }
+}
+
+// `zorarc-pack DATA.ARC DATA.lst` has the shape of the extraction command:
+// a file argument that the list reader takes whole, under a name that ends
+// in .lst, is refused before any input is opened, so that the archive is
+// not replaced by one that holds the list. Any other file of such a name
+// is an input like the rest.
+TEST_P(PackCommandLine, ListGivenWithoutItsAtNeverReplacesTheArchive) {
+  const std::string old = packed_layout({{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200, 9)}});
+  const std::string list = "0\tA.TXT\n1\tB.BIN\n";
+  const std::vector<Member> listed = {{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200, 9)}};
+  const std::string long_line = "0\t" + std::string(2000, 'n') + "\n";
+  struct Case {
+    const char* label;
+    const char* name;  // of the planted file
+    std::string bytes;
+    Args args;
+    std::string refusal;         // after the banner; empty when packed
+    std::vector<Member> packed;  // in DATA.ARC
+  };
+  const Case cases[] = {
+      {"a list named .lst",
+       "DATA.lst",
+       list,
+       {"DATA.ARC", "DATA.lst"},
+       says.list_given_as_file("DATA.lst"),
+       {}},
+      {"a list named .LST",
+       "DATA.LST",
+       list,
+       {"DATA.ARC", "DATA.LST"},
+       says.list_given_as_file("DATA.LST"),
+       {}},
+      {"below a directory, as typed",
+       "sub/DATA.Lst",
+       list,
+       {"DATA.ARC", "./sub/DATA.Lst"},
+       says.list_given_as_file("./sub/DATA.Lst"),
+       {}},
+      {"a list as an editor saves it",
+       "DATA.lst",
+       "\xEF\xBB\xBF"
+       "0  A.TXT \r\n1 B.BIN\r\n",
+       {"DATA.ARC", "DATA.lst"},
+       says.list_given_as_file("DATA.lst"),
+       {}},
+      {"an empty list",
+       "DATA.lst",
+       "",
+       {"DATA.ARC", "DATA.lst"},
+       says.list_given_as_file("DATA.lst"),
+       {}},
+      {"before any input is opened",
+       "DATA.lst",
+       list,
+       {"DATA.ARC", "NONE.TXT", "DATA.lst"},
+       says.list_given_as_file("DATA.lst"),
+       {}},
+      {"a .lst that is not a list",
+       "NOTES.lst",
+       "notes, not a list\n",
+       {"DATA.ARC", "NOTES.lst"},
+       "",
+       {{"NOTES.lst", "notes, not a list\n"}}},
+      {"a .lst with a number given twice",
+       "TWICE.lst",
+       "0\tA\n0\tB\n",
+       {"DATA.ARC", "TWICE.lst"},
+       "",
+       {{"TWICE.lst", "0\tA\n0\tB\n"}}},
+      {"a .lst whose line is too long",
+       "LONG.lst",
+       long_line,
+       {"DATA.ARC", "LONG.lst"},
+       "",
+       {{"LONG.lst", long_line}}},
+      {"a list under another extension",
+       "DATA.txt",
+       list,
+       {"DATA.ARC", "DATA.txt"},
+       "",
+       {{"DATA.txt", list}}},
+      {"a list with its @", "DATA.lst", list, {"DATA.ARC", "@DATA.lst"}, "", listed},
+      // The way to pack a list as a member: a list's names are never lists.
+      {"a list named in a list",
+       "SELF.lst",
+       "0\tSELF.lst\n",
+       {"DATA.ARC", "@SELF.lst"},
+       "",
+       {{"SELF.lst", "0\tSELF.lst\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    make_dir(box.file("sub"));
+    write_file(box.file("DATA.ARC"), old);
+    write_file(box.file("A.TXT"), "alpha");
+    write_file(box.file("B.BIN"), member_bytes(200, 9));
+    write_file(box.file(c.name), c.bytes);
+    Tree tree = tree_of(box.root());
+    const RunResult run = pack(c.args, box.cwd());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(says.packed(c.packed), run.out);
+      tree["work/DATA.ARC"] = test_support::file_node(packed_layout(c.packed));
+    } else {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says.pack_header() + c.refusal, run.out);
+    }
+    EXPECT_EQ(tree, tree_of(box.root()));
+  }
+}
+
+// Only a regular file is read as a list: the check would wait on a FIFO
+// for a writer, and a device is no list; either is refused as an input.
+TEST_P(PackCommandLine, ListCheckReadsRegularFilesAlone) {
+  Sandbox box;
+  write_file(box.file("DATA.ARC"), packed_layout({{"A.TXT", "alpha"}}));
+  ASSERT_EQ(0, mkfifo(box.file("FIFO.lst").c_str(), 0644));
+  test_support::make_link("/dev/zero", box.file("ZERO.lst"));
+  make_dir(box.file("DIR.lst"));
+  const Tree before = tree_of(box.root());
+  for (const char* name : {"FIFO.lst", "ZERO.lst", "DIR.lst"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = pack({"DATA.ARC", name}, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + says.not_regular(name), run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+  const RunResult missing = pack({"DATA.ARC", "NONE.lst"}, box.cwd());
+  EXPECT_EQ(kExitFailed, missing.status);
+  EXPECT_EQ(says.pack_header() + says.cannot_open("NONE.lst"), missing.out);
+  EXPECT_EQ(before, tree_of(box.root()));
 }
 
 TEST_P(PackCommandLine, ProgressLinesAreThoseOfExtraction) {

@@ -39,36 +39,48 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   EXPECT_EQ((std::vector<int>{0}), g_reports.started);
 }
 
-// The format's rule and the extraction's: what a list file can hold is not
-// the archive's to say.
-TEST(IsStorableName, LengthAndSafety) {
+// The extraction's rule, then the format's: what a list file can hold is
+// not the archive's to say. A name that breaks more than one rule is told
+// the first, in that order.
+TEST(IsStorableName, SafetyThenLength) {
   struct Case {
     const char* label;
     std::string name;
     bool storable;
+    PackProblem why;  // when not storable
   };
   const Case cases[] = {
-      {"one byte", "A", true},
-      {"twelve bytes", "ABCDEFGHIJKL", true},
-      {"thirteen bytes", "ABCDEFGHIJKLM", false},
-      {"empty", "", false},
-      {"below a directory", "sub/A.TXT", true},
-      {"absolute", "/A", false},
-      {"a parent step", "sub/../A", false},
-      {"..", "..", false},
-      {"a space", "A B", true},
-      {"a control byte", "A\x01", true},
+      {"one byte", "A", true, {}},
+      {"twelve bytes", "ABCDEFGHIJKL", true, {}},
+      {"thirteen bytes", "ABCDEFGHIJKLM", false, PackProblem::kNameTooLong},
+      {"empty", "", false, PackProblem::kBadName},
+      {"below a directory", "sub/A.TXT", true, {}},
+      {"absolute", "/A", false, PackProblem::kUnsafeName},
+      {"a parent step", "sub/../A", false, PackProblem::kUnsafeName},
+      {"..", "..", false, PackProblem::kUnsafeName},
+      {"absolute and long", "/ABCDEFGHIJKLM", false, PackProblem::kUnsafeName},
+      {"a long parent step", "../ABCDEFGHIJ", false, PackProblem::kUnsafeName},
+      {"a space", "A B", true, {}},
+      {"a control byte", "A\x01", true, {}},
+      {"long with a space", "ABCDEF GHIJKL", false, PackProblem::kNameTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.storable, is_storable_name(c.name.c_str()));
+    PackProblem why = PackProblem::kTooMany;  // none of the name's problems
+    EXPECT_EQ(c.storable, is_storable_name(c.name.c_str(), &why));
+    EXPECT_EQ(c.storable ? PackProblem::kTooMany : c.why, why);
   }
 }
 
 // A bad name is refused before any input is looked at, wherever it stands:
 // the missing input ahead of it is never reported.
 TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
-  for (const char* bad : {"ABCDEFGHIJKLM", "", ".."}) {
+  const std::pair<const char*, PackProblem> bad_names[] = {
+      {"ABCDEFGHIJKLM", PackProblem::kNameTooLong},
+      {"", PackProblem::kBadName},
+      {"..", PackProblem::kUnsafeName},
+  };
+  for (const auto& [bad, problem] : bad_names) {
     SCOPED_TRACE(bad);
     TempDir dir;
     write_file(dir.file("A.TXT"), "alpha");
@@ -78,7 +90,7 @@ TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
     g_reports = Reports{};
     const PackReport report{record_started, record_refused};
     EXPECT_EQ(kPackRefused, pack_members(members, 2, dir.file("OUT.ARC").c_str(), report));
-    const std::vector<std::pair<PackProblem, std::string>> refused = {{PackProblem::kBadName, bad}};
+    const std::vector<std::pair<PackProblem, std::string>> refused = {{problem, bad}};
     EXPECT_EQ(refused, g_reports.refused);
     EXPECT_EQ((std::vector<std::string>{"A.TXT"}), list_dir(dir.path()));
   }

@@ -1,5 +1,6 @@
-// Files on POSIX: identity by device and inode, the archive read at
-// offsets, and the whole reads and writes the other POSIX sources use.
+// Files on POSIX: identity by device and inode, standard input, the archive
+// read at offsets, and the whole reads and writes the other POSIX sources
+// use.
 #include "platform/posix/files.h"
 
 #include <unistd.h>
@@ -23,6 +24,9 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
         [&] { return write(out, bytes + done, static_cast<std::size_t>(length - done)); });
   });
 }
+
+// POSIX streams make no difference between text and bytes.
+std::FILE* standard_input() { return stdin; }
 
 bool file_identity(std::FILE* file, FileIdentity* identity) {
   struct stat status {};

@@ -1,6 +1,9 @@
-// Files on Windows: identity by volume serial and file index, the archive
-// read at offsets, and the whole writes the other Windows sources use.
+// Files on Windows: identity by volume serial and file index, standard
+// input in binary mode, the archive read at offsets, and the whole writes
+// the other Windows sources use.
 #include "platform/windows/files.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 
@@ -18,6 +21,11 @@ constexpr std::int64_t kMaxCallBytes = std::int64_t{1} << 30;
 
 std::size_t ansi_char_length(const char* text) {
   return (IsDBCSLeadByte(static_cast<BYTE>(text[0])) != FALSE && text[1] != '\0') ? 2 : 1;
+}
+
+std::FILE* standard_input() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
 }
 
 bool handle_identity(HANDLE handle, FileIdentity* identity) {

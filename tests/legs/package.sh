@@ -9,7 +9,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The programs that the packages ship. Each has a manual page (section 1) in
-# the .deb and prints its usage with status 0 when run without arguments.
+# the .deb, prints its usage with status 0 when run without arguments, and
+# names the package's version with --version.
 programs=(zorarc zorarc-pack)
 
 skip_unless_packages package cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64
@@ -84,6 +85,9 @@ for program in "${programs[@]}"; do
   fi
   (cd "$scratch" && "$binary" >usage.out) || fail "$program without arguments: status $?"
   [ -s "$scratch/usage.out" ] || fail "$program without arguments prints no usage"
+  (cd "$scratch" && "$binary" --version >version.out) || fail "$program --version: status $?"
+  [ "$(tail -n 1 "$scratch/version.out")" = "$program $version" ] ||
+    fail "$program --version does not end in the line '$program $version'"
   MANWIDTH=80 man --warnings=w -l "$root/usr/share/man/man1/$program.1.gz" >/dev/null \
     2>"$scratch/man.err"
   [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "$program.1.gz gives warnings"; }

@@ -199,12 +199,12 @@ void block_openat2(int error) {
 
 // In the child, between fork and execve: the descriptors, limits and
 // signals of the run. Only async-signal-safe calls.
-void set_up_child(const RunOptions& options, int out_fd, int err_fd, int stdout_fd) {
+void set_up_child(const RunOptions& options, int stdin_fd, int out_fd, int err_fd, int stdout_fd) {
   const int null_fd = open("/dev/null", O_RDONLY);
-  dup2(null_fd, STDIN_FILENO);
+  dup2(stdin_fd >= 0 ? stdin_fd : null_fd, STDIN_FILENO);
   dup2(stdout_fd >= 0 ? stdout_fd : out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  for (const int fd : {null_fd, out_fd, err_fd, stdout_fd}) {
+  for (const int fd : {null_fd, stdin_fd, out_fd, err_fd, stdout_fd}) {
     if (fd > STDERR_FILENO) {
       close(fd);
     }
@@ -218,6 +218,11 @@ void set_up_child(const RunOptions& options, int out_fd, int err_fd, int stdout_
     const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                        static_cast<rlim_t>(options.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.address_space_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                       static_cast<rlim_t>(options.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
   }
   if (options.openat2_errno != 0) {
     block_openat2(options.openat2_errno);
@@ -239,6 +244,33 @@ int hung_up_terminal() {
   return terminal;
 }
 
+// The descriptor the run's standard input is to be: a pipe that holds
+// `options.stdin_text`, its writing end closed, or `options.stdin_path`
+// opened; -1 for the null device.
+int standard_input_of(const RunOptions& options) {
+  if (!options.stdin_path.empty()) {
+    const int fd = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      throw std::runtime_error("cannot open " + options.stdin_path);
+    }
+    return fd;
+  }
+  if (options.stdin_text.empty()) {
+    return -1;
+  }
+  int fds[2];
+  if (options.stdin_text.size() > 65536 || pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot give the run its standard input");
+  }
+  const ssize_t written = write(fds[1], options.stdin_text.data(), options.stdin_text.size());
+  close(fds[1]);
+  if (written != static_cast<ssize_t>(options.stdin_text.size())) {
+    close(fds[0]);
+    throw std::runtime_error("cannot fill the run's standard input");
+  }
+  return fds[0];
+}
+
 std::string read_all(int fd) {
   std::string bytes;
   char buffer[65536];
@@ -255,6 +287,7 @@ std::string read_all(int fd) {
 
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options) {
+  const int stdin_fd = standard_input_of(options);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -290,15 +323,17 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    set_up_child(options, pipe_fds[1], fileno(err_file), stdout_fd);
+    set_up_child(options, stdin_fd, pipe_fds[1], fileno(err_file), stdout_fd);
     if (chdir(cwd.c_str()) == 0) {
       execve(argv[0], argv.data(), env.data());
     }
     _exit(127);
   }
   close(pipe_fds[1]);
-  if (stdout_fd >= 0) {
-    close(stdout_fd);
+  for (const int fd : {stdout_fd, stdin_fd}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
   RunResult result{-1, {}, {}};
   if (pipe_fds[0] >= 0) {

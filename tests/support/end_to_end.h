@@ -120,6 +120,15 @@ struct RunOptions {
   // by the caller, or at its default action.
   bool stdout_reader_gone = false;
   bool sigpipe_ignored = false;
+  // Standard input a pipe that holds these bytes, its writing end closed,
+  // as `printf ... | zorarc` gives it (at most 64 KiB, what a pipe holds);
+  // or, when `stdin_path` is set instead, that file, as `< path` gives it.
+  // With neither, standard input is the null device.
+  std::string stdin_text;
+  std::string stdin_path;
+  // RLIMIT_AS in bytes, as `ulimit -v` sets it: the run's memory, bounded.
+  // A build with AddressSanitizer cannot start under such a limit.
+  std::int64_t address_space_limit = -1;
   // Nonzero: the run is under a seccomp filter that fails every openat2 call
   // with this errno (ENOSYS as on a kernel before 5.6, EPERM as a container's
   // filter does).
@@ -150,9 +159,8 @@ struct RunResult {
 
 // Runs the built zorarc (or `options.command`) with `args` in directory `cwd`.
 // A run still going after a minute is killed by SIGALRM (status 142).
-// Standard input is the null device. Whatever the run writes to standard
-// error is also passed on to the test's own, so that a sanitizer's report
-// is never lost.
+// Standard input is the null device unless `options` give another. Whatever the run writes to
+// standard error is also passed on to the test's own, so that a sanitizer's report is never lost.
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options = RunOptions());
 

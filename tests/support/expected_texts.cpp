@@ -173,6 +173,23 @@ std::string Expected::bad_name(const std::string& name) const {
   return around("ファイル[", name, "]は格納できない名前です.\n");
 }
 
+std::string Expected::unsafe_to_store(const std::string& name) const {
+  return around("ファイル[", name, "]は安全でない名前のため格納しません.\n");
+}
+
+std::string Expected::name_too_long(const std::string& name) const {
+  return around("ファイル[", name, "]の名前は12バイトを超えています.\n");
+}
+
+std::string Expected::list_given_as_file(const std::string& argument) const {
+  return around("ファイル[", argument, "]はリストファイルです. リストから格納するには@") +
+         argument + text("と指定してください.\n");
+}
+
+std::string Expected::release_line(const std::string& program) const {
+  return text(program + " " ZORARC_TEST_RELEASE "\n");
+}
+
 std::string Expected::too_large(const std::string& path) const {
   return around("ファイル[", path, "]は大きすぎます.\n");
 }

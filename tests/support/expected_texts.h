@@ -52,6 +52,10 @@ class Expected {
   // The figures of a member of `size` bytes written whole, and its 100% line.
   std::string whole_member_lines(std::int64_t size) const;
 
+  // ---- Both programs ----
+  // The line of --version: the program's name and the release, ASCII.
+  std::string release_line(const std::string& program) const;
+
   // ---- zorarc-pack ----
   std::string pack_header() const;
   std::string pack_usage() const;
@@ -59,6 +63,9 @@ class Expected {
   std::string pack_summary(int stored) const;
   std::string not_regular(const std::string& path) const;
   std::string bad_name(const std::string& name) const;
+  std::string unsafe_to_store(const std::string& name) const;
+  std::string name_too_long(const std::string& name) const;
+  std::string list_given_as_file(const std::string& argument) const;
   std::string too_large(const std::string& path) const;
   std::string too_many() const;
   std::string changed(const std::string& path) const;

@@ -1,11 +1,12 @@
 // zorarc.exe end to end under Wine, its standard output a pipe as in a
 // script on a Japanese Windows system (wine_console_test.cpp shows it in a
-// console): the messages as Shift_JIS bytes through a text stream (CR LF, with the progress
-// lines' lone CR), CR LF list files, names holding 表 (0x95 0x5C), unsafe
-// names, the archive's own name in another letter case, and the
-// surroundings that Windows has too: links of directories, folders to make,
-// hard links at a member's name, a list name in the way, control bytes in
-// names.
+// console): --help and --version of both programs, the messages as
+// Shift_JIS bytes through a text stream (CR LF, with the progress lines'
+// lone CR), CR LF list files and those with a byte-order mark, names holding
+// 表 (0x95 0x5C), unsafe names, the archive's own name in another letter
+// case, and the surroundings that Windows has too: links of directories,
+// folders to make, hard links at a member's name, a list name in the way,
+// control bytes in names.
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
@@ -70,6 +71,55 @@ TEST_F(WineTest, Usage) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(says().header() + says().usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+// Both programs: --help and -h alone are the usage, --version names the
+// release, a line of its own, CR LF as every line to a pipe.
+TEST_F(WineTest, HelpAndVersionOfBothPrograms) {
+  struct Case {
+    const char* exe;
+    Names args;
+    std::string out;
+  };
+  const std::string zorarc_usage = says().header() + says().usage();
+  const std::string pack_usage = says().pack_header() + says().pack_usage();
+  const Case cases[] = {
+      {ZORARC_WINDOWS_EXE, {"--help"}, zorarc_usage},
+      {ZORARC_WINDOWS_EXE, {"-h"}, zorarc_usage},
+      {ZORARC_WINDOWS_EXE, {"--version"}, says().header() + says().release_line("zorarc")},
+      {ZORARC_WINDOWS_PACK_EXE, {"--help"}, pack_usage},
+      {ZORARC_WINDOWS_PACK_EXE, {"-h"}, pack_usage},
+      {ZORARC_WINDOWS_PACK_EXE,
+       {"--version"},
+       says().pack_header() + says().release_line("zorarc-pack")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + " " + c.args[0]);
+    TempDir dir;
+    const WineRun run = wine_support::run_under_wine(c.exe, c.args, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+  }
+}
+
+// The list "-" is standard input, read as bytes: a text-mode stream would
+// end at the 0x1A in the first name, and extract A.TXT alone.
+TEST_F(WineTest, ListFromStandardInputIsReadAsBytes) {
+  const std::string archive =
+      packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
+  TempDir dir;
+  write_file(dir.file("X.ARC"), archive);
+  const WineRun run = wine_support::run_under_wine(ZORARC_WINDOWS_EXE, {"X.ARC", "-"}, dir.path(),
+                                                   "0\tA.TXT\x1A\r\n2\tC.TXT\r\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 3) + says().done() +
+                says().extracting("C.TXT", 2, 3) + says().done() + says().extract_summary(2),
+            run.out);
+  EXPECT_EQ((Tree{{"A.TXT", file_node("alpha")},
+                  {"C.TXT", file_node("gamma")},
+                  {"X.ARC", file_node(archive)}}),
+            tree_of(dir.path()));
 }
 
 TEST_F(WineTest, FailureMessages) {
@@ -181,7 +231,7 @@ TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
 
 // A list that a user may take for one but is not: reading stops, is told,
 // and what was marked before is extracted; blank lines at the end are the
-// normal end.
+// normal end, and a byte-order mark at the start is no token.
 TEST_F(WineTest, ListReadOnlyInPartIsTold) {
   const std::string archive =
       packed_layout({{"A.TXT", "alpha"}, {"B C.TXT", "beta"}, {"D.TXT", "delta"}});
@@ -194,12 +244,20 @@ TEST_F(WineTest, ListReadOnlyInPartIsTold) {
   };
   const std::string extract_a = says().extracting("A.TXT", 0, 3) + says().done();
   const Case cases[] = {
+      // Notepad's "UTF-8 with BOM": the mark before the first line is
+      // skipped, and lines count from the first.
       {"a UTF-8 byte-order mark",
        "\xEF\xBB\xBF"
        "0\tA.TXT\r\n",
-       says().list_read_stopped("SEL.lst", 1) + says().extract_summary(0),
+       extract_a + says().extract_summary(1),
+       0,
+       {{"A.TXT", file_node("alpha")}}},
+      {"a byte-order mark, then a line that is no pair",
+       "\xEF\xBB\xBF"
+       "0\tA.TXT\r\nx\r\n",
+       says().list_read_stopped("SEL.lst", 2) + extract_a + says().extract_summary(1),
        kExitFailed,
-       {}},
+       {{"A.TXT", file_node("alpha")}}},
       {"the unedited list with a name holding a space",
        "0\tA.TXT\r\n1\tB C.TXT\r\n2\tD.TXT\r\n",
        says().list_read_stopped("SEL.lst", 2) + extract_a + says().extracting("B C.TXT", 1, 3) +

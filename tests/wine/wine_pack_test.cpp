@@ -1,7 +1,8 @@
 // zorarc-pack.exe end to end under Wine, as on a Japanese Windows console:
 // names holding 表 typed on the command line (UTF-8 to Wine, code page 932
-// to the program, 0x95 0x5C in the archive), CR LF list files, the round
-// trip with zorarc.exe, and refusals as Shift_JIS CR LF messages.
+// to the program, 0x95 0x5C in the archive), CR LF list files and those an
+// editor saves (--help and --version are in wine_e2e_test.cpp), the round trip with zorarc.exe,
+// and refusals as Shift_JIS CR LF messages.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using test_support::file_node;
 using test_support::kExitFailed;
 using test_support::list_dir;
 using test_support::Member;
@@ -82,6 +84,46 @@ TEST_F(WinePack, CrLfListIsPackedInOrderOfItsNumbers) {
   EXPECT_EQ(packed_layout(members), read_file(dir.file("OUT.ARC")));
 }
 
+// As Notepad saves a list: "UTF-8 with BOM", CR LF, and the TABs an editor
+// turned into spaces.
+TEST_F(WinePack, ListAsAnEditorSavesIt) {
+  TempDir dir;
+  const std::string list =
+      "\xEF\xBB\xBF"
+      "1    B.BIN  \r\n0 A.TXT\r\n";
+  write_file(dir.file("A.TXT"), "alpha");
+  write_file(dir.file("B.BIN"), pattern(3000));
+  write_file(dir.file("IN.lst"), list);
+  const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
+  const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(kSjis.packed(members), run.out);
+  const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
+                                   {"B.BIN", file_node(pattern(3000))},
+                                   {"IN.lst", file_node(list)},
+                                   {"OUT.ARC", file_node(packed_layout(members))}};
+  EXPECT_EQ(tree, test_support::tree_of(dir.path()));
+}
+
+// "@-" reads the list from standard input, as bytes: CR LF and the mark
+// as in a file.
+TEST_F(WinePack, ListFromStandardInput) {
+  TempDir dir;
+  write_file(dir.file("A.TXT"), "alpha");
+  write_file(dir.file("B.BIN"), pattern(3000));
+  const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
+  const RunResult run =
+      wine_support::run_under_wine(ZORARC_WINDOWS_PACK_EXE, {"OUT.ARC", "@-"}, dir.path(),
+                                   "\xEF\xBB\xBF"
+                                   "1\tB.BIN\r\n0 A.TXT\r\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(kSjis.packed(members), run.out);
+  const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
+                                   {"B.BIN", file_node(pattern(3000))},
+                                   {"OUT.ARC", file_node(packed_layout(members))}};
+  EXPECT_EQ(tree, test_support::tree_of(dir.path()));
+}
+
 TEST_F(WinePack, RoundTripWithZorarc) {
   TempDir dir;
   const std::string original = packed_layout({{"A.TXT", "alpha"},
@@ -106,9 +148,14 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
   const Case cases[] = {
       {"not .arc", {"OUT.DAT", "A.TXT"}, kSjis.not_arc()},
       {"a space", {"OLD.ARC", "A B"}, kSjis.bad_name("A B")},
-      {"a parent step with a backslash", {"OLD.ARC", "..\\A.TXT"}, kSjis.bad_name("..\\A.TXT")},
-      {"a device name", {"OLD.ARC", "NUL"}, kSjis.bad_name("NUL")},
-      {"a drive", {"OLD.ARC", "C:A.TXT"}, kSjis.bad_name("C:A.TXT")},
+      {"a parent step with a backslash",
+       {"OLD.ARC", "..\\A.TXT"},
+       kSjis.unsafe_to_store("..\\A.TXT")},
+      {"a device name", {"OLD.ARC", "NUL"}, kSjis.unsafe_to_store("NUL")},
+      {"a drive", {"OLD.ARC", "C:A.TXT"}, kSjis.unsafe_to_store("C:A.TXT")},
+      {"an absolute path", {"OLD.ARC", "C:\\A.TXT"}, kSjis.unsafe_to_store("C:\\A.TXT")},
+      {"13 bytes", {"OLD.ARC", "ABCDEFGHI.TXT"}, kSjis.name_too_long("ABCDEFGHI.TXT")},
+      {"a list without its @", {"OLD.ARC", "GOOD.lst"}, kSjis.list_given_as_file("GOOD.lst")},
       {"the archive in another letter case",
        {"OLD.ARC", "A.TXT", "old.arc"},
        kSjis.packing_itself("old.arc")},
@@ -126,7 +173,8 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
     const std::string old = packed_layout({{"OLD", "the archive before"}});
     write_file(dir.file("OLD.ARC"), old);
-    write_file(dir.file("BAD.lst"), "0\tA.TXT\r\n1 A B\r\n");
+    write_file(dir.file("BAD.lst"), "0\tA.TXT\r\n1x A B\r\n");
+    write_file(dir.file("GOOD.lst"), "0\tA.TXT\r\n");
     const std::vector<std::string> before = list_dir(dir.path());
     const RunResult run = pack(c.args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);

@@ -25,8 +25,9 @@ std::vector<std::string> wine_environment() {
 }
 
 test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
-                                       const std::string& cwd) {
+                                       const std::string& cwd, const std::string& stdin_text) {
   test_support::RunOptions options;
+  options.stdin_text = stdin_text;
   options.locale = environment_value("LC_ALL");
   options.command = {"/usr/bin/wine", exe};
   options.environment = wine_environment();

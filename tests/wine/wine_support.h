@@ -28,11 +28,13 @@ std::string environment_value(const char* name);
 std::vector<std::string> wine_environment();
 
 // Runs the Windows program `exe` under Wine with `args` in `cwd`, its
-// standard output a pipe. Arguments are UTF-8, as a Linux shell passes
-// them; Wine hands them to the program in code page 932. The program's
-// exit status -1 is test_support::kExitFailed.
+// standard output a pipe, and its standard input a pipe holding
+// `stdin_text` (test_support::RunOptions), or the null device when that is
+// empty. Arguments are UTF-8, as a Linux shell passes them; Wine hands them
+// to the program in code page 932. The program's exit status -1 is
+// test_support::kExitFailed.
 test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
-                                       const std::string& cwd);
+                                       const std::string& cwd, const std::string& stdin_text = "");
 
 // The Windows spelling of a Linux path, on Wine's drive Z:.
 std::string windows_path(const std::string& linux_path);
