@@ -24,13 +24,17 @@ std::vector<std::string> wine_environment() {
   return variables;
 }
 
-test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
-                                       const std::string& cwd) {
+test_support::RunOptions wine_options(const std::string& exe) {
   test_support::RunOptions options;
   options.locale = environment_value("LC_ALL");
   options.command = {"/usr/bin/wine", exe};
   options.environment = wine_environment();
-  return test_support::run_zorarc(args, cwd, options);
+  return options;
+}
+
+test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
+                                       const std::string& cwd) {
+  return test_support::run_zorarc(args, cwd, wine_options(exe));
 }
 
 std::string windows_path(const std::string& linux_path) {
