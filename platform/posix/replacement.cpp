@@ -259,22 +259,24 @@ void flush_directory_of(const char* path) {
   }
 }
 
-// Names the file, closes it and renames it over `path`, the ending signals
-// held from the link to the rename so that none leaves the name behind.
+// Names the file (when it has no name yet), gives it its mode and owner,
+// closes it and renames it over `path`, the ending signals held from the
+// link to the rename so that none leaves the name behind. The mode and
+// owner come after the link, which a file of another owner could be
+// refused (protected hard links); the flush of the directory that follows
+// the rename makes them durable with it. Returns false, with the temporary
+// file gone, when any step fails.
 bool name_and_rename(ReplacementFile* file, int fd, const char* path) {
-  if (!file->named_at_commit) {
-    const bool closed = close(fd) == 0;
-    return closed && rename(file->temp_path, path) == 0;
-  }
   sigset_t previous;
   hold_ending_signals(&previous);
-  bool ok = link_unnamed(fd, file->temp_path);
-  const bool named = ok;
+  const bool named = !file->named_at_commit || link_unnamed(fd, file->temp_path);
+  bool ok = named && take_mode_and_owner(*file, fd);
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(file->temp_path, path) == 0;
   if (!ok && named) {
     unlink(file->temp_path);
   }
+  g_temp_pending = 0;
   release_ending_signals(&previous);
   return ok;
 }
@@ -328,17 +330,13 @@ void replacement_write(ReplacementFile* file, const char* bytes, std::size_t len
 
 int replacement_commit(ReplacementFile* file, const char* path) {
   const int fd = static_cast<int>(file->handle);
-  if (file->write_failed || !take_mode_and_owner(*file, fd) || (file->flush && fsync(fd) != 0)) {
+  if (file->write_failed || (file->flush && fsync(fd) != 0)) {
     replacement_abandon(file);
     return kReplaceCannotWrite;
   }
   if (!name_and_rename(file, fd, path)) {
-    if (!file->named_at_commit) {
-      unlink_temp(file->temp_path);
-    }
     return kReplaceCannotWrite;
   }
-  g_temp_pending = 0;
   if (file->flush) {
     flush_directory_of(path);
   }

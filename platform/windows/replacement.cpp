@@ -67,16 +67,21 @@ bool take_attributes(HANDLE handle, DWORD kept) {
   return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
-// Renames the open file over `path`, which is in its own directory, by its
-// last component alone. Returns false when the file system refuses.
+// Renames the open file over `path`, named in full: the name is read as a
+// path from the current directory, not from the file's own. Returns false
+// when the file system refuses.
 bool rename_by_handle(HANDLE handle, const char* path) {
-  constexpr int kMaxName = 512;
-  wchar_t name[kMaxName];
-  const int length = MultiByteToWideChar(CP_ACP, 0, last_component(path), -1, name, kMaxName);
-  if (length <= 1) {
+  constexpr DWORD kMaxName = 4096;
+  wchar_t typed[kMaxName];
+  wchar_t full[kMaxName];
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, typed, static_cast<int>(kMaxName)) <= 0) {
     return false;
   }
-  const std::size_t name_bytes = static_cast<std::size_t>(length - 1) * sizeof(wchar_t);
+  const DWORD length = GetFullPathNameW(typed, kMaxName, full, nullptr);
+  if (length == 0 || length >= kMaxName) {
+    return false;
+  }
+  const std::size_t name_bytes = static_cast<std::size_t>(length) * sizeof(wchar_t);
   // FILE_RENAME_INFO ends in the name, which runs past its declared size.
   union {
     FILE_RENAME_INFO info;
@@ -85,7 +90,7 @@ bool rename_by_handle(HANDLE handle, const char* path) {
   rename.info.ReplaceIfExists = TRUE;
   rename.info.RootDirectory = nullptr;
   rename.info.FileNameLength = static_cast<DWORD>(name_bytes);
-  std::memcpy(rename.info.FileName, name, name_bytes + sizeof(wchar_t));
+  std::memcpy(rename.info.FileName, full, name_bytes + sizeof(wchar_t));
   return SetFileInformationByHandle(handle, FileRenameInfo, &rename.info,
                                     static_cast<DWORD>(sizeof rename)) != FALSE;
 }
