@@ -81,17 +81,37 @@ std::string written_bytes(const Writer& writer) {
 
 bool running_as_root() { return geteuid() == 0; }
 
-using Replacement = test_support::EncodingTest;
+class Replacement : public test_support::EncodingTest {
+ protected:
+  // Runs the writer in `cwd`.
+  RunResult write_with(const Writer& writer, const std::string& cwd,
+                       const RunOptions& options = RunOptions()) const {
+    return writer.pack ? pack(writer_args(writer), cwd, options)
+                       : run(writer_args(writer), cwd, options);
+  }
 
-// Each writer's output when it replaces its target, and when it is refused.
-std::string replaced_output(const test_support::Expected& says, const Writer& writer) {
-  return writer.pack ? says.packed(kMembers) : says.header() + says.list_summary(2);
-}
+  // Each writer's output when it replaces its target.
+  std::string replaced_output(const Writer& writer) const {
+    return writer.pack ? says.packed(kMembers) : says.header() + says.list_summary(2);
+  }
 
-std::string refused_output(const test_support::Expected& says, const Writer& writer) {
-  return writer.pack ? says.pack_header() + says.cannot_create(writer.target)
-                     : says.header() + says.cannot_create_list(writer.target);
-}
+  // Runs the writer in `box` and checks its status, its output and the
+  // files it leaves: `before` with the target written, when `replaced`, or
+  // `before` as it was after the refusal to replace it.
+  void expect_written(const Writer& writer, const Sandbox& box, Tree before, bool replaced,
+                      const RunOptions& options = RunOptions()) const {
+    const RunResult result = write_with(writer, box.cwd(), options);
+    EXPECT_EQ(replaced ? 0 : kExitFailed, result.status);
+    const std::string refused = writer.pack
+                                    ? says.pack_header() + says.cannot_create(writer.target)
+                                    : says.header() + says.cannot_create_list(writer.target);
+    EXPECT_EQ(replaced ? replaced_output(writer) : refused, result.out);
+    if (replaced) {
+      before[std::string("work/") + writer.target] = file_node(written_bytes(writer));
+    }
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+};
 
 // ---- Read-only targets --------------------------------------------------------------
 
@@ -130,16 +150,7 @@ TEST_P(Replacement, ReadOnlyFileIsKeptEvenByRoot) {
       }
       ASSERT_EQ(0, chmod(target.c_str(), row.mode));
       const Ownership before = ownership_of(target);
-      Tree expected = tree_of(box.root());
-      const RunResult run = writer.pack ? pack(writer_args(writer), box.cwd())
-                                        : this->run(writer_args(writer), box.cwd());
-      EXPECT_EQ(row.replaced ? 0 : kExitFailed, run.status);
-      EXPECT_EQ(row.replaced ? replaced_output(says, writer) : refused_output(says, writer),
-                run.out);
-      if (row.replaced) {
-        expected[std::string("work/") + writer.target] = file_node(written_bytes(writer));
-      }
-      EXPECT_EQ(expected, tree_of(box.root()));
+      expect_written(writer, box, tree_of(box.root()), row.replaced);
       EXPECT_EQ(before, ownership_of(target));
     }
   }
@@ -154,13 +165,7 @@ TEST_P(Replacement, LinkToAReadOnlyFileIsReplaced) {
     write_file(box.root() + "/RO", kEarlier);
     ASSERT_EQ(0, chmod((box.root() + "/RO").c_str(), 0444));
     make_link("../RO", box.file(writer.target));
-    Tree expected = tree_of(box.root());
-    const RunResult run = writer.pack ? pack(writer_args(writer), box.cwd())
-                                      : this->run(writer_args(writer), box.cwd());
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(replaced_output(says, writer), run.out);
-    expected[std::string("work/") + writer.target] = file_node(written_bytes(writer));
-    EXPECT_EQ(expected, tree_of(box.root()));
+    expect_written(writer, box, tree_of(box.root()), true);
     EXPECT_EQ((Ownership{0644, geteuid(), getegid()}), ownership_of(box.file(writer.target)));
     EXPECT_EQ((Ownership{0444, geteuid(), getegid()}), ownership_of(box.root() + "/RO"));
   }
@@ -224,13 +229,7 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       if (row.kind == Kind::kLink) {
         make_link("../OLD", target);
       }
-      Tree expected = tree_of(box.root());
-      const RunResult run = writer.pack ? pack(writer_args(writer), box.cwd())
-                                        : this->run(writer_args(writer), box.cwd());
-      EXPECT_EQ(0, run.status);
-      EXPECT_EQ(replaced_output(says, writer), run.out);
-      expected[std::string("work/") + writer.target] = file_node(written_bytes(writer));
-      EXPECT_EQ(expected, tree_of(box.root()));
+      expect_written(writer, box, tree_of(box.root()), true);
       EXPECT_EQ(row.result, ownership_of(target));
       if (row.kind == Kind::kLink || row.kind == Kind::kHardLink) {
         EXPECT_EQ(row.old, ownership_of(row.kind == Kind::kLink ? old : box.file("KEPT")));
@@ -279,19 +278,11 @@ TEST_P(Replacement, AccessRuleAsAnUnprivilegedUser) {
       write_file(target, kEarlier);
       ASSERT_EQ(0, chown(target.c_str(), row.old.owner, row.old.group));
       ASSERT_EQ(0, chmod(target.c_str(), row.old.mode));
-      Tree expected = tree_of(box.root());
       RunOptions options;
       options.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
                          row.in_group_users ? "--groups=100" : "--clear-groups",
                          writer.pack ? ZORARC_PACK_BINARY : ZORARC_BINARY};
-      const RunResult run = this->run(writer_args(writer), box.cwd(), options);
-      EXPECT_EQ(row.replaced ? 0 : kExitFailed, run.status);
-      EXPECT_EQ(row.replaced ? replaced_output(says, writer) : refused_output(says, writer),
-                run.out);
-      if (row.replaced) {
-        expected[std::string("work/") + writer.target] = file_node(written_bytes(writer));
-      }
-      EXPECT_EQ(expected, tree_of(box.root()));
+      expect_written(writer, box, tree_of(box.root()), row.replaced, options);
       EXPECT_EQ(row.replaced ? row.result : row.old, ownership_of(target));
     }
   }
@@ -326,26 +317,24 @@ TEST_P(Replacement, ReplacingAnArchiveIsFlushedFirst) {
     if (row.earlier) {
       write_file(box.file(row.writer.target), kEarlier);
     }
-    Tree expected = tree_of(box.root());
+    const Tree before = tree_of(box.root());
     RunOptions options;
     options.failed_calls = {{SYS_fsync, EIO}};
     if (row.named_temp) {
       options.failed_calls.push_back({SYS_openat, EOPNOTSUPP, 2, O_TMPFILE});
     }
-    const RunResult run = row.writer.pack ? pack(writer_args(row.writer), box.cwd(), options)
-                                          : this->run(writer_args(row.writer), box.cwd(), options);
-    EXPECT_EQ(row.replaced ? 0 : kExitFailed, run.status);
     if (row.replaced) {
-      EXPECT_EQ(replaced_output(says, row.writer), run.out);
-      expected[std::string("work/") + row.writer.target] = file_node(written_bytes(row.writer));
-    } else {
-      // Every member went in whole; the flush failed after.
-      const std::string whole = says.packed(kMembers);
-      EXPECT_EQ(whole.substr(0, whole.size() - says.pack_summary(2).size()) +
-                    says.cannot_write(row.writer.target),
-                run.out);
+      expect_written(row.writer, box, before, true, options);
+      continue;
     }
-    EXPECT_EQ(expected, tree_of(box.root()));
+    const RunResult run = write_with(row.writer, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, run.status);
+    // Every member went in whole; the flush failed after.
+    const std::string whole = says.packed(kMembers);
+    EXPECT_EQ(whole.substr(0, whole.size() - says.pack_summary(2).size()) +
+                  says.cannot_write(row.writer.target),
+              run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
   }
 }
 
@@ -380,18 +369,12 @@ TEST_P(Replacement, NamedTemporaryFileWhereNoUnnamedOneCanBeHad) {
       write_file(target, kEarlier);
       ASSERT_EQ(0, chmod(target.c_str(), 0604));
       const Ownership before = ownership_of(target);
-      Tree expected = tree_of(box.root());
       RunOptions options;
       options.proc_hidden = row.proc_hidden;
       if (row.tmpfile_error != 0) {
         options.failed_calls = {{SYS_openat, row.tmpfile_error, 2, O_TMPFILE}};
       }
-      const RunResult run = writer.pack ? pack(writer_args(writer), box.cwd(), options)
-                                        : this->run(writer_args(writer), box.cwd(), options);
-      EXPECT_EQ(0, run.status);
-      EXPECT_EQ(replaced_output(says, writer), run.out);
-      expected[std::string("work/") + writer.target] = file_node(written_bytes(writer));
-      EXPECT_EQ(expected, tree_of(box.root()));
+      expect_written(writer, box, tree_of(box.root()), true, options);
       EXPECT_EQ(before, ownership_of(target));
     }
   }
