@@ -178,7 +178,7 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
                 run.out);
       EXPECT_EQ(old, read_file(dir.file(target)));
     }
-    EXPECT_EQ((std::vector<std::string>{"A.TXT", "SRC.ARC", target}), list_dir(dir.path()));
+    EXPECT_EQ(test_support::sorted({"A.TXT", "SRC.ARC", target}), list_dir(dir.path()));
   }
 }
 
