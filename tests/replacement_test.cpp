@@ -45,7 +45,8 @@ constexpr unsigned kNobody = 65534;
 constexpr unsigned kNogroup = 65534;
 constexpr unsigned kUsers = 100;  // Debian's group "users"
 
-const std::vector<Member> kMembers = {{"A.TXT", "alpha"}, {"B.TXT", "beta"}};
+// What zorarc-pack stores, and what SRC.ARC holds.
+std::vector<Member> members() { return {{"A.TXT", "alpha"}, {"B.TXT", "beta"}}; }
 constexpr char kEarlier[] = "the file that had the name";
 
 // Which program writes the file that replaces another, and how.
@@ -68,15 +69,15 @@ Args writer_args(const Writer& writer) {
 // The inputs of both writers in `cwd`: the members, and SRC.ARC, whose list
 // is SRC.lst.
 void write_inputs(const std::string& cwd) {
-  for (const Member& member : kMembers) {
+  for (const Member& member : members()) {
     write_file(cwd + "/" + member.name, member.data);
   }
-  write_file(cwd + "/SRC.ARC", packed_layout(kMembers));
+  write_file(cwd + "/SRC.ARC", packed_layout(members()));
 }
 
 // What the writer puts at its target.
 std::string written_bytes(const Writer& writer) {
-  return writer.pack ? packed_layout(kMembers) : "0\tA.TXT\n1\tB.TXT\n";
+  return writer.pack ? packed_layout(members()) : "0\tA.TXT\n1\tB.TXT\n";
 }
 
 bool running_as_root() { return geteuid() == 0; }
@@ -92,7 +93,7 @@ class Replacement : public test_support::EncodingTest {
 
   // Each writer's output when it replaces its target.
   std::string replaced_output(const Writer& writer) const {
-    return writer.pack ? says.packed(kMembers) : says.header() + says.list_summary(2);
+    return writer.pack ? says.packed(members()) : says.header() + says.list_summary(2);
   }
 
   // Runs the writer in `box` and checks its status, its output and the
@@ -330,7 +331,7 @@ TEST_P(Replacement, ReplacingAnArchiveIsFlushedFirst) {
     const RunResult run = write_with(row.writer, box.cwd(), options);
     EXPECT_EQ(kExitFailed, run.status);
     // Every member went in whole; the flush failed after.
-    const std::string whole = says.packed(kMembers);
+    const std::string whole = says.packed(members());
     EXPECT_EQ(whole.substr(0, whole.size() - says.pack_summary(2).size()) +
                   says.cannot_write(row.writer.target),
               run.out);
