@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -65,14 +64,9 @@ constexpr Moment kMoments[] = {
 
 // A sanitizer that catches the fault signals for its own report would stand
 // between the signal and the run's own handling of it.
-std::vector<std::string> signals_left_to_the_run() {
-  const char* asan = std::getenv("ASAN_OPTIONS");  // NOLINT(concurrency-mt-unsafe)
-  std::string options = asan != nullptr ? std::string(asan) + ":" : "";
-  options +=
-      "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-      "handle_sigtrap=0";
-  return {"ASAN_OPTIONS=" + options};
-}
+constexpr char kSignalsLeftToTheRun[] =
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+    "handle_sigtrap=0";
 
 // Reads the run's output until `figures` progress figures have gone by.
 void read_figures(RunningProgram* run, std::int64_t figures) {
@@ -115,7 +109,7 @@ TEST_P(PackSignals, EveryEndingSignalLeavesTheOldArchiveAndNoTemporaryFile) {
   const std::vector<std::string> names = list_dir(box.cwd());
   RunOptions options;
   options.command = {ZORARC_PACK_BINARY};
-  options.environment = signals_left_to_the_run();
+  options.sanitizer_options = kSignalsLeftToTheRun;
   if (temporary.named) {
     options.failed_calls = {{SYS_openat, EOPNOTSUPP, 2, O_TMPFILE}};
   }

@@ -128,10 +128,21 @@ std::vector<std::string> run_environment(const RunOptions& options) {
     variables.push_back("LC_ALL=" + options.locale);
   }
   variables.insert(variables.end(), options.environment.begin(), options.environment.end());
-  // A sanitized build reports its findings as these options say.
+  // A sanitized build reports its findings as these options say, and as
+  // the run asks; the leak checker reads /proc, so a run without it has
+  // none.
+  std::string address = options.sanitizer_options;
+  if (options.proc_hidden) {
+    address += address.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+  }
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) {  // NOLINT(concurrency-mt-unsafe)
-      variables.push_back(std::string(name) + "=" + value);
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+    std::string options_text = value != nullptr ? value : "";
+    if (std::string(name) == "ASAN_OPTIONS" && !address.empty()) {
+      options_text += (options_text.empty() ? "" : ":") + address;
+    }
+    if (value != nullptr || !options_text.empty()) {
+      variables.push_back(std::string(name) + "=" + options_text);
     }
   }
   return variables;

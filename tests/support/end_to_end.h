@@ -132,6 +132,9 @@ struct RunOptions {
   // The run in a mount namespace of its own whose /proc is an empty tmpfs,
   // as in a container or a chroot without /proc. Needs root.
   bool proc_hidden = false;
+  // More of AddressSanitizer's options in a sanitized build, after the
+  // caller's ASAN_OPTIONS.
+  std::string sanitizer_options;
 };
 
 // Exit status -1 as the shell sees it.

@@ -227,4 +227,33 @@ TEST_F(WinePack, KilledRunLeavesNoTemporaryFile) {
   EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
 }
 
+// Whether Windows shows the file `name` in `dir` as hidden, as attrib
+// prints its attributes before its path.
+bool shown_hidden(const std::string& dir, const std::string& name) {
+  const RunResult run = wine_support::run_under_wine("cmd", {"/c", "attrib", name}, dir);
+  const std::string flags =
+      run.out.substr(0, run.out.find(':') == std::string::npos ? 0 : run.out.find(':') - 1);
+  return flags.find('H') != std::string::npos;
+}
+
+// The new archive takes the hidden attribute of the archive it replaces,
+// and a new one has none. (Wine keeps the system and archive attributes
+// of its own: only the hidden one can be set and cleared here.)
+TEST_F(WinePack, ReplacedArchiveKeepsItsHiddenAttribute) {
+  TempDir dir;
+  write_file(dir.file("A.TXT"), "alpha");
+  write_file(dir.file("HIDDEN.ARC"), "old");
+  write_file(dir.file("SHOWN.ARC"), "old");
+  ASSERT_EQ(
+      0,
+      wine_support::run_under_wine("cmd", {"/c", "attrib", "+h", "HIDDEN.ARC"}, dir.path()).status);
+  ASSERT_TRUE(shown_hidden(dir.path(), "HIDDEN.ARC"));
+  for (const char* name : {"HIDDEN.ARC", "SHOWN.ARC", "NEW.ARC"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(0, pack({name, "A.TXT"}, dir.path()).status);
+    EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file(name)));
+    EXPECT_EQ(std::string(name) == "HIDDEN.ARC", shown_hidden(dir.path(), name));
+  }
+}
+
 }  // namespace
