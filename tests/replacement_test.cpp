@@ -82,6 +82,12 @@ std::string written_bytes(const Writer& writer) {
 
 bool running_as_root() { return geteuid() == 0; }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 class Replacement : public test_support::EncodingTest {
  protected:
   // Runs the writer in `cwd`.
@@ -361,8 +367,8 @@ TEST_P(Replacement, NamedTemporaryFileWhereNoUnnamedOneCanBeHad) {
   for (const Writer& writer : kWriters) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
-      if (row.proc_hidden && !running_as_root()) {
-        continue;  // a mount namespace needs root
+      if (row.proc_hidden && (!running_as_root() || kAddressSanitizer)) {
+        continue;  // a mount namespace needs root; the sanitizer's runtime, /proc
       }
       Sandbox box;
       write_inputs(box.cwd());

@@ -129,12 +129,8 @@ std::vector<std::string> run_environment(const RunOptions& options) {
   }
   variables.insert(variables.end(), options.environment.begin(), options.environment.end());
   // A sanitized build reports its findings as these options say, and as
-  // the run asks; the leak checker reads /proc, so a run without it has
-  // none.
-  std::string address = options.sanitizer_options;
-  if (options.proc_hidden) {
-    address += address.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-  }
+  // the run asks.
+  const std::string& address = options.sanitizer_options;
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     std::string options_text = value != nullptr ? value : "";

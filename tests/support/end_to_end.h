@@ -130,7 +130,8 @@ struct RunOptions {
   // More system calls that fail (fsync, an open with O_TMPFILE).
   std::vector<FailedCall> failed_calls;
   // The run in a mount namespace of its own whose /proc is an empty tmpfs,
-  // as in a container or a chroot without /proc. Needs root.
+  // as in a container or a chroot without /proc. Needs root, and a build
+  // without AddressSanitizer, whose runtime fails at exit without /proc.
   bool proc_hidden = false;
   // More of AddressSanitizer's options in a sanitized build, after the
   // caller's ASAN_OPTIONS.
