@@ -241,7 +241,7 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
-  if (replacement_open(archive_path, &file) != kReplaceOk) {
+  if (replacement_open(archive_path, Durability::kWhenReplacing, &file) != kReplaceOk) {
     report.refused(PackProblem::kCannotCreate, archive_path);
     return false;
   }

@@ -241,14 +241,17 @@ for kind in $workloads; do
   list_names=("zorarc (list)" "zorarc (list, no W.lst before)" "tar -tf")
   list_commands=("$zorarc $w/W.arc" "$zorarc $w/W.arc" "tar -tf $w/W.tar")
   list_prepares=(true "rm -f $out/W.lst" true)
-  pack_names=(zorarc-pack "tar -cf" "cp (copy limit, packing)")
+  # The second row, which no target uses, replaces the archive of its
+  # previous run, and so flushes it to the disk before the rename.
+  pack_names=(zorarc-pack "zorarc-pack (replacing W3.arc)" "tar -cf" "cp (copy limit, packing)")
   pack_commands=(
     "$packer $pack/W2.arc @$w/W.lst"
+    "$packer $pack/W3.arc @$w/W.lst"
     "tar -cf $pack/W2.tar -T $w/names.txt"
     "cp $w/all.bin $pack/all.bin"
   )
-  # Each packing run writes its file anew, as into an empty directory.
-  pack_prepares=("rm -f $pack/W2.arc $pack/W2.tar $pack/all.bin")
+  # The other packing runs write their file anew, as into an empty directory.
+  pack_prepares=("rm -f $pack/W2.arc" true "rm -f $pack/W2.tar" "rm -f $pack/all.bin")
   for ((round = 1; round <= rounds; round++)); do
     time_group extract "$round" "$out" extract_prepares names commands
     time_group list "$round" "$out" list_prepares list_names list_commands

@@ -433,7 +433,8 @@ bool is_listable_name(const char* name) {
 
 ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count) {
   ReplacementFile file{};
-  if (replacement_open(list_name, &file) != kReplaceOk) {
+  // Not flushed: a list lost in a crash is written again from the archive.
+  if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
     return ListWriteResult::kCannotCreate;
   }
   // A line is at most 11 digits, a TAB, 12 name bytes and a line end.

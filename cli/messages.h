@@ -152,6 +152,10 @@ inline constexpr char kPacking[] = "%s\x82\xF0\x8Ai\x94[\x82\xB5\x82\xC4\x82\xA2
 // (Stored %d files in all.)
 inline constexpr char kPackSummary[] = "\n\x91S\x95\x94\x82\xC5%d\x8C\xC2\x82\xCC\x83t\x83@\x83\x43\x83\x8B\x82\xF0\x8Ai\x94[\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 
+// "格納するファイルがありません.\n"
+// (There are no files to store.)
+inline constexpr char kNothingToPack[] = "\x8Ai\x94[\x82\xB7\x82\xE9\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n";
+
 // ---- Both programs ------------------------------------------------------------
 
 // "このファイルの拡張子は.arcではありません.\n"
@@ -242,6 +246,8 @@ inline constexpr const char* kProgramTexts[] = {
     kPacking,
 
     kPackSummary,
+
+    kNothingToPack,
 
     kNotArc,
 

@@ -196,13 +196,27 @@ bool names_storable(const MemberSet& set) {
   return true;
 }
 
+// A run with no member to store never replaces a file: an empty list (a
+// grep that matched nothing, a closed standard input) would otherwise
+// leave a 4-byte archive in place of the one that had the name. Into a new
+// name the empty archive is made, as the round trip of an empty archive
+// needs. Returns true after printing why not.
+bool empty_pack_would_replace(const MemberSet& set, const char* archive_path) {
+  if (set.count > 0 || !replacement_target_exists(archive_path)) {
+    return false;
+  }
+  console_print(kNothingToPack);
+  return true;
+}
+
 int run(const char* archive_path, char** arguments, int argument_count) {
   if (!check_arc_path(archive_path, nullptr)) {
     return kExitFailure;
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set) && names_storable(set)) {
+  if (gather_members(arguments, argument_count, &set) && names_storable(set) &&
+      !empty_pack_would_replace(set, archive_path)) {
     const PackReport report{report_started, report_refused};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {

@@ -151,7 +151,7 @@ TEST_P(PackSurroundings, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {
   EXPECT_EQ(0640U, status.st_mode & 07777U);
 
   // An existing archive is replaced, not rewritten: another name of the old
-  // file keeps the old bytes, and the new file has the mode of a new file.
+  // file keeps the old bytes, and the new file has the old one's mode.
   write_file(box.file("OLD.ARC"), "the old archive");
   ASSERT_EQ(0, chmod(box.file("OLD.ARC").c_str(), 0604));
   ASSERT_EQ(0, link(box.file("OLD.ARC").c_str(), box.file("KEPT.ARC").c_str()));
@@ -159,10 +159,10 @@ TEST_P(PackSurroundings, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {
   EXPECT_EQ(archive, read_file(box.file("OLD.ARC")));
   EXPECT_EQ("the old archive", read_file(box.file("KEPT.ARC")));
   ASSERT_EQ(0, lstat(box.file("OLD.ARC").c_str(), &status));
-  EXPECT_EQ(0640U, status.st_mode & 07777U);
+  EXPECT_EQ(0604U, status.st_mode & 07777U);
 
-  // A link of the archive's name is replaced; what it pointed to is not
-  // touched, nor created.
+  // A link of the archive's name is replaced by a new file of a new file's
+  // mode; what it pointed to is not touched, nor created.
   write_file(box.root() + "/TARGET", "not an archive");
   test_support::make_link("../TARGET", box.file("LINK.ARC"));
   test_support::make_link("../NOWHERE", box.file("DANGLING.ARC"));
@@ -172,6 +172,7 @@ TEST_P(PackSurroundings, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {
     ASSERT_EQ(0, lstat(box.file(name).c_str(), &status));
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(archive, read_file(box.file(name)));
+    EXPECT_EQ(0640U, status.st_mode & 07777U);
   }
   EXPECT_EQ("not an archive", read_file(box.root() + "/TARGET"));
   EXPECT_EQ((std::vector<std::string>{"TARGET", "work"}), list_dir(box.root()));

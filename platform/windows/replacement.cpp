@@ -1,6 +1,11 @@
 // Files replaced whole on Windows: a temporary file created beside the file
-// to replace, and moved over it with MoveFileExA once complete.
+// to replace and marked for deletion while it is open, so that however the
+// run ends (Ctrl+C, its console closed, the process killed) the system
+// removes it; once complete the mark is cleared and the file renamed over
+// the target through its own handle, or moved with MoveFileExA where the
+// file system refuses that.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -8,7 +13,28 @@
 
 namespace {
 
-// A name in the directory of `path` that no file has yet, created at once.
+// The attributes a new file takes from the regular file it replaces.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Something at the name whose attributes are its own: no directory, and
+// not a link or junction, which are replaced rather than followed.
+bool is_plain_file(DWORD attributes) {
+  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         !is_reparse_point(attributes);
+}
+
+// Marks the open file to be deleted when its last handle closes, or clears
+// the mark. Returns false when the file system refuses.
+bool mark_for_deletion(HANDLE handle, bool marked) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != FALSE;
+}
+
+// A name in the directory of `path` that no file has yet, created at once,
+// open with the right to delete it and shared for deletion only.
 HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_size) {
   // The directory part ends before the last component, or after a drive
   // ("C:DATA.ARC") when the path has no separator.
@@ -24,8 +50,8 @@ HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_si
     if (written < 0 || static_cast<std::size_t>(written) >= temp_size) {
       return INVALID_HANDLE_VALUE;
     }
-    const HANDLE handle = CreateFileA(temp_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(temp_path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       return handle;
     }
@@ -33,21 +59,81 @@ HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_si
   return INVALID_HANDLE_VALUE;
 }
 
+// The attributes of the file replaced, set before the rename (a value of 0
+// would leave them as they are, hence FILE_ATTRIBUTE_NORMAL for none).
+bool take_attributes(HANDLE handle, DWORD kept) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+// Renames the open file over `path`, named in full: the name is read as a
+// path from the current directory, not from the file's own. Returns false
+// when the file system refuses.
+bool rename_by_handle(HANDLE handle, const char* path) {
+  constexpr DWORD kMaxName = 4096;
+  wchar_t typed[kMaxName];
+  wchar_t full[kMaxName];
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, typed, static_cast<int>(kMaxName)) <= 0) {
+    return false;
+  }
+  const DWORD length = GetFullPathNameW(typed, kMaxName, full, nullptr);
+  if (length == 0 || length >= kMaxName) {
+    return false;
+  }
+  const std::size_t name_bytes = static_cast<std::size_t>(length) * sizeof(wchar_t);
+  // FILE_RENAME_INFO ends in the name, which runs past its declared size.
+  union {
+    FILE_RENAME_INFO info;
+    unsigned char bytes[sizeof(FILE_RENAME_INFO) + kMaxName * sizeof(wchar_t)];
+  } rename{};
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.RootDirectory = nullptr;
+  rename.info.FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename.info.FileName, full, name_bytes + sizeof(wchar_t));
+  return SetFileInformationByHandle(handle, FileRenameInfo, &rename.info,
+                                    static_cast<DWORD>(sizeof rename)) != FALSE;
+}
+
+// Closes the handle; a file still marked goes with it, and one that is not
+// (where no mark could be set) is deleted by name.
+void close_and_remove(ReplacementFile* file) {
+  CloseHandle(as_handle(file->handle));
+  if (!file->named_at_commit) {
+    DeleteFileA(file->temp_path);
+  }
+}
+
 }  // namespace
 
-int replacement_open(const char* path, ReplacementFile* file) {
+bool replacement_target_exists(const char* path) {
+  return GetFileAttributesA(path) != kNoAttributes;
+}
+
+int replacement_open(const char* path, Durability durability, ReplacementFile* file) {
   file->handle = as_integer(INVALID_HANDLE_VALUE);
   file->write_failed = false;
+  file->replaces_file = false;
+  file->owner = -1;
+  file->group = -1;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       !is_reparse_point(attributes)) {
     return kReplaceCannotCreate;
   }
+  if (is_plain_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kReplaceCannotCreate;
+  }
+  file->mode = is_plain_file(attributes) ? (attributes & kKeptAttributes) : 0;
+  file->replaces_file = is_plain_file(attributes);
+  file->flush = attributes != kNoAttributes && durability == Durability::kWhenReplacing;
   const HANDLE handle = create_temp_beside(path, file->temp_path, sizeof file->temp_path);
   if (handle == INVALID_HANDLE_VALUE) {
     return kReplaceCannotCreate;
   }
   file->handle = as_integer(handle);
+  // Marked, the file has no lasting name until the commit: `named_at_commit`.
+  file->named_at_commit = mark_for_deletion(handle, true);
   return kReplaceOk;
 }
 
@@ -59,16 +145,25 @@ void replacement_write(ReplacementFile* file, const char* bytes, std::size_t len
 }
 
 int replacement_commit(ReplacementFile* file, const char* path) {
-  const bool closed = CloseHandle(as_handle(file->handle)) != FALSE;
-  if (file->write_failed || !closed ||
-      MoveFileExA(file->temp_path, path, MOVEFILE_REPLACE_EXISTING) == FALSE) {
+  const HANDLE handle = as_handle(file->handle);
+  if (file->write_failed || (file->replaces_file && !take_attributes(handle, file->mode)) ||
+      (file->flush && FlushFileBuffers(handle) == FALSE) ||
+      (file->named_at_commit && !mark_for_deletion(handle, false))) {
+    close_and_remove(file);
+    return kReplaceCannotWrite;
+  }
+  if (file->named_at_commit && rename_by_handle(handle, path)) {
+    CloseHandle(handle);  // the file is in place, its bytes written
+    return kReplaceOk;
+  }
+  const bool closed = CloseHandle(handle) != FALSE;
+  if (!closed || MoveFileExA(file->temp_path, path,
+                             MOVEFILE_REPLACE_EXISTING |
+                                 (file->flush ? MOVEFILE_WRITE_THROUGH : 0)) == FALSE) {
     DeleteFileA(file->temp_path);
     return kReplaceCannotWrite;
   }
   return kReplaceOk;
 }
 
-void replacement_abandon(ReplacementFile* file) {
-  CloseHandle(as_handle(file->handle));
-  DeleteFileA(file->temp_path);
-}
+void replacement_abandon(ReplacementFile* file) { close_and_remove(file); }

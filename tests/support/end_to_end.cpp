@@ -7,7 +7,9 @@
 #include <linux/filter.h>
 #include <linux/openat2.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -151,10 +153,17 @@ std::vector<std::string> run_environment(const RunOptions& options) {
     variables.push_back("LC_ALL=" + options.locale);
   }
   variables.insert(variables.end(), options.environment.begin(), options.environment.end());
-  // A sanitized build reports its findings as these options say.
+  // A sanitized build reports its findings as these options say, and as
+  // the run asks.
+  const std::string& address = options.sanitizer_options;
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) {  // NOLINT(concurrency-mt-unsafe)
-      variables.push_back(std::string(name) + "=" + value);
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+    std::string options_text = value != nullptr ? value : "";
+    if (std::string(name) == "ASAN_OPTIONS" && !address.empty()) {
+      options_text += (options_text.empty() ? "" : ":") + address;
+    }
+    if (value != nullptr || !options_text.empty()) {
+      variables.push_back(std::string(name) + "=" + options_text);
     }
   }
   return variables;
@@ -170,28 +179,73 @@ constexpr std::uint32_t kAuditArch = AUDIT_ARCH_I386;
 #error "no seccomp architecture for this machine"
 #endif
 
-// In the child: a filter under which openat2 fails with `error` and every
-// other call goes through; a call of another architecture's numbering kills
-// the process, since its numbers mean other calls. Checked once in force,
-// so that a filter that does nothing cannot pass for the fallback.
-void block_openat2(int error) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K,
-               SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+// In the child: a filter under which each call of `failed` fails with its
+// error and every other call goes through; a call of another
+// architecture's numbering kills the process, since its numbers mean other
+// calls. Only async-signal-safe work: the program is built on the stack.
+void install_call_filter(const FailedCall* failed, std::size_t count) {
+  constexpr std::size_t kMostInstructions = 64;
+  sock_filter filter[kMostInstructions];
+  std::size_t n = 0;
+  filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+  filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0);
+  filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+  for (std::size_t i = 0; i < count && n + 8 < kMostInstructions; ++i) {
+    const FailedCall& call = failed[i];
+    const bool by_argument = call.argument >= 0 && call.argument < 6;
+    const auto bits = static_cast<std::uint32_t>(call.bits);
+    filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.number), 0,
+                           static_cast<std::uint8_t>(by_argument ? 4 : 1));
+    if (by_argument) {  // the argument's low 32 bits: the flags of an open
+      filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                             static_cast<std::uint32_t>(
+                                 offsetof(seccomp_data, args) +
+                                 sizeof(std::uint64_t) * static_cast<std::size_t>(call.argument)));
+      filter[n++] = BPF_STMT(BPF_ALU | BPF_AND | BPF_K, bits);
+      filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, bits, 0, 1);
+    }
+    filter[n++] =
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(call.error) & SECCOMP_RET_DATA));
+  }
+  filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  sock_fprog program{static_cast<unsigned short>(n), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    constexpr char kMessage[] = "test harness: the system call filter cannot be set\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(125);
+  }
+}
+
+// In the child: the calls of `options` that are to fail, openat2 among
+// them; that one is checked once in force, so that a filter that does
+// nothing cannot pass for the fallback.
+void fail_calls(const RunOptions& options, const FailedCall* failed, std::size_t count) {
+  if (count == 0) {
+    return;
+  }
+  install_call_filter(failed, count);
+  if (options.openat2_errno == 0) {
+    return;
+  }
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY;
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0 ||
-      syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how) != -1 || errno != error) {
+  if (syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how) != -1 ||
+      errno != options.openat2_errno) {
     constexpr char kMessage[] = "test harness: the openat2 filter is not in force\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(125);
+  }
+}
+
+// In the child: a mount namespace of its own, with an empty /proc.
+void hide_proc() {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+    constexpr char kMessage[] = "test harness: /proc cannot be hidden (needs root)\n";
     (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     _exit(125);
   }
@@ -199,7 +253,8 @@ void block_openat2(int error) {
 
 // In the child, between fork and execve: the descriptors, limits and
 // signals of the run. Only async-signal-safe calls.
-void set_up_child(const RunOptions& options, int stdin_fd, int out_fd, int err_fd, int stdout_fd) {
+void set_up_child(const RunOptions& options, const FailedCall* failed, std::size_t count,
+                  int stdin_fd, int out_fd, int err_fd, int stdout_fd) {
   const int null_fd = open("/dev/null", O_RDONLY);
   dup2(stdin_fd >= 0 ? stdin_fd : null_fd, STDIN_FILENO);
   dup2(stdout_fd >= 0 ? stdout_fd : out_fd, STDOUT_FILENO);
@@ -224,9 +279,13 @@ void set_up_child(const RunOptions& options, int stdin_fd, int out_fd, int err_f
                        static_cast<rlim_t>(options.address_space_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
-  if (options.openat2_errno != 0) {
-    block_openat2(options.openat2_errno);
+  // A run that a signal ends leaves no core file among the files it left.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (options.proc_hidden) {
+    hide_proc();
   }
+  fail_calls(options, failed, count);
   // A run that hangs fails its test instead of stalling the whole suite;
   // the alarm survives execve.
   alarm(kRunSeconds);
@@ -285,6 +344,47 @@ std::string read_all(int fd) {
 
 }  // namespace
 
+namespace {
+
+// Starts the built zorarc (or `options.command`) with `args` in `cwd`, its
+// standard input `stdin_fd` (the null device when it is -1), its standard
+// output `out_fd` (unless `stdout_fd` replaces it) and its
+// standard error `err_fd`. Returns the child's process id.
+pid_t start_run(const std::vector<std::string>& args, const std::string& cwd,
+                const RunOptions& options, int stdin_fd, int out_fd, int err_fd, int stdout_fd) {
+  std::vector<std::string> env_strings = run_environment(options);
+  std::vector<char*> env = pointers_to(&env_strings);
+  std::vector<std::string> argv_strings = {ZORARC_BINARY};
+  if (!options.command.empty()) {
+    argv_strings = options.command;
+  }
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointers_to(&argv_strings);
+  std::vector<FailedCall> failed = options.failed_calls;
+  if (options.openat2_errno != 0) {
+    failed.push_back({SYS_openat2, options.openat2_errno});
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    set_up_child(options, failed.data(), failed.size(), stdin_fd, out_fd, err_fd, stdout_fd);
+    if (chdir(cwd.c_str()) == 0) {
+      execve(argv[0], argv.data(), env.data());
+    }
+    _exit(127);
+  }
+  return pid;
+}
+
+int shell_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+}  // namespace
+
 RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cwd,
                      const RunOptions& options) {
   const int stdin_fd = standard_input_of(options);
@@ -309,26 +409,8 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
       ((!options.stdout_path.empty() || options.stdout_terminal_hung_up) && stdout_fd < 0)) {
     throw std::runtime_error("cannot set up the run's output");
   }
-  std::vector<std::string> env_strings = run_environment(options);
-  std::vector<char*> env = pointers_to(&env_strings);
-  std::vector<std::string> argv_strings = {ZORARC_BINARY};
-  if (!options.command.empty()) {
-    argv_strings = options.command;
-  }
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv = pointers_to(&argv_strings);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (pid == 0) {
-    set_up_child(options, stdin_fd, pipe_fds[1], fileno(err_file), stdout_fd);
-    if (chdir(cwd.c_str()) == 0) {
-      execve(argv[0], argv.data(), env.data());
-    }
-    _exit(127);
-  }
+  const pid_t pid =
+      start_run(args, cwd, options, stdin_fd, pipe_fds[1], fileno(err_file), stdout_fd);
   close(pipe_fds[1]);
   for (const int fd : {stdout_fd, stdin_fd}) {
     if (fd >= 0) {
@@ -342,7 +424,7 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
   }
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.status = shell_status(wait_status);
   std::rewind(err_file);
   result.err = read_all(fileno(err_file));
   std::fclose(err_file);
@@ -350,6 +432,62 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
     std::fwrite(result.err.data(), 1, result.err.size(), stderr);
   }
   return result;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::string& cwd,
+                               const RunOptions& options)
+    : pid_(-1), out_fd_(-1) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+  // Standard error is the test's own, so that a sanitizer's report shows.
+  pid_ = start_run(args, cwd, options, -1, pipe_fds[1], STDERR_FILENO, -1);
+  close(pipe_fds[1]);
+  out_fd_ = pipe_fds[0];
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+  if (out_fd_ >= 0) {
+    close(out_fd_);
+  }
+}
+
+std::string RunningProgram::read_output(std::size_t most) {
+  std::string bytes(most, '\0');
+  const ssize_t n = read(out_fd_, bytes.data(), most);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+void RunningProgram::send(int signal_number) { kill(pid_, signal_number); }
+
+int RunningProgram::finish() {
+  read_all(out_fd_);
+  int wait_status = 0;
+  waitpid(pid_, &wait_status, 0);
+  pid_ = -1;
+  return shell_status(wait_status);
+}
+
+void PrintTo(const Ownership& ownership, std::ostream* out) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", ownership.mode);
+  *out << "mode " << mode << ", owner " << ownership.owner << ":" << ownership.group;
+}
+
+Ownership ownership_of(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    throw std::runtime_error("nothing at " + path);
+  }
+  return {static_cast<unsigned>(status.st_mode & 07777), static_cast<unsigned>(status.st_uid),
+          static_cast<unsigned>(status.st_gid)};
 }
 
 RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,

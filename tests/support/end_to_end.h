@@ -96,6 +96,16 @@ void make_tree(const std::string& root, const Tree& tree);
 
 // ---- Running the tools -------------------------------------------------------
 
+// A system call that fails in a run with `error`, under a seccomp filter:
+// every call of that number, or, when `argument` is 0 to 5, only those
+// whose argument of that index has every bit of `bits` set.
+struct FailedCall {
+  long number;
+  int error;
+  int argument = -1;
+  std::uint64_t bits = 0;
+};
+
 struct RunOptions {
   // LC_ALL for the run; empty leaves LC_ALL unset, for runs whose locale
   // comes from `environment` (LANG or LC_CTYPE alone).
@@ -133,6 +143,15 @@ struct RunOptions {
   // with this errno (ENOSYS as on a kernel before 5.6, EPERM as a container's
   // filter does).
   int openat2_errno = 0;
+  // More system calls that fail (fsync, an open with O_TMPFILE).
+  std::vector<FailedCall> failed_calls;
+  // The run in a mount namespace of its own whose /proc is an empty tmpfs,
+  // as in a container or a chroot without /proc. Needs root, and a build
+  // without AddressSanitizer, whose runtime fails at exit without /proc.
+  bool proc_hidden = false;
+  // More of AddressSanitizer's options in a sanitized build, after the
+  // caller's ASAN_OPTIONS.
+  std::string sanitizer_options;
 };
 
 // The ways zorarc opens a member's directory, which must agree: the
@@ -167,6 +186,48 @@ RunResult run_zorarc(const std::vector<std::string>& args, const std::string& cw
 // The same for the built zorarc-pack.
 RunResult run_pack(const std::vector<std::string>& args, const std::string& cwd,
                    RunOptions options = RunOptions());
+
+// A run of a built program that the test watches as it goes: its standard
+// output a pipe of one page, which the test reads at its own pace, so that
+// the run gets only as far ahead of the test as that page and its own
+// output buffer let it. Standard input is the null device. Killed and
+// waited for when it goes, if the test has not waited for it.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& args, const std::string& cwd,
+                 const RunOptions& options);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Reads what the run writes next, up to `most` bytes, waiting for it; ""
+  // once standard output is closed.
+  std::string read_output(std::size_t most);
+  void send(int signal_number);
+  // Reads the rest of the output, waits for the end and returns the status
+  // as a shell sees it (a signal 128 + its number).
+  int finish();
+
+ private:
+  int pid_;
+  int out_fd_;
+};
+
+// A file's permission bits, owner and group, as lstat gives them.
+struct Ownership {
+  unsigned mode;  // st_mode & 07777
+  unsigned owner;
+  unsigned group;
+};
+
+inline bool operator==(const Ownership& a, const Ownership& b) {
+  return a.mode == b.mode && a.owner == b.owner && a.group == b.group;
+}
+
+void PrintTo(const Ownership& ownership, std::ostream* out);
+
+// Throws std::runtime_error when nothing has the name.
+Ownership ownership_of(const std::string& path);
 
 // ---- Both console encodings ------------------------------------------------------
 

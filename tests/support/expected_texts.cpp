@@ -212,6 +212,8 @@ std::string Expected::list_duplicate(const std::string& list, int number_) const
   return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
 }
 
+std::string Expected::nothing_to_pack() const { return text("格納するファイルがありません.\n"); }
+
 std::string Expected::packed(const std::vector<Member>& members) const {
   std::string out = pack_header();
   const int count = static_cast<int>(members.size());

@@ -72,6 +72,7 @@ class Expected {
   std::string packing_itself(const std::string& path) const;
   std::string list_bad_line(const std::string& list, int line) const;
   std::string list_duplicate(const std::string& list, int number) const;
+  std::string nothing_to_pack() const;
   // The whole output of a run that stores `members` in their order, each
   // one whole, from the banner on.
   std::string packed(const std::vector<Member>& members) const;

@@ -1,13 +1,18 @@
 // zorarc-pack.exe end to end under Wine, as on a Japanese Windows console:
 // names holding 表 typed on the command line (UTF-8 to Wine, code page 932
 // to the program, 0x95 0x5C in the archive), CR LF list files and those an
-// editor saves (--help and --version are in wine_e2e_test.cpp), the round trip with zorarc.exe,
-// and refusals as Shift_JIS CR LF messages.
+// editor saves (--help and --version are in wine_e2e_test.cpp), the round
+// trip with zorarc.exe, refusals as Shift_JIS CR LF messages, read-only
+// targets kept, and no temporary file left by a run that is killed.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/end_to_end.h"
@@ -181,6 +186,121 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     EXPECT_EQ(kSjis.pack_header() + c.message, run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
     EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+  }
+}
+
+// A file that Wine shows as read-only (no write bit: the read-only
+// attribute) is not replaced, the archive nor the list file; one with a
+// write bit is.
+TEST_F(WinePack, ReadOnlyTargetIsKept) {
+  const std::string old = packed_layout({{"OLD", "the archive before"}});
+  struct Case {
+    const char* label;
+    bool pack;  // else zorarc lists SRC.ARC into SRC.lst
+    unsigned mode;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"archive 0444", true, 0444, false},
+      {"archive 0644", true, 0644, true},
+      {"list 0444", false, 0444, false},
+      {"list 0644", false, 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("A.TXT"), "alpha");
+    write_file(dir.file("SRC.ARC"), packed_layout({{"A.TXT", "alpha"}}));
+    const std::string target = c.pack ? "OLD.ARC" : "SRC.lst";
+    write_file(dir.file(target), old);
+    ASSERT_EQ(0, chmod(dir.file(target).c_str(), c.mode));
+    const RunResult run =
+        c.pack ? pack({"OLD.ARC", "A.TXT"}, dir.path()) : zorarc({"SRC.ARC"}, dir.path());
+    EXPECT_EQ(c.replaced ? 0 : kExitFailed, run.status);
+    if (c.replaced) {
+      EXPECT_EQ(c.pack ? packed_layout({{"A.TXT", "alpha"}}) : "0\tA.TXT\r\n",
+                read_file(dir.file(target)));
+    } else {
+      EXPECT_EQ(c.pack ? kSjis.pack_header() + kSjis.cannot_create("OLD.ARC")
+                       : kSjis.header() + kSjis.cannot_create_list("SRC.lst"),
+                run.out);
+      EXPECT_EQ(old, read_file(dir.file(target)));
+    }
+    EXPECT_EQ(test_support::sorted({"A.TXT", "SRC.ARC", target}), list_dir(dir.path()));
+  }
+}
+
+// Whether a name of the directory is a temporary file of a replacement.
+bool has_temporary(const std::string& dir) {
+  for (const std::string& name : list_dir(dir)) {
+    if (name.rfind(".zorarc-", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits up to `seconds` for `done` to hold.
+template <typename Done>
+bool wait_for(int seconds, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A run ended hard in the middle (its process killed, as taskkill /F does)
+// leaves no temporary file: it was marked for deletion, and the system
+// deletes it when the handle goes. The old archive stays.
+TEST_F(WinePack, KilledRunLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string old = packed_layout({{"OLD", "the archive before"}});
+  write_file(dir.file("OLD.ARC"), old);
+  write_file(dir.file("BIG"), "");
+  ASSERT_EQ(0, truncate(dir.file("BIG").c_str(), std::int64_t{1} << 30));
+  test_support::RunningProgram run({"OLD.ARC", "BIG"}, dir.path(),
+                                   wine_support::wine_options(ZORARC_WINDOWS_PACK_EXE));
+  // The temporary file has its name while it is written; the output is
+  // left unread, so that the run waits on its pipe with the file open.
+  ASSERT_TRUE(wait_for(60, [&] { return has_temporary(dir.path()); }));
+  run.send(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, run.finish());
+  EXPECT_TRUE(wait_for(20, [&] { return !has_temporary(dir.path()); }))
+      << "the temporary file outlived the killed run";
+  EXPECT_EQ((std::vector<std::string>{"BIG", "OLD.ARC"}), list_dir(dir.path()));
+  EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+}
+
+// Whether Windows shows the file `name` in `dir` as hidden, as attrib
+// prints its attributes before its path.
+bool shown_hidden(const std::string& dir, const std::string& name) {
+  const RunResult run = wine_support::run_under_wine("cmd", {"/c", "attrib", name}, dir);
+  const std::string flags =
+      run.out.substr(0, run.out.find(':') == std::string::npos ? 0 : run.out.find(':') - 1);
+  return flags.find('H') != std::string::npos;
+}
+
+// The new archive takes the hidden attribute of the archive it replaces,
+// and a new one has none. (Wine keeps the system and archive attributes
+// of its own: only the hidden one can be set and cleared here.)
+TEST_F(WinePack, ReplacedArchiveKeepsItsHiddenAttribute) {
+  TempDir dir;
+  write_file(dir.file("A.TXT"), "alpha");
+  write_file(dir.file("HIDDEN.ARC"), "old");
+  write_file(dir.file("SHOWN.ARC"), "old");
+  ASSERT_EQ(
+      0,
+      wine_support::run_under_wine("cmd", {"/c", "attrib", "+h", "HIDDEN.ARC"}, dir.path()).status);
+  ASSERT_TRUE(shown_hidden(dir.path(), "HIDDEN.ARC"));
+  for (const char* name : {"HIDDEN.ARC", "SHOWN.ARC", "NEW.ARC"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(0, pack({name, "A.TXT"}, dir.path()).status);
+    EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file(name)));
+    EXPECT_EQ(std::string(name) == "HIDDEN.ARC", shown_hidden(dir.path(), name));
   }
 }
 

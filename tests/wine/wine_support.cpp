@@ -24,13 +24,18 @@ std::vector<std::string> wine_environment() {
   return variables;
 }
 
-test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
-                                       const std::string& cwd, const std::string& stdin_text) {
+test_support::RunOptions wine_options(const std::string& exe) {
   test_support::RunOptions options;
-  options.stdin_text = stdin_text;
   options.locale = environment_value("LC_ALL");
   options.command = {"/usr/bin/wine", exe};
   options.environment = wine_environment();
+  return options;
+}
+
+test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
+                                       const std::string& cwd, const std::string& stdin_text) {
+  test_support::RunOptions options = wine_options(exe);
+  options.stdin_text = stdin_text;
   return test_support::run_zorarc(args, cwd, options);
 }
 

@@ -27,6 +27,9 @@ std::string environment_value(const char* name);
 // "NAME=value": the locale, the prefix and Wine's own settings.
 std::vector<std::string> wine_environment();
 
+// The options of a run of the Windows program `exe` under Wine.
+test_support::RunOptions wine_options(const std::string& exe);
+
 // Runs the Windows program `exe` under Wine with `args` in `cwd`, its
 // standard output a pipe, and its standard input a pipe holding
 // `stdin_text` (test_support::RunOptions), or the null device when that is

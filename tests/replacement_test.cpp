@@ -1,0 +1,468 @@
+// Files replaced whole, end to end under both console encodings: the list
+// file that zorarc writes and the archive that zorarc-pack writes. A
+// read-only file at the name is kept, whoever runs; a replaced file keeps
+// its mode, owner and group; replacing an archive is flushed to the disk;
+// the temporary file is unnamed where the system allows and named where it
+// does not; a pack of no member never replaces anything.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/support/end_to_end.h"
+
+namespace {
+
+using test_support::dir_node;
+using test_support::encoding_name;
+using test_support::FailedCall;
+using test_support::file_node;
+using test_support::kExitFailed;
+using test_support::link_node;
+using test_support::make_dir;
+using test_support::make_link;
+using test_support::Member;
+using test_support::Ownership;
+using test_support::ownership_of;
+using test_support::packed_layout;
+using test_support::pipe_node;
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::Sandbox;
+using test_support::Tree;
+using test_support::tree_of;
+using test_support::write_file;
+
+using Args = std::vector<std::string>;
+
+constexpr unsigned kNobody = 65534;
+constexpr unsigned kNogroup = 65534;
+constexpr unsigned kUsers = 100;  // Debian's group "users"
+
+// What zorarc-pack stores, and what SRC.ARC holds.
+std::vector<Member> members() { return {{"A.TXT", "alpha"}, {"B.TXT", "beta"}}; }
+constexpr char kEarlier[] = "the file that had the name";
+
+// Which program writes the file that replaces another, and how.
+struct Writer {
+  const char* label;
+  const char* target;  // in the current directory
+  bool pack;           // zorarc-pack T.ARC A.TXT B.TXT, else zorarc SRC.ARC (SRC.lst)
+};
+
+const Writer kWriters[] = {
+    {"zorarc's list file", "SRC.lst", false},
+    {"zorarc-pack's archive", "T.ARC", true},
+};
+
+// The arguments of each writer's run when its target is replaced.
+Args writer_args(const Writer& writer) {
+  return writer.pack ? Args{"T.ARC", "A.TXT", "B.TXT"} : Args{"SRC.ARC"};
+}
+
+// The inputs of both writers in `cwd`: the members, and SRC.ARC, whose list
+// is SRC.lst.
+void write_inputs(const std::string& cwd) {
+  for (const Member& member : members()) {
+    write_file(cwd + "/" + member.name, member.data);
+  }
+  write_file(cwd + "/SRC.ARC", packed_layout(members()));
+}
+
+// What the writer puts at its target.
+std::string written_bytes(const Writer& writer) {
+  return writer.pack ? packed_layout(members()) : "0\tA.TXT\n1\tB.TXT\n";
+}
+
+bool running_as_root() { return geteuid() == 0; }
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+class Replacement : public test_support::EncodingTest {
+ protected:
+  // Runs the writer in `cwd`.
+  RunResult write_with(const Writer& writer, const std::string& cwd,
+                       const RunOptions& options = RunOptions()) const {
+    return writer.pack ? pack(writer_args(writer), cwd, options)
+                       : run(writer_args(writer), cwd, options);
+  }
+
+  // Each writer's output when it replaces its target.
+  std::string replaced_output(const Writer& writer) const {
+    return writer.pack ? says.packed(members()) : says.header() + says.list_summary(2);
+  }
+
+  // Runs the writer in `box` and checks its status, its output and the
+  // files it leaves: `before` with the target written, when `replaced`, or
+  // `before` as it was after the refusal to replace it.
+  void expect_written(const Writer& writer, const Sandbox& box, Tree before, bool replaced,
+                      const RunOptions& options = RunOptions()) const {
+    const RunResult result = write_with(writer, box.cwd(), options);
+    EXPECT_EQ(replaced ? 0 : kExitFailed, result.status);
+    const std::string refused = writer.pack
+                                    ? says.pack_header() + says.cannot_create(writer.target)
+                                    : says.header() + says.cannot_create_list(writer.target);
+    EXPECT_EQ(replaced ? replaced_output(writer) : refused, result.out);
+    if (replaced) {
+      before[std::string("work/") + writer.target] = file_node(written_bytes(writer));
+    }
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+};
+
+// ---- Read-only targets --------------------------------------------------------------
+
+// A regular file with no write bit is never replaced, even by root, who
+// could write it; owned by another user or not. One with any write bit is.
+// A link to a read-only file is not the file: the link is replaced.
+TEST_P(Replacement, ReadOnlyFileIsKeptEvenByRoot) {
+  struct Row {
+    const char* label;
+    unsigned mode;
+    bool owned_by_nobody;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"0444", 0444, false, false},
+      {"0400", 0400, false, false},
+      {"0000", 0000, false, false},
+      {"0555, execute bits only", 0555, false, false},
+      {"0444 of nobody", 0444, true, false},
+      {"0644", 0644, false, true},
+      {"0200, a write bit only", 0200, false, true},
+      {"0020 of nobody, the group's write bit", 020, true, true},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      if (row.owned_by_nobody && !running_as_root()) {
+        continue;  // only root can give a file away
+      }
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      if (row.owned_by_nobody) {
+        ASSERT_EQ(0, chown(target.c_str(), kNobody, kNogroup));
+      }
+      ASSERT_EQ(0, chmod(target.c_str(), row.mode));
+      const Ownership before = ownership_of(target);
+      expect_written(writer, box, tree_of(box.root()), row.replaced);
+      EXPECT_EQ(before, ownership_of(target));
+    }
+  }
+}
+
+TEST_P(Replacement, LinkToAReadOnlyFileIsReplaced) {
+  const test_support::ScopedUmask mask(022);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.label);
+    Sandbox box;
+    write_inputs(box.cwd());
+    write_file(box.root() + "/RO", kEarlier);
+    ASSERT_EQ(0, chmod((box.root() + "/RO").c_str(), 0444));
+    make_link("../RO", box.file(writer.target));
+    expect_written(writer, box, tree_of(box.root()), true);
+    EXPECT_EQ((Ownership{0644, geteuid(), getegid()}), ownership_of(box.file(writer.target)));
+    EXPECT_EQ((Ownership{0444, geteuid(), getegid()}), ownership_of(box.root() + "/RO"));
+  }
+}
+
+// ---- Mode and owner -------------------------------------------------------------------
+
+// The new file takes the mode, owner and group of the regular file it
+// replaces, set bits included; in place of anything else it has a new
+// file's mode and the run's owner. Another name of the old file keeps the
+// old bytes. Run as root, against files of nobody.
+TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
+  if (!running_as_root()) {
+    GTEST_SKIP() << "the owner cases need root, to give files to nobody";
+  }
+  const test_support::ScopedUmask mask(027);  // a new file's mode: 0640
+  enum class Kind { kNothing, kFile, kHardLink, kLink, kPipe };
+  struct Row {
+    const char* label;
+    Kind kind;
+    Ownership old;
+    Ownership result;
+  };
+  const Row rows[] = {
+      {"nothing", Kind::kNothing, {}, {0640, 0, 0}},
+      {"nobody's 0640 file", Kind::kFile, {0640, kNobody, kNogroup}, {0640, kNobody, kNogroup}},
+      {"root's 0604 file", Kind::kFile, {0604, 0, 0}, {0604, 0, 0}},
+      {"nobody's 0600 file of group users",
+       Kind::kFile,
+       {0600, kNobody, kUsers},
+       {0600, kNobody, kUsers}},
+      {"nobody's 06775 file", Kind::kFile, {06775, kNobody, kNogroup}, {06775, kNobody, kNogroup}},
+      {"a second name of nobody's 0664 file",
+       Kind::kHardLink,
+       {0664, kNobody, kNogroup},
+       {0664, kNobody, kNogroup}},
+      {"a link to nobody's 0666 file", Kind::kLink, {0666, kNobody, kNogroup}, {0640, 0, 0}},
+      {"a named pipe of nobody", Kind::kPipe, {0666, kNobody, kNogroup}, {0640, 0, 0}},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      // What the old file is, wherever it stands: at the name, or beside
+      // the current directory for a link.
+      const std::string old = row.kind == Kind::kLink ? box.root() + "/OLD" : target;
+      if (row.kind == Kind::kPipe) {
+        ASSERT_EQ(0, mkfifo(old.c_str(), 0600));
+      } else if (row.kind != Kind::kNothing) {
+        write_file(old, kEarlier);
+      }
+      if (row.kind != Kind::kNothing) {
+        ASSERT_EQ(0, chown(old.c_str(), row.old.owner, row.old.group));
+        ASSERT_EQ(0, chmod(old.c_str(), row.old.mode));
+      }
+      if (row.kind == Kind::kHardLink) {
+        ASSERT_EQ(0, link(old.c_str(), box.file("KEPT").c_str()));
+      }
+      if (row.kind == Kind::kLink) {
+        make_link("../OLD", target);
+      }
+      expect_written(writer, box, tree_of(box.root()), true);
+      EXPECT_EQ(row.result, ownership_of(target));
+      if (row.kind == Kind::kLink || row.kind == Kind::kHardLink) {
+        EXPECT_EQ(row.old, ownership_of(row.kind == Kind::kLink ? old : box.file("KEPT")));
+      }
+    }
+  }
+}
+
+// As a user, the run may give the new file only its own owner, and a group
+// it belongs to; a file it may not write is kept, whatever its write bits.
+TEST_P(Replacement, AccessRuleAsAnUnprivilegedUser) {
+  if (!running_as_root()) {
+    GTEST_SKIP() << "setpriv needs root to run as nobody";
+  }
+  struct Row {
+    const char* label;
+    Ownership old;
+    bool in_group_users;  // the run's groups: users, or none
+    bool replaced;
+    Ownership result;  // when replaced
+  };
+  const Row rows[] = {
+      {"root's 0644 file", {0644, 0, 0}, false, false, {}},
+      {"root's 0664 file of group users, not a member", {0664, 0, kUsers}, false, false, {}},
+      {"nobody's 0444 file", {0444, kNobody, kNogroup}, false, false, {}},
+      {"nobody's 0600 file", {0600, kNobody, kNogroup}, false, true, {0600, kNobody, kNogroup}},
+      {"root's 0666 file: the owner cannot be given",
+       {0666, 0, 0},
+       false,
+       true,
+       {0666, kNobody, kNogroup}},
+      {"root's 0664 file of group users, a member: the group is given",
+       {0664, 0, kUsers},
+       true,
+       true,
+       {0664, kNobody, kUsers}},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      Sandbox box;
+      ASSERT_EQ(0, chmod(box.root().c_str(), 0755));
+      ASSERT_EQ(0, chown(box.cwd().c_str(), kNobody, kNogroup));
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      ASSERT_EQ(0, chown(target.c_str(), row.old.owner, row.old.group));
+      ASSERT_EQ(0, chmod(target.c_str(), row.old.mode));
+      RunOptions options;
+      options.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                         row.in_group_users ? "--groups=100" : "--clear-groups",
+                         writer.pack ? ZORARC_PACK_BINARY : ZORARC_BINARY};
+      expect_written(writer, box, tree_of(box.root()), row.replaced, options);
+      EXPECT_EQ(row.replaced ? row.result : row.old, ownership_of(target));
+    }
+  }
+}
+
+// ---- Flushing -------------------------------------------------------------------------
+
+// zorarc-pack flushes the file that replaces an archive before the rename:
+// with every fsync failing, the replacement fails as a write does, and the
+// old archive and nothing else stays, named temporary file or not. A new
+// archive and the list file are not flushed, so the same failure costs
+// them nothing.
+TEST_P(Replacement, ReplacingAnArchiveIsFlushedFirst) {
+  struct Row {
+    const char* label;
+    const Writer& writer;
+    bool earlier;  // a file has the name before
+    bool named_temp;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"an archive over an archive", kWriters[1], true, false, false},
+      {"an archive over an archive, named temporary file", kWriters[1], true, true, false},
+      {"a new archive", kWriters[1], false, false, true},
+      {"a list over a list", kWriters[0], true, false, true},
+      {"a list over a list, named temporary file", kWriters[0], true, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Sandbox box;
+    write_inputs(box.cwd());
+    if (row.earlier) {
+      write_file(box.file(row.writer.target), kEarlier);
+    }
+    const Tree before = tree_of(box.root());
+    RunOptions options;
+    options.failed_calls = {{SYS_fsync, EIO}};
+    if (row.named_temp) {
+      options.failed_calls.push_back({SYS_openat, EOPNOTSUPP, 2, O_TMPFILE});
+    }
+    if (row.replaced) {
+      expect_written(row.writer, box, before, true, options);
+      continue;
+    }
+    const RunResult run = write_with(row.writer, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, run.status);
+    // Every member went in whole; the flush failed after.
+    const std::string whole = says.packed(members());
+    EXPECT_EQ(whole.substr(0, whole.size() - says.pack_summary(2).size()) +
+                  says.cannot_write(row.writer.target),
+              run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+}
+
+// ---- The temporary file --------------------------------------------------------------
+
+// Where no unnamed temporary file can be had (a file system without
+// O_TMPFILE, a kernel that takes it for O_DIRECTORY, no /proc to name it
+// through), the named one does the same work: the same bytes, mode and
+// owner, and nothing left beside them. Without /proc the open would
+// succeed; only the check at that time can see that no name could follow.
+TEST_P(Replacement, NamedTemporaryFileWhereNoUnnamedOneCanBeHad) {
+  struct Row {
+    const char* label;
+    int tmpfile_error;  // 0: none
+    bool proc_hidden;
+  };
+  const Row rows[] = {
+      {"O_TMPFILE not supported", EOPNOTSUPP, false},
+      {"O_TMPFILE taken for O_DIRECTORY", EISDIR, false},
+      {"O_TMPFILE an unknown flag", EINVAL, false},
+      {"no /proc", 0, true},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      if (row.proc_hidden && (!running_as_root() || kAddressSanitizer)) {
+        continue;  // a mount namespace needs root; the sanitizer's runtime, /proc
+      }
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      ASSERT_EQ(0, chmod(target.c_str(), 0604));
+      const Ownership before = ownership_of(target);
+      RunOptions options;
+      options.proc_hidden = row.proc_hidden;
+      if (row.tmpfile_error != 0) {
+        options.failed_calls = {{SYS_openat, row.tmpfile_error, 2, O_TMPFILE}};
+      }
+      expect_written(writer, box, tree_of(box.root()), true, options);
+      EXPECT_EQ(before, ownership_of(target));
+    }
+  }
+}
+
+// ---- An empty pack ----------------------------------------------------------------------
+
+// A pack with no member to store never replaces anything at its name: an
+// archive, a link, a directory stay as they were. Into a name that nothing
+// has, the empty archive is made. Every way a list can hold no member:
+// the null device, an empty file, one of empty lines only, standard input
+// at its end, a pipe from a command that found nothing, two of them.
+TEST_P(Replacement, EmptyPackNeverReplacesAFile) {
+  const std::string old = packed_layout({{"OLD", "the archive before"}});
+  struct Input {
+    const char* label;
+    Args args;  // after the archive's name
+    bool through_shell;
+  };
+  const Input inputs[] = {
+      {"@/dev/null", {"@/dev/null"}, false},
+      {"an empty list", {"@EMPTY.lst"}, false},
+      {"a list of empty lines", {"@BLANK.lst"}, false},
+      {"@/dev/stdin at its end", {"@/dev/stdin"}, false},
+      {"@<(grep nomatch ...)", {}, true},
+      {"two empty lists", {"@EMPTY.lst", "@BLANK.lst"}, false},
+  };
+  struct Target {
+    const char* label;
+    Tree at_name;  // what has the name O.ARC (and below it)
+  };
+  const Target targets[] = {
+      {"nothing", {}},
+      {"an archive", {{"O.ARC", file_node(old)}}},
+      {"an empty file", {{"O.ARC", file_node("")}}},
+      {"a link that leads nowhere", {{"O.ARC", link_node("NOWHERE")}}},
+      {"a directory", {{"O.ARC", dir_node()}, {"O.ARC/kept", file_node("kept")}}},
+      {"a named pipe", {{"O.ARC", pipe_node()}}},
+  };
+  for (const Input& input : inputs) {
+    for (const Target& target : targets) {
+      SCOPED_TRACE(std::string(input.label) + " into " + target.label);
+      Sandbox box;
+      write_file(box.file("EMPTY.lst"), "");
+      write_file(box.file("BLANK.lst"), "\n\r\n\n");
+      for (const auto& entry : target.at_name) {
+        const std::string path = box.file(entry.first);
+        if (entry.second.kind == test_support::Node::Kind::kDirectory) {
+          make_dir(path);
+        } else if (entry.second.kind == test_support::Node::Kind::kLink) {
+          make_link(entry.second.bytes, path);
+        } else if (entry.second.kind == test_support::Node::Kind::kPipe) {
+          ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        } else {
+          write_file(path, entry.second.bytes);
+        }
+      }
+      Tree expected = tree_of(box.root());
+      RunOptions options;
+      Args args = {"O.ARC"};
+      args.insert(args.end(), input.args.begin(), input.args.end());
+      if (input.through_shell) {
+        options.command = {"/bin/bash", "-c", "exec \"$0\" O.ARC @<(grep nomatch /dev/null)",
+                           ZORARC_PACK_BINARY};
+        args.clear();
+      }
+      const RunResult run = pack(args, box.cwd(), options);
+      if (target.at_name.empty()) {
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(says.pack_header() + says.pack_summary(0), run.out);
+        expected["work/O.ARC"] = file_node(packed_layout({}));
+      } else {
+        EXPECT_EQ(kExitFailed, run.status);
+        EXPECT_EQ(says.pack_header() + says.nothing_to_pack(), run.out);
+      }
+      EXPECT_EQ(expected, tree_of(box.root()));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Replacement,
+                         ::testing::ValuesIn(test_support::console_locales()), encoding_name);
+
+}  // namespace
