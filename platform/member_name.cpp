@@ -52,3 +52,15 @@ bool is_unsafe_member_name(const char* name) {
   }
   return false;
 }
+
+// Names are bytes on every system for now: extraction creates the stored
+// bytes, and what shows a member as a file must show those.
+std::size_t member_local_name(const char* name, char* local) {
+  std::size_t length = 0;
+  while (name[length] != '\0' && length + 1 < kMaxLocalNameBytes) {
+    local[length] = name[length];
+    ++length;
+  }
+  local[length] = '\0';
+  return length;
+}
