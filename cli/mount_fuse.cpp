@@ -25,11 +25,17 @@ struct Served {
   uid_t owner;
   gid_t group;
   struct timespec modified;
+  // Whether the kernel opens files and directories with no request at all
+  // once open and opendir answer ENOSYS, keeping their pages and entries
+  // cached as the mount wants; set by on_init() before any request.
+  bool opens_without_request;
 };
 
 // Nothing in the folder changes while it is mounted, so the kernel may keep
 // every name and attribute it has been given for as long as it likes.
 constexpr double kCacheSeconds = 1e6;
+
+constexpr unsigned kServingThreads = 4;
 
 // Directory offsets: 0 and 1 are "." and "..", child i is at i + 2.
 constexpr off_t kFirstChildOffset = 2;
@@ -94,6 +100,12 @@ fuse_entry_param entry_param_of(const Served& s, std::int32_t node) {
   return param;
 }
 
+void on_init(void* userdata, fuse_conn_info* connection) {
+  auto* s = static_cast<Served*>(userdata);
+  const unsigned both = FUSE_CAP_NO_OPEN_SUPPORT | FUSE_CAP_NO_OPENDIR_SUPPORT;
+  s->opens_without_request = (connection->capable & both) == both;
+}
+
 void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
   const Served& s = served(request);
   const std::int32_t directory = node_of(s, parent);
@@ -129,6 +141,10 @@ void on_opendir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
   const std::int32_t node = node_of(s, inode);
   if (node == kIndexNone || !is_directory(s, node)) {
     fuse_reply_err(request, ENOTDIR);
+    return;
+  }
+  if (s.opens_without_request) {
+    fuse_reply_err(request, ENOSYS);
     return;
   }
   file->cache_readdir = 1;
@@ -214,6 +230,10 @@ void on_open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
     fuse_reply_err(request, EISDIR);
   } else if ((file->flags & O_ACCMODE) != O_RDONLY || (file->flags & O_TRUNC) != 0) {
     fuse_reply_err(request, EROFS);
+  } else if (s.opens_without_request) {
+    // Two requests fewer for every file opened (open and release): a
+    // folder of many small files is read at twice the speed.
+    fuse_reply_err(request, ENOSYS);
   } else {
     // The page cache serves mmap and repeated reads; the archive's bytes
     // are read once per page.
@@ -270,6 +290,7 @@ void refuse(fuse_req_t request) { fuse_reply_err(request, EROFS); }
 
 fuse_lowlevel_ops operations() {
   fuse_lowlevel_ops ops{};
+  ops.init = on_init;
   ops.lookup = on_lookup;
   ops.getattr = on_getattr;
   ops.opendir = on_opendir;
@@ -323,6 +344,9 @@ int serve_session(fuse_session* session, bool foreground) {
   if (config == nullptr) {
     return kServeFailed;
   }
+  // A few threads serve concurrent readers; each more costs a wake-up per
+  // request when the folder is read file by file.
+  fuse_loop_cfg_set_max_threads(config, kServingThreads);
   const int ended = fuse_session_loop_mt(session, config);
   fuse_loop_cfg_destroy(config);
   // A signal ends the loop with its number: an unmount asked for.
@@ -332,7 +356,13 @@ int serve_session(fuse_session* session, bool foreground) {
 }  // namespace
 
 int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool foreground) {
-  Served s{mounted, getuid(), getgid(), {}};
+  // libfuse would mount a file too, as a root of the file's own kind; the
+  // folder needs a directory.
+  struct stat point {};
+  if (stat(mountpoint, &point) != 0 || !S_ISDIR(point.st_mode)) {
+    return kServeCannotMount;
+  }
+  Served s{mounted, getuid(), getgid(), {}, false};
   struct stat archive_status {};
   if (fstat(fileno(mounted.archive), &archive_status) == 0) {
     s.modified = archive_status.st_mtim;
