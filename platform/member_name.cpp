@@ -1,5 +1,6 @@
-// The rule of which member names may be written, and the one walk over a
-// name's components that it and the systems' member files share.
+// The rule of which member names may be written, the name a member has on
+// this system, and the one walk over a name's components that the rule and
+// the systems' member files share.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
