@@ -1,6 +1,8 @@
 // The mounted folder's index, built by sorting the entries' paths.
 //
-// Sorted with '/' below every other byte, the paths come in the order of a
+// The paths are kept with a NUL for each separator: a name holds no NUL, so
+// plain byte comparison sorts a separator below every other byte. Sorted so,
+// the paths come in the order of a
 // walk of the tree that visits each directory before what it holds, and
 // each directory's children in the byte order of their names. One pass over
 // them then makes every node, with no lookup of what has been made: the
@@ -19,8 +21,9 @@
 namespace {
 
 // One entry's path as the folder shows it: the components joined by single
-// slashes, at `offset` in the index's names.
+// NULs, at `offset` in the index's names.
 struct EntryPath {
+  std::uint64_t head;  // the first 8 bytes, big-endian, 0 past the end: see path_before()
   std::uint32_t offset;
   std::uint32_t length;
   std::int32_t entry;
@@ -39,9 +42,10 @@ bool is_current_directory(const char* component, std::size_t length) {
   return length == 0 || (length == 1 && component[0] == '.');
 }
 
-// Writes the path of the local name `local` to `out`, without the empty and
-// "." components the system skips when it resolves it. Returns its length,
-// or 0 when the last component is empty or "." and so names no file.
+// Writes the path of the local name `local` to `out`, its components joined
+// by NULs, without the empty and "." components the system skips when it
+// resolves it. Returns its length, or 0 when the last component is empty or
+// "." and so names no file.
 std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
   std::uint32_t written = 0;
   std::size_t start = 0;
@@ -51,7 +55,7 @@ std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
     const std::size_t part = stop - start;
     if (!is_current_directory(local + start, part)) {
       if (written > 0) {
-        out[written++] = '/';
+        out[written++] = '\0';
       }
       std::memcpy(out + written, local + start, part);
       written += static_cast<std::uint32_t>(part);
@@ -63,20 +67,36 @@ std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
   return written;
 }
 
-// Where a byte of a path sorts: the separator below all others.
-int path_rank(char byte) { return byte == '/' ? 0 : static_cast<unsigned char>(byte) + 1; }
-
-// Orders two paths (or two names) by path_rank() of their bytes, a path
-// before the longer ones it begins. Returns <0, 0 or >0.
+// Orders two paths (or two names) by their unsigned bytes, a path before
+// the longer ones it begins. Returns <0, 0 or >0.
 int compare_paths(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
-  const std::size_t common = std::min(a_length, b_length);
-  for (std::size_t i = 0; i < common; ++i) {
-    const int difference = path_rank(a[i]) - path_rank(b[i]);
-    if (difference != 0) {
-      return difference;
-    }
+  const int common = std::memcmp(a, b, std::min(a_length, b_length));
+  if (common != 0) {
+    return common;
   }
   return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}
+
+// The first 8 bytes of a path as one number that orders as they do.
+std::uint64_t path_head(const char* path, std::uint32_t length) {
+  std::uint64_t head = 0;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    head = (head << 8U) | (i < length ? static_cast<unsigned char>(path[i]) : 0U);
+  }
+  return head;
+}
+
+// Orders paths as compare_paths() does, later entries after earlier ones.
+// Most pairs differ in their heads, which decide as compare_paths() would:
+// where a padding 0 meets a byte above it, the shorter path is a beginning
+// of the longer; where it meets a separator, the heads tie and the bytes
+// decide.
+bool path_before(const char* names, const EntryPath& a, const EntryPath& b) {
+  if (a.head != b.head) {
+    return a.head < b.head;
+  }
+  const int order = compare_paths(names + a.offset, a.length, names + b.offset, b.length);
+  return order != 0 ? order < 0 : a.entry < b.entry;
 }
 
 bool same_path(const char* names, const EntryPath& a, const EntryPath& b) {
@@ -87,14 +107,14 @@ bool same_path(const char* names, const EntryPath& a, const EntryPath& b) {
 bool is_beneath(const char* names, const EntryPath& path, const EntryPath& directory) {
   return path.length > directory.length &&
          std::memcmp(names + path.offset, names + directory.offset, directory.length) == 0 &&
-         names[path.offset + directory.length] == '/';
+         names[path.offset + directory.length] == '\0';
 }
 
 std::size_t split_components(const char* names, const EntryPath& path, Component* components) {
   std::size_t count = 0;
   std::uint32_t start = 0;
   for (std::uint32_t i = 0; i <= path.length; ++i) {
-    if (i == path.length || names[path.offset + i] == '/') {
+    if (i == path.length || names[path.offset + i] == '\0') {
       components[count++] = {path.offset + start, i - start};
       start = i + 1;
     }
@@ -105,9 +125,8 @@ std::size_t split_components(const char* names, const EntryPath& path, Component
 // What the build holds until the index is complete.
 struct Build {
   MemberIndex* index;
-  EntryPath* paths;  // the entries that have a path, in entry order
+  EntryPath* paths;  // the entries that have a path, in entry order, then sorted
   std::int32_t path_count;
-  std::int32_t* order;  // `paths` in sorted order
 };
 
 // Gives every entry with a safe name that names a file its path, in
@@ -129,7 +148,8 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
     const std::size_t length = member_local_name(name, local);
     const std::uint32_t path_length = normalize_path(local, length, build->index->names + used);
     if (path_length > 0) {
-      build->paths[build->path_count++] = {used, path_length, i};
+      build->paths[build->path_count++] = {path_head(build->index->names + used, path_length), used,
+                                           path_length, i};
       used += path_length;
     }
   }
@@ -140,26 +160,10 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
   return true;
 }
 
-bool sort_paths(Build* build) {
-  const auto count = static_cast<std::size_t>(build->path_count);
-  build->order =
-      static_cast<std::int32_t*>(std::malloc((count > 0 ? count : 1) * sizeof(std::int32_t)));
-  if (build->order == nullptr) {
-    return false;
-  }
-  for (std::int32_t i = 0; i < build->path_count; ++i) {
-    build->order[i] = i;
-  }
+void sort_paths(Build* build) {
   const char* names = build->index->names;
-  const EntryPath* paths = build->paths;
-  // The entry number breaks ties, so that the last of equal paths is the
-  // latest entry.
-  std::sort(build->order, build->order + count, [names, paths](std::int32_t a, std::int32_t b) {
-    const int order = compare_paths(names + paths[a].offset, paths[a].length,
-                                    names + paths[b].offset, paths[b].length);
-    return order != 0 ? order < 0 : paths[a].entry < paths[b].entry;
-  });
-  return true;
+  std::sort(build->paths, build->paths + build->path_count,
+            [names](const EntryPath& a, const EntryPath& b) { return path_before(names, a, b); });
 }
 
 std::int32_t add_node(MemberIndex* index, std::int32_t parent, const Component& name,
@@ -200,11 +204,10 @@ bool make_nodes(Build* build) {
   const char* names = index->names;
   for (std::int32_t run = 0; run < build->path_count;) {
     std::int32_t next = run + 1;
-    while (next < build->path_count &&
-           same_path(names, build->paths[build->order[next]], build->paths[build->order[run]])) {
+    while (next < build->path_count && same_path(names, build->paths[next], build->paths[run])) {
       ++next;
     }
-    const EntryPath& path = build->paths[build->order[next - 1]];
+    const EntryPath& path = build->paths[next - 1];
     Component components[kMaxComponents];
     const std::size_t count = split_components(names, path, components);
     std::size_t kept = 0;
@@ -217,7 +220,7 @@ bool make_nodes(Build* build) {
       chain[depth] = add_node(index, parent, components[depth], kIndexNone);
     }
     const bool is_directory =
-        next < build->path_count && is_beneath(names, build->paths[build->order[next]], path);
+        next < build->path_count && is_beneath(names, build->paths[next], path);
     if (!is_directory) {
       add_node(index, depth == 0 ? kIndexRoot : chain[depth - 1], components[count - 1],
                path.entry);
@@ -258,11 +261,13 @@ bool group_children(MemberIndex* index) {
 
 int build_member_index(const EntryTable* table, int count, MemberIndex* index) {
   *index = MemberIndex{};
-  Build build{index, nullptr, 0, nullptr};
-  const bool built = gather_paths(table, count, &build) && sort_paths(&build) &&
-                     make_nodes(&build) && group_children(index);
+  Build build{index, nullptr, 0};
+  bool built = gather_paths(table, count, &build);
+  if (built) {
+    sort_paths(&build);
+    built = make_nodes(&build) && group_children(index);
+  }
   std::free(build.paths);
-  std::free(build.order);
   if (!built) {
     release_member_index(index);
     return kIndexNoMemory;

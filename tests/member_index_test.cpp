@@ -43,6 +43,7 @@ class Indexed {
 
 std::vector<arc_writer::Field> entries_named(const std::vector<std::string>& names) {
   std::vector<arc_writer::Field> fields;
+  fields.reserve(names.size());
   for (const std::string& name : names) {
     fields.push_back({name, 0, arc_writer::data_start(static_cast<std::int64_t>(names.size()))});
   }

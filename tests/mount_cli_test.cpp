@@ -201,6 +201,7 @@ TEST(MountHostile, RefusedOrMountedCleanly) {
 // rest of the archive from its offset, and reads of it stop there.
 TEST(MountHostile, EveryEntryClaimingTwoGibibytes) {
   std::vector<arc_writer::Field> claims;
+  claims.reserve(kMaxEntries);
   for (int i = 0; i < kMaxEntries; ++i) {
     claims.push_back({"M" + std::to_string(i), INT32_MAX, (i * 7919) % 100});
   }

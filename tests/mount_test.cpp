@@ -62,6 +62,7 @@ std::vector<FolderCase> folder_cases() {
     many.push_back({"M" + std::to_string(i), member_bytes(i % 5, i)});
   }
   std::vector<std::string> many_paths;
+  many_paths.reserve(many.size());
   for (const Member& member : many) {
     many_paths.push_back(member.name);
   }
@@ -229,6 +230,7 @@ TEST_F(MountedArchive, EightThreadsReadAtRandom) {
   std::atomic<int> wrong{0};
   std::atomic<int> reads{0};
   std::vector<std::thread> readers;
+  readers.reserve(8);
   for (int t = 0; t < 8; ++t) {
     readers.emplace_back([&, t] {
       std::mt19937 random(static_cast<unsigned>(t) * 7919U + 1U);
@@ -266,17 +268,19 @@ TEST_F(MountedArchive, EightThreadsReadAtRandom) {
 TEST_F(MountedArchive, MapsAMember) {
   // A size that is no multiple of a page: the last page is the member's
   // tail and zeros.
-  const std::string bytes = member_bytes(3 * 4096 + 17, 3);
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kMapped = 4 * kPage;
+  const std::string bytes = member_bytes(3 * kPage + 17, 3);
   mount({{"PAD", "xyz"}, {"MAPPED", bytes}});
   const int fd = open(file("MAPPED").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  void* map = mmap(nullptr, 4 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* map = mmap(nullptr, kMapped, PROT_READ, MAP_PRIVATE, fd, 0);
   ASSERT_NE(map, MAP_FAILED);
   const char* mapped = static_cast<const char*>(map);
   EXPECT_EQ(std::string(mapped, bytes.size()), bytes);
-  EXPECT_EQ(std::string(mapped + bytes.size(), 4 * 4096 - bytes.size()),
-            std::string(4 * 4096 - bytes.size(), '\0'));
-  munmap(map, 4 * 4096);
+  EXPECT_EQ(std::string(mapped + bytes.size(), kMapped - bytes.size()),
+            std::string(kMapped - bytes.size(), '\0'));
+  munmap(map, kMapped);
   void* shared = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 4096);
   ASSERT_NE(shared, MAP_FAILED);
   EXPECT_EQ(std::string(static_cast<const char*>(shared), 4096), bytes.substr(4096, 4096));

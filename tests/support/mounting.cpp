@@ -84,6 +84,7 @@ MountedFolder::MountedFolder(const std::string& archive, const std::string& cwd,
     }
   }
   std::vector<char*> env;
+  env.reserve(variables.size() + 1);
   for (std::string& variable : variables) {
     env.push_back(variable.data());
   }
