@@ -1,7 +1,11 @@
 // What every front end's driver shares: the exit statuses, the check of the
-// archive's name, and the frame of main().
+// archive's name, opening an archive to read, and the frame of main().
 #ifndef ZORARC_CLI_DRIVER_H_
 #define ZORARC_CLI_DRIVER_H_
+
+#include <cstdio>
+
+#include "archive/directory.h"
 
 constexpr int kExitOk = 0;        // the run did all it was asked to
 constexpr int kExitFailure = -1;  // anything else (255 in a POSIX shell)
@@ -10,6 +14,22 @@ constexpr int kExitFailure = -1;  // anything else (255 in a POSIX shell)
 // prints kNotArc when it does not. `base`, unless null, receives the path's
 // base name (kMaxPathPart + 1 bytes, cli/split_path.h).
 bool check_arc_path(const char* archive_path, char* base);
+
+// An archive open for reading, its directory loaded.
+struct OpenedArchive {
+  std::FILE* file;
+  EntryTable* table;
+  int count;  // the entries loaded
+};
+
+// What every program that reads an archive checks first, each with its
+// message: the name (check_arc_path()), opening the file (kCannotOpenFile)
+// and loading its directory (kDirectoryFailed). Returns false after the
+// message, with nothing left open. `base` as for check_arc_path().
+bool open_archive(const char* archive_path, char* base, OpenedArchive* opened);
+
+// Releases the directory's records and table, and closes the file.
+void close_archive(OpenedArchive* opened);
 
 // A program's own work: main()'s arguments in, its exit status out.
 using ProgramRun = int (*)(int argc, char** argv);

@@ -358,6 +358,8 @@ int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool fo
   if (stat(mountpoint, &point) != 0 || !S_ISDIR(point.st_mode)) {
     return kServeCannotMount;
   }
+  // fusermount3, which libfuse runs to mount, has no business with it.
+  fcntl(fileno(mounted.archive), F_SETFD, FD_CLOEXEC);
   Served s{mounted, getuid(), getgid(), {}, false};
   struct stat archive_status {};
   if (fstat(fileno(mounted.archive), &archive_status) == 0) {

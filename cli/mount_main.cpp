@@ -59,25 +59,13 @@ int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable*
 }
 
 int run_mount(const char* archive_path, const char* mountpoint, bool foreground) {
-  if (!check_arc_path(archive_path, nullptr)) {
+  OpenedArchive opened{};
+  if (!open_archive(archive_path, nullptr, &opened)) {
     return kExitFailure;
   }
-  // "e": the descriptor is not passed on to fusermount3, which libfuse runs.
-  std::FILE* archive = std::fopen(archive_path, "rbe");
-  if (archive == nullptr) {
-    console_print(kCannotOpenFile, {user_path(archive_path)});
-    return kExitFailure;
-  }
-  EntryTable* table = new_entry_table();
-  const int count = table != nullptr ? load_directory(table, archive) : kLoadNoMemory;
-  int status = kExitFailure;
-  if (count < 0) {
-    console_print(kDirectoryFailed);
-  } else {
-    status = mount_loaded(archive_path, archive, table, count, mountpoint, foreground);
-  }
-  delete_entry_table(table, count > 0 ? count : 0);
-  std::fclose(archive);
+  const int status =
+      mount_loaded(archive_path, opened.file, opened.table, opened.count, mountpoint, foreground);
+  close_archive(&opened);
   return status;
 }
 
