@@ -24,6 +24,16 @@ using test_support::packed_layout;
 using test_support::RunResult;
 using test_support::Sandbox;
 
+// A background mount unmounted however the test ends.
+struct BackgroundMount {
+  std::string path;
+  ~BackgroundMount() {
+    if (test_support::is_fuse_mount(path)) {
+      test_support::fusermount({"-u", "-z", path});
+    }
+  }
+};
+
 class MountCommandLine : public test_support::EncodingTest {
  protected:
   RunResult mount(const std::vector<std::string>& args, const std::string& cwd) const {
@@ -67,6 +77,8 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
   test_support::write_file(box.file("A.txt"), packed_layout({{"A", "a"}}));
   test_support::write_file(box.file("plain"), "");
   test_support::make_dir(box.file("mnt"));
+  // Should a refusal mount after all, it is not left mounted.
+  const BackgroundMount guards[] = {{box.file("mnt")}, {box.file("plain")}};
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -99,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, MountCommandLine,
 TEST(MountForms, BackgroundReturnsOnceMountedAndSaysNothing) {
   Sandbox box;
   test_support::make_dir(box.file("mnt"));
+  const BackgroundMount guard{box.file("mnt")};
   // A comma and a backslash in the archive's name, which the mount table
   // shows as its source.
   const std::string archive = box.file("a,b\\c.arc");
