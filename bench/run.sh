@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times zorarc's extraction and listing and zorarc-pack's packing against
 # general archivers, the copy limit and the file-creation floor, on five
-# workloads, and reports medians, ratios and peak resident memory. See
-# bench/README.md.
+# workloads, and zorarc-mount's folder against tar's listing and the
+# extracted files, and reports medians, ratios and peak resident memory.
+# See bench/README.md.
 #
 #   bench/run.sh [WORKDIR]
 #
@@ -41,20 +42,32 @@ need diff diffutils
 need cmp diffutils
 need find findutils
 need awk mawk
+need fusermount3 fuse3
+need pkg-config pkg-config
 if [ ${#missing[@]} -ne 0 ]; then
   echo "bench: missing tools; install them with: apt-get install ${missing[*]}" >&2
   exit 1
 fi
 
 work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/zorarc-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A folder still mounted would keep its files from being removed.
+unmount_all() {
+  local point
+  for point in "$work"/*/mnt; do
+    [ -d "$point" ] && fusermount3 -u -q "$point" 2>/dev/null
+  done
+  return 0
+}
+trap 'unmount_all; rm -rf "$work"' EXIT
 
-echo "== building zorarc and zorarc-pack (Release) in $work/build"
+echo "== building zorarc, zorarc-pack and zorarc-mount (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/build" -j "$(nproc)" \
-  --target zorarc zorarc-pack make_workload create_floor >/dev/null
+  --target zorarc zorarc-pack zorarc-mount make_workload create_floor >/dev/null ||
+  { echo "bench: cannot build zorarc-mount without libfuse 3 (apt-get install libfuse3-dev)" >&2; exit 1; }
 zorarc=$work/build/zorarc
 packer=$work/build/zorarc-pack
+mounter=$work/build/zorarc-mount
 floor=$work/build/bench/create_floor
 
 describe() {
@@ -178,6 +191,81 @@ add_rows() {
   done
 }
 
+# ---- zorarc-mount ----------------------------------------------------------
+
+# mount_rows TAG NAMES: appends the table rows of the commands NAMES (an
+# array) timed under TAG, filling median[]; the first is ours.
+mount_rows() {
+  local tag=$1 i ms n
+  local -n mount_row_names=$2
+  for i in "${!mount_row_names[@]}"; do
+    read -r ms n < <(run_stats "${mount_row_names[$i]}" "$w/$tag"-*.json)
+    median[${mount_row_names[$i]}]=$ms
+    printf '| %s | %s | %s | %s | %s |\n' "${mount_row_names[$i]}" "$ms" "$n" \
+      "$(ratio "${median[${mount_row_names[0]}]}" "$ms")" - >>"$summary"
+  done
+}
+
+# wait_mounted DIR: waits until DIR is a FUSE mount, 10 seconds at most.
+wait_mounted() {
+  local tries=0
+  until stat -f -c %T "$1" 2>/dev/null | grep -q fuse; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 1000 ] || fail "no mount at $1"
+    sleep 0.01
+  done
+}
+
+# The tiny workload: mounting its 65,535 entries, listing them all with
+# ls -R and unmounting, each run whole, against tar's listing of the same
+# members; then the resident memory of the mounting process, at its peak
+# after ls -R and a read of every file.
+mount_listing() {
+  local mnt=$w/mnt pid
+  mkdir -p "$mnt"
+  local prepares=("fusermount3 -u -q $mnt 2>/dev/null || true")
+  local mount_names=("zorarc-mount, ls -R, unmount" "tar -tf (the same members)")
+  local mount_commands=(
+    "$mounter $w/W.arc $mnt && ls -R $mnt >/dev/null && fusermount3 -u $mnt"
+    "tar -tf $w/W.tar >/dev/null"
+  )
+  for ((round = 1; round <= rounds; round++)); do
+    time_group mount "$round" "$w" prepares mount_names mount_commands
+  done
+  mount_rows mount mount_names
+  "$mounter" -f "$w/W.arc" "$mnt" &
+  pid=$!
+  wait_mounted "$mnt"
+  ls -R "$mnt" >/dev/null
+  (cd "$mnt" && find . -type f -print0 | xargs -0 cat >/dev/null)
+  mount_rss=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+  fusermount3 -u "$mnt"
+  wait "$pid" || fail "zorarc-mount -f ended with status $?"
+  printf '| zorarc-mount (peak, after ls -R and every file read) | - | - | - | %s |\n' \
+    "$mount_rss" >>"$summary"
+}
+
+# The large workload: cat of a mounted 64 MiB member against cat of the
+# same member extracted, both warm (the warm-up run reads each into the
+# page cache, which the mount keeps).
+mount_reading() {
+  local mnt=$w/mnt one=$w/one first
+  first=$(head -n 1 "$w/names.txt")
+  mkdir -p "$mnt" "$one"
+  printf '0\t%s\n' "$first" >"$one/first.lst"
+  (cd "$one" && "$zorarc" "$w/W.arc" first.lst >/dev/null) || fail "zorarc cannot extract $first"
+  "$mounter" "$w/W.arc" "$mnt" || fail "zorarc-mount cannot mount $w/W.arc"
+  cmp -s "$mnt/$first" "$one/$first" || fail "the mounted $first differs from its extraction"
+  local prepares=()
+  local read_names=("cat, mounted member" "cat, extracted file")
+  local read_commands=("cat $mnt/$first >/dev/null" "cat $one/$first >/dev/null")
+  for ((round = 1; round <= rounds; round++)); do
+    time_group mount-read "$round" "$w" prepares read_names read_commands
+  done
+  fusermount3 -u "$mnt"
+  mount_rows mount-read read_names
+}
+
 summary=$work/summary.md
 : >"$summary"
 failed_targets=0
@@ -275,6 +363,9 @@ for kind in $workloads; do
   (cd "$w/members" && eval "${pack_commands[0]}" >/dev/null)
   cmp -s "$pack/W2.arc" "$w/W.arc" || fail "zorarc-pack wrote another archive for $kind"
 
+  [ "$kind" = tiny ] && mount_listing
+  [ "$kind" = large ] && mount_reading
+
   extract_ms=${median[zorarc]}
   list_ms=${median[zorarc (list)]}
   pack_ms=${median[zorarc-pack]}
@@ -299,8 +390,16 @@ for kind in $workloads; do
       check "typical: zorarc-pack ÷ tar -cf" "$(ratio "$pack_ms" "${median[tar -cf]}")" 0.8
       ;;
   esac
-  [ "$kind" = tiny ] &&
+  if [ "$kind" = tiny ]; then
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
+    check "tiny: zorarc-mount, ls -R ÷ tar -tf" \
+      "$(ratio "${median[zorarc-mount, ls -R, unmount]}" "${median[tar -tf (the same members)]}")" 0.5
+    check "tiny: zorarc-mount peak RSS KiB (65,535 entries)" "$mount_rss" 16384
+  fi
+  # Throughput at least 0.7 × the extracted file's: time at most 1 / 0.7.
+  [ "$kind" = large ] &&
+    check "large: cat mounted ÷ cat extracted (time)" \
+      "$(ratio "${median[cat, mounted member]}" "${median[cat, extracted file]}")" 1.428
   check "$kind: zorarc extract peak RSS KiB" "${rss[zorarc]}" 8192
   check "$kind: zorarc list peak RSS KiB" "${rss[zorarc (list)]}" 8192
   check "$kind: zorarc-pack peak RSS KiB" "${rss[zorarc-pack]}" 8192

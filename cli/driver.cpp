@@ -40,10 +40,17 @@ void print_release(const char* name) {
   }
 }
 
-int run_face(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
+void print_head(const ProgramFace& face) {
   console_print(face.banner, {kVersion});
   console_print(face.title);
-  switch (own_request(argc, argv)) {
+}
+
+int run_face(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
+  const OwnRequest request = own_request(argc, argv);
+  if (request != OwnRequest::kNone || !face.quiet) {
+    print_head(face);
+  }
+  switch (request) {
     case OwnRequest::kHelp:
       face.print_usage();
       return kExitOk;
@@ -66,6 +73,36 @@ bool check_arc_path(const char* archive_path, char* base) {
     return false;
   }
   return true;
+}
+
+bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
+  *opened = OpenedArchive{};
+  if (!check_arc_path(archive_path, base)) {
+    return false;
+  }
+  opened->file = std::fopen(archive_path, "rb");
+  if (opened->file == nullptr) {
+    console_print(kCannotOpenFile, {user_path(archive_path)});
+    return false;
+  }
+  opened->table = new_entry_table();
+  const int count =
+      opened->table != nullptr ? load_directory(opened->table, opened->file) : kLoadNoMemory;
+  if (count < 0) {
+    console_print(kDirectoryFailed);
+    close_archive(opened);
+    return false;
+  }
+  opened->count = count;
+  return true;
+}
+
+void close_archive(OpenedArchive* opened) {
+  delete_entry_table(opened->table, opened->count);
+  if (opened->file != nullptr) {
+    std::fclose(opened->file);
+  }
+  *opened = OpenedArchive{};
 }
 
 int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run) {

@@ -1,8 +1,12 @@
 // What every front end's driver shares: the exit statuses, the check of the
-// archive's name, and the frame of main() with the head of every run and
-// the answers to --help and --version.
+// archive's name, opening an archive to read, and the frame of main() with
+// the head of every run and the answers to --help and --version.
 #ifndef ZORARC_CLI_DRIVER_H_
 #define ZORARC_CLI_DRIVER_H_
+
+#include <cstdio>
+
+#include "archive/directory.h"
 
 constexpr int kExitOk = 0;        // the run did all it was asked to
 constexpr int kExitFailure = -1;  // anything else (255 in a POSIX shell)
@@ -11,6 +15,22 @@ constexpr int kExitFailure = -1;  // anything else (255 in a POSIX shell)
 // prints kNotArc when it does not. `base`, unless null, receives the path's
 // base name (kMaxPathPart + 1 bytes, cli/split_path.h).
 bool check_arc_path(const char* archive_path, char* base);
+
+// An archive open for reading, its directory loaded.
+struct OpenedArchive {
+  std::FILE* file;
+  EntryTable* table;
+  int count;  // the entries loaded
+};
+
+// What every program that reads an archive checks first, each with its
+// message: the name (check_arc_path()), opening the file (kCannotOpenFile)
+// and loading its directory (kDirectoryFailed). Returns false after the
+// message, with nothing left open. `base` as for check_arc_path().
+bool open_archive(const char* archive_path, char* base, OpenedArchive* opened);
+
+// Releases the directory's records and table, and closes the file.
+void close_archive(OpenedArchive* opened);
 
 // A program's own work: main()'s arguments in, its exit status out.
 using ProgramRun = int (*)(int argc, char** argv);
@@ -21,11 +41,15 @@ struct ProgramFace {
   const char* banner;     // a text of cli/messages.h, its one %2.2f filled with kVersion
   const char* title;      // a text of cli/messages.h, printed after the banner
   void (*print_usage)();  // the usage, from its leading blank line on
+  // A program whose work prints nothing when all goes well (a mount): its
+  // banner and title head the usage and the release line alone.
+  bool quiet;
 };
 
 // All of main() but the program's work: sets up the console with the
 // program texts (cli/messages.h) first and prints the face's banner and
-// title. Then, with no argument or with "--help" or "-h" alone, prints the
+// title (a quiet face: only before the usage or the release line). Then,
+// with no argument or with "--help" or "-h" alone, prints the
 // usage; with "--version" alone, the line "<name> <release>" (the
 // project's version, ASCII); any other command line goes to `run`. Last,
 // writes out the output. Returns kExitOk after the usage or the release

@@ -91,34 +91,17 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
 }
 
-// Loads the directory of the open archive into a table of this run's own
-// and lists or extracts it.
-int run_loaded(const char* base, const char* selection, std::FILE* archive) {
-  EntryTable* table = new_entry_table();
-  const int count = table != nullptr ? load_directory(table, archive) : kLoadNoMemory;
-  if (count < 0) {
-    console_print(kDirectoryFailed);
-    delete_entry_table(table, 0);
-    return kExitFailure;
-  }
-  const int status = selection == nullptr ? run_list_mode(base, table, count)
-                                          : run_extract_mode(selection, archive, table, count);
-  delete_entry_table(table, count);
-  return status;
-}
-
+// Lists or extracts the archive, with a table of this run's own.
 int run(const char* archive_path, const char* selection) {
   char base[kMaxPathPart + 1];
-  if (!check_arc_path(archive_path, base)) {
+  OpenedArchive opened{};
+  if (!open_archive(archive_path, base, &opened)) {
     return kExitFailure;
   }
-  std::FILE* archive = std::fopen(archive_path, "rb");
-  if (archive == nullptr) {
-    console_print(kCannotOpenFile, {user_path(archive_path)});
-    return kExitFailure;
-  }
-  const int status = run_loaded(base, selection, archive);
-  std::fclose(archive);
+  const int status = selection == nullptr
+                         ? run_list_mode(base, opened.table, opened.count)
+                         : run_extract_mode(selection, opened.file, opened.table, opened.count);
+  close_archive(&opened);
   return status;
 }
 
@@ -128,6 +111,6 @@ int run_program(int argc, char** argv) { return run(argv[1], argc >= 3 ? argv[2]
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage};
+  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, false};
   return drive_program(argc, argv, face, run_program);
 }

@@ -1,4 +1,4 @@
-// The messages of both programs, in one table: Shift_JIS printf formats,
+// The messages of all three programs, in one table: Shift_JIS printf formats,
 // printed through console_print(), which transcodes them for the console.
 // Each comes with its text and an English gloss. Their only conversions are
 // %s (a name or a path, printed as its bytes), %d and %2.2f.
@@ -156,7 +156,31 @@ inline constexpr char kPackSummary[] = "\n\x91S\x95\x94\x82\xC5%d\x8C\xC2\x82\xC
 // (There are no files to store.)
 inline constexpr char kNothingToPack[] = "\x8Ai\x94[\x82\xB7\x82\xE9\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n";
 
-// ---- Both programs ------------------------------------------------------------
+// ---- zorarc-mount ------------------------------------------------------------
+
+inline constexpr char kMountBanner[] = "\nzorarc-mount  Version %2.2f  (C) zorarc contributors";
+
+// "\nZOR ARCマウントソフト\n"
+// (ZOR ARC mount tool)
+inline constexpr char kMountTitle[] = "\nZOR ARC\x83}\x83\x45\x83\x93\x83g\x83\\\x83t\x83g\n";
+
+// "Usage: フォルダとしてマウント   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+// (mounting as a folder)
+inline constexpr char kMountUsageMount[] = "Usage: \x83t\x83H\x83\x8B\x83_\x82\xC6\x82\xB5\x82\xC4\x83}\x83\x45\x83\x93\x83g   zorarc-mount [-f] <arcfile> <mountpoint>\n";
+
+// "       マウントの解除           fusermount3 -u <mountpoint>\n"
+// (unmounting)
+inline constexpr char kMountUsageUnmount[] = "       \x83}\x83\x45\x83\x93\x83g\x82\xCC\x89\xF0\x8F\x9C           fusermount3 -u <mountpoint>\n";
+
+// "       (-f を指定するとフォアグラウンドで動作)\n"
+// (giving -f runs it in the foreground)
+inline constexpr char kMountUsageForeground[] = "       (-f \x82\xF0\x8Ew\x92\xE8\x82\xB7\x82\xE9\x82\xC6\x83t\x83H\x83\x41\x83O\x83\x89\x83\x45\x83\x93\x83h\x82\xC5\x93\xAE\x8D\xEC)\n";
+
+// "[%s]にマウントできません.\n"
+// (Cannot mount on [%s].)
+inline constexpr char kCannotMount[] = "[%s]\x82\xC9\x83}\x83\x45\x83\x93\x83g\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// ---- More than one program ----------------------------------------------------
 
 // "このファイルの拡張子は.arcではありません.\n"
 // (This file's extension is not .arc.)
@@ -248,6 +272,18 @@ inline constexpr const char* kProgramTexts[] = {
     kPackSummary,
 
     kNothingToPack,
+
+    kMountBanner,
+
+    kMountTitle,
+
+    kMountUsageMount,
+
+    kMountUsageUnmount,
+
+    kMountUsageForeground,
+
+    kCannotMount,
 
     kNotArc,
 

@@ -242,6 +242,6 @@ int run_program(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage};
+  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
   return drive_program(argc, argv, face, run_program);
 }

@@ -16,13 +16,14 @@ set(CPACK_PACKAGE_VENDOR "zorarc contributors")
 set(ZORARC_MAINTAINER "zorarc contributors <zorarc@example.org>" CACHE STRING
   "The Maintainer of the .deb; packaging/debian/changelog names the same")
 set(CPACK_PACKAGE_CONTACT "${ZORARC_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list, extract and pack .arc archives")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list, extract, pack and mount .arc archives")
 set(CPACK_PACKAGE_DESCRIPTION
   "zorarc reads the directory of an .arc archive and writes a list file of its
 entries; the entries that the list file names, after editing, are then
 extracted into the current directory. Names never escape that directory.
 zorarc-pack puts files back into an archive, in the order given or in the
-order of such a list file.
+order of such a list file, and zorarc-mount shows an archive as a
+read-only folder through FUSE.
 The messages are Japanese, printed in Shift_JIS or, in a UTF-8 locale, in
 UTF-8.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
@@ -52,8 +53,14 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends from the programs' own needs (libc6), by dpkg-shlibdeps.
+  # Depends from the programs' own needs (libc6, and libfuse3-3 for
+  # zorarc-mount), by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # zorarc-mount runs fusermount3, but a Depends on fuse3 would remove a
+  # user's fuse 2, which fuse3 Breaks: a Recommends leaves that choice.
+  if(TARGET zorarc-mount)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fuse3)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

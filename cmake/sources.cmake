@@ -8,7 +8,7 @@
 #   archive   the format, reading, writing and progress
 #   cli       what the front ends share (the driver's frame, the list file,
 #             path splitting)
-# The drivers (cli/*_main.cpp) sit on top, one program each.
+# The drivers (cli/*main.cpp) sit on top, one program each.
 
 set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/console.cpp
@@ -32,6 +32,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
   archive/extract.cpp
   archive/io_buffer.cpp
+  archive/member_index.cpp
   archive/pack.cpp
   archive/progress.cpp
 )
@@ -39,6 +40,11 @@ set(ZORARC_CLI_SOURCES
   cli/driver.cpp
   cli/list_file.cpp
   cli/split_path.cpp
+)
+# zorarc-mount's driver and its FUSE side, which only that program links.
+set(ZORARC_MOUNT_SOURCES
+  cli/mount_main.cpp
+  cli/mount_fuse.cpp
 )
 
 # zorarc_add_layers(PREFIX ROOT SYSTEM): the libraries PREFIX_platform,

@@ -250,6 +250,21 @@ std::vector<Seed> pack_list_seeds() {
   };
 }
 
+// The folder's shapes: directories, the conflicts between a file and a
+// directory of one name, paths that collapse into one, 0x5C trail bytes.
+std::vector<Seed> member_index_seeds() {
+  return {
+      {"index-directories", packed_layout({{"sub/A", "a"}, {"C", "c"}, {"sub/deep/B", "b"}})},
+      {"index-deepest", packed_layout({{"a/b/c/d/e/f", "x"}, {"a/b/c/d/e", "y"}})},
+      {"index-file-then-directory", packed_layout({{"a", "f"}, {"a/b", "x"}})},
+      {"index-directory-then-file", packed_layout({{"a/b", "x"}, {"a", "f"}})},
+      {"index-collapsing", packed_layout({{"a//b", "1"}, {"./a/b", "2"}, {"a/./b", "3"}})},
+      {"index-no-file", packed_layout({{"a/", "1"}, {"a/.", "2"}, {"./", "3"}, {"", "4"}})},
+      {"index-prefixes", packed_layout({{"ab", "1"}, {"a", "2"}, {"a.b", "3"}, {"a/x", "4"}})},
+      {"index-trail-bytes", packed_layout({{"\x95\x5C.TXT", "1"}, {"\x83\x5C/\x95\x5C", "2"}})},
+  };
+}
+
 // Inputs beyond the default input length: a directory long enough to fill
 // the list writer's buffer, and a member long enough for a progress figure
 // that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
@@ -297,6 +312,7 @@ int main(int argc, char** argv) {
   mkdir(root.c_str(), 0755);
   if (large) {
     const bool ok = write_seeds(root + "/fuzz_directory", large_directory_seeds()) &&
+                    write_seeds(root + "/fuzz_member_index", large_directory_seeds()) &&
                     write_seeds(root + "/fuzz_extract", large_extract_seeds());
     return ok ? 0 : 1;
   }
@@ -308,6 +324,8 @@ int main(int argc, char** argv) {
                   write_seeds(root + "/fuzz_split_path", split_path_seeds()) &&
                   write_seeds(root + "/fuzz_extract", extract_seeds()) &&
                   write_seeds(root + "/fuzz_pack", pack_seeds()) &&
-                  write_seeds(root + "/fuzz_pack_list", pack_list_seeds());
+                  write_seeds(root + "/fuzz_pack_list", pack_list_seeds()) &&
+                  write_seeds(root + "/fuzz_member_index", archives) &&
+                  write_seeds(root + "/fuzz_member_index", member_index_seeds());
   return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// The rule of which member names may be written, and the one walk over a
-// name's components that it and the systems' member files share.
+// The rule of which member names may be written, the name a member has on
+// this system, and the one walk over a name's components that the rule and
+// the systems' member files share.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -56,4 +57,16 @@ bool is_unsafe_member_name(const char* name) {
     }
   }
   return false;
+}
+
+// Names are bytes on every system for now: extraction creates the stored
+// bytes, and what shows a member as a file must show those.
+std::size_t member_local_name(const char* name, char* local) {
+  std::size_t length = 0;
+  while (name[length] != '\0' && length + 1 < kMaxLocalNameBytes) {
+    local[length] = name[length];
+    ++length;
+  }
+  local[length] = '\0';
+  return length;
 }

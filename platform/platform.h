@@ -135,6 +135,18 @@ extern const char kTextLineEnd[];
 // a device name such as NUL or COM1 are unsafe as well.
 bool is_unsafe_member_name(const char* name);
 
+// The most bytes member_local_name() writes for a name of at most 12 bytes
+// (an entry's name field), its NUL included: room for every stored byte to
+// become three, as a half-width katakana byte does in UTF-8.
+constexpr std::size_t kMaxLocalNameBytes = 3 * 12 + 1;
+
+// The name that the member stored as `name` has on this system: the one
+// shown for it wherever it meets the user as a file (the mount's folder).
+// Today the stored bytes as they are. Writes it, NUL-terminated, into
+// `local` and returns its length.
+// REQUIRES: `name` has at most 12 bytes; `local` holds kMaxLocalNameBytes.
+std::size_t member_local_name(const char* name, char* local);
+
 // ---- Files -------------------------------------------------------------------
 
 // What tells two names of one file apart from two files: device and inode

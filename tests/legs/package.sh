@@ -8,12 +8,15 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# The programs that the packages ship. Each has a manual page (section 1) in
-# the .deb, prints its usage with status 0 when run without arguments, and
-# names the package's version with --version.
+# The programs that the packages ship: zorarc-mount in the .deb alone. Each
+# has a manual page (section 1) in the .deb, prints its usage with status 0
+# when run without arguments, and names the package's version with
+# --version.
 programs=(zorarc zorarc-pack)
+deb_programs=("${programs[@]}" zorarc-mount)
 
-skip_unless_packages package cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64
+skip_unless_packages package cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64 \
+  pkg-config libfuse3-dev
 
 deb_build="$ZORARC_BUILD/package-deb"
 zip_build="$ZORARC_BUILD/package-zip"
@@ -51,14 +54,19 @@ deb="$deb_build/zorarc_${version}_amd64.deb"
 
 lintian --fail-on error,warning --display-info "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
   fail "lintian reports errors or warnings"
+# libc6 for every program, libfuse's library for zorarc-mount; fuse3
+# (fusermount3) recommended only, since it Breaks fuse 2.
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends is not libc6 alone: $depends"
+[[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\),\ libfuse3-3\ \(\>=\ [0-9.]+\)$ ]] ||
+  fail "Depends is not libc6 and libfuse3-3 alone: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = fuse3 ] || fail "Recommends is not fuse3 alone: $recommends"
 
 dpkg-deb -c "$deb" | tee "$scratch/deb.list"
 # Modes and owners, from `dpkg-deb -c`: directories 0755, the programs
 # 0755, every other file 0644, all root:root.
 {
-  for program in "${programs[@]}"; do
+  for program in "${deb_programs[@]}"; do
     echo "-rwxr-xr-x root/root ./usr/bin/$program"
     echo "-rw-r--r-- root/root ./usr/share/man/man1/$program.1.gz"
   done
@@ -77,7 +85,7 @@ root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 zcat "$root/usr/share/doc/zorarc/README.md.gz" | cmp - "$ZORARC_ROOT/README.md" ||
   fail "README.md.gz is not the README"
-for program in "${programs[@]}"; do
+for program in "${deb_programs[@]}"; do
   binary="$root/usr/bin/$program"
   file -b "$binary" | grep -q ', stripped' || fail "$program is not stripped"
   if ldd "$binary" | grep -E 'libstdc\+\+|libgcc_s'; then
@@ -121,6 +129,18 @@ left=("$scratch/some"/*)
 run_zorarc "$scratch/refused" 255 "$members/README.TXT"
 left=("$scratch/refused"/*)
 [ ! -e "${left[0]}" ] || fail "a refused name left files"
+
+# The unpacked zorarc-mount shows the sample's members, where this machine
+# lets it mount (the mount leg says when it does not).
+mkdir "$scratch/mnt"
+if "$root/usr/bin/zorarc-mount" "$sample" "$scratch/mnt" >/dev/null 2>&1; then
+  status=0
+  diff -r "$members" "$scratch/mnt" || status=$?
+  fusermount3 -u "$scratch/mnt"
+  [ "$status" -eq 0 ] || fail "the mounted sample differs from its members"
+else
+  say "package: no trial of zorarc-mount: this machine does not mount"
+fi
 
 say "package: the zip"
 build_package "$zip_build" -DCMAKE_TOOLCHAIN_FILE="$ZORARC_ROOT/cmake/mingw-w64-x86_64.cmake"

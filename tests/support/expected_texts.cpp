@@ -214,6 +214,24 @@ std::string Expected::list_duplicate(const std::string& list, int number_) const
 
 std::string Expected::nothing_to_pack() const { return text("格納するファイルがありません.\n"); }
 
+std::string Expected::mount_header() const {
+  return text(
+      "\nzorarc-mount  Version 1.00  (C) zorarc contributors"
+      "\nZOR ARCマウントソフト\n");
+}
+
+std::string Expected::mount_usage() const {
+  return text(
+      "\n"
+      "Usage: フォルダとしてマウント   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+      "       マウントの解除           fusermount3 -u <mountpoint>\n"
+      "       (-f を指定するとフォアグラウンドで動作)\n");
+}
+
+std::string Expected::cannot_mount(const std::string& mountpoint) const {
+  return around("[", mountpoint, "]にマウントできません.\n");
+}
+
 std::string Expected::packed(const std::vector<Member>& members) const {
   std::string out = pack_header();
   const int count = static_cast<int>(members.size());

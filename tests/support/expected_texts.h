@@ -77,6 +77,11 @@ class Expected {
   // one whole, from the banner on.
   std::string packed(const std::vector<Member>& members) const;
 
+  // ---- zorarc-mount ----
+  std::string mount_header() const;
+  std::string mount_usage() const;  // a blank line and the three usage lines
+  std::string cannot_mount(const std::string& mountpoint) const;
+
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }
 

@@ -1,0 +1,389 @@
+// The mount through libfuse's low-level interface: inode numbers are index
+// nodes, every answer comes from the index and the directory in memory, and
+// a file's bytes from positioned reads of the archive.
+#define FUSE_USE_VERSION 312
+#include "cli/mount_fuse.h"
+
+#include <fcntl.h>
+#include <fuse_lowlevel.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct Served {
+  MountedArchive mounted;
+  uid_t owner;
+  gid_t group;
+  struct timespec modified;
+  // Whether the kernel opens files with no request at all once open answers
+  // ENOSYS, keeping their pages cached as the mount wants; set by on_init()
+  // before any request.
+  bool opens_without_request;
+};
+
+// Nothing in the folder changes while it is mounted, so the kernel may keep
+// every name and attribute it has been given for as long as it likes.
+constexpr double kCacheSeconds = 1e6;
+
+constexpr unsigned kServingThreads = 4;
+
+// Directory offsets: 0 and 1 are "." and "..", child i is at i + 2.
+constexpr off_t kFirstChildOffset = 2;
+
+const Served& served(fuse_req_t request) {
+  return *static_cast<const Served*>(fuse_req_userdata(request));
+}
+
+const MemberIndex& index_of(const Served& s) { return *s.mounted.index; }
+
+// Node n is inode n + 1, so that the root is FUSE_ROOT_ID.
+fuse_ino_t inode_of(std::int32_t node) { return static_cast<fuse_ino_t>(node) + 1; }
+
+// The node of `inode`, or kIndexNone for a number the mount never gave.
+std::int32_t node_of(const Served& s, fuse_ino_t inode) {
+  if (inode < 1 || inode > static_cast<fuse_ino_t>(index_of(s).node_count)) {
+    return kIndexNone;
+  }
+  return static_cast<std::int32_t>(inode - 1);
+}
+
+bool is_directory(const Served& s, std::int32_t node) {
+  return index_of(s).nodes[node].entry == kIndexNone;
+}
+
+const ArchiveEntry& entry_of(const Served& s, std::int32_t node) {
+  return *s.mounted.table->slots[index_of(s).nodes[node].entry];
+}
+
+std::int64_t file_size_of(const Served& s, std::int32_t node) {
+  return entry_bytes_held(entry_of(s, node), s.mounted.archive_size);
+}
+
+struct stat attributes_of(const Served& s, std::int32_t node) {
+  struct stat attributes {};
+  attributes.st_ino = inode_of(node);
+  if (is_directory(s, node)) {
+    attributes.st_mode = S_IFDIR | 0555;
+    attributes.st_nlink = 2 + static_cast<nlink_t>(index_of(s).nodes[node].subdirectories);
+  } else {
+    attributes.st_mode = S_IFREG | 0444;
+    attributes.st_nlink = 1;
+    attributes.st_size = static_cast<off_t>(file_size_of(s, node));
+    attributes.st_blocks = static_cast<blkcnt_t>((attributes.st_size + 511) / 512);
+  }
+  attributes.st_uid = s.owner;
+  attributes.st_gid = s.group;
+  attributes.st_blksize = 4096;
+  attributes.st_atim = s.modified;
+  attributes.st_mtim = s.modified;
+  attributes.st_ctim = s.modified;
+  return attributes;
+}
+
+fuse_entry_param entry_param_of(const Served& s, std::int32_t node) {
+  fuse_entry_param param{};
+  param.ino = inode_of(node);
+  param.generation = 1;
+  param.attr = attributes_of(s, node);
+  param.attr_timeout = kCacheSeconds;
+  param.entry_timeout = kCacheSeconds;
+  return param;
+}
+
+void on_init(void* userdata, fuse_conn_info* connection) {
+  auto* s = static_cast<Served*>(userdata);
+  s->opens_without_request = (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+}
+
+void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+  const Served& s = served(request);
+  const std::int32_t directory = node_of(s, parent);
+  if (directory == kIndexNone || !is_directory(s, directory)) {
+    fuse_reply_err(request, ENOTDIR);
+    return;
+  }
+  const std::int32_t child = find_index_child(index_of(s), directory, name, std::strlen(name));
+  if (child == kIndexNone) {
+    // Inode 0 with a timeout: the kernel remembers that the name is absent.
+    fuse_entry_param absent{};
+    absent.entry_timeout = kCacheSeconds;
+    fuse_reply_entry(request, &absent);
+    return;
+  }
+  const fuse_entry_param param = entry_param_of(s, child);
+  fuse_reply_entry(request, &param);
+}
+
+void on_getattr(fuse_req_t request, fuse_ino_t inode, fuse_file_info* /*file*/) {
+  const Served& s = served(request);
+  const std::int32_t node = node_of(s, inode);
+  if (node == kIndexNone) {
+    fuse_reply_err(request, ENOENT);
+    return;
+  }
+  const struct stat attributes = attributes_of(s, node);
+  fuse_reply_attr(request, &attributes, kCacheSeconds);
+}
+
+void on_opendir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
+  const Served& s = served(request);
+  const std::int32_t node = node_of(s, inode);
+  if (node == kIndexNone || !is_directory(s, node)) {
+    fuse_reply_err(request, ENOTDIR);
+    return;
+  }
+  // No cache of the kernel's own: filling it costs a listing of 65,535
+  // entries a third more than the replies it saves, which are quick.
+  file->cache_readdir = 0;
+  fuse_reply_open(request, file);
+}
+
+// The name of the directory entry at `offset` of `directory` into `name`,
+// and its node; false past the last.
+bool directory_entry(const Served& s, std::int32_t directory, off_t offset,
+                     char (&name)[kMaxLocalNameBytes], std::int32_t* node) {
+  const MemberIndex& index = index_of(s);
+  const IndexNode& parent = index.nodes[directory];
+  if (offset < kFirstChildOffset) {
+    std::strcpy(name, offset == 0 ? "." : "..");
+    // The root's ".." leads out of the mount: the kernel answers for it.
+    *node = offset == 0 || parent.parent == kIndexNone ? directory : parent.parent;
+    return true;
+  }
+  const off_t child = offset - kFirstChildOffset;
+  if (child >= parent.child_count) {
+    return false;
+  }
+  *node = index.children[parent.first_child + child];
+  const IndexNode& named = index.nodes[*node];
+  std::memcpy(name, index.names + named.name, named.name_length);
+  name[named.name_length] = '\0';
+  return true;
+}
+
+// Replies to readdir or readdirplus with as many entries from `offset` on as
+// `size` bytes hold.
+void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+                     bool plus) {
+  const Served& s = served(request);
+  const std::int32_t directory = node_of(s, inode);
+  if (directory == kIndexNone || !is_directory(s, directory) || offset < 0) {
+    fuse_reply_err(request, ENOTDIR);
+    return;
+  }
+  char* buffer = static_cast<char*>(std::malloc(size > 0 ? size : 1));
+  if (buffer == nullptr) {
+    fuse_reply_err(request, ENOMEM);
+    return;
+  }
+  std::size_t used = 0;
+  char name[kMaxLocalNameBytes];
+  std::int32_t node = kIndexNone;
+  for (off_t at = offset; directory_entry(s, directory, at, name, &node); ++at) {
+    std::size_t needed = 0;
+    if (plus) {
+      const fuse_entry_param param = entry_param_of(s, node);
+      needed = fuse_add_direntry_plus(request, buffer + used, size - used, name, &param, at + 1);
+    } else {
+      const struct stat attributes = attributes_of(s, node);
+      needed = fuse_add_direntry(request, buffer + used, size - used, name, &attributes, at + 1);
+    }
+    if (needed > size - used) {
+      break;
+    }
+    used += needed;
+  }
+  fuse_reply_buf(request, buffer, used);
+  std::free(buffer);
+}
+
+void on_readdir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+                fuse_file_info* /*file*/) {
+  reply_directory(request, inode, size, offset, false);
+}
+
+void on_readdirplus(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+                    fuse_file_info* /*file*/) {
+  reply_directory(request, inode, size, offset, true);
+}
+
+void on_open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
+  const Served& s = served(request);
+  const std::int32_t node = node_of(s, inode);
+  if (node == kIndexNone) {
+    fuse_reply_err(request, ENOENT);
+  } else if (is_directory(s, node)) {
+    fuse_reply_err(request, EISDIR);
+  } else if ((file->flags & O_ACCMODE) != O_RDONLY || (file->flags & O_TRUNC) != 0) {
+    fuse_reply_err(request, EROFS);
+  } else if (s.opens_without_request) {
+    // Two requests fewer for every file opened (open and release): a
+    // folder of many small files is read at twice the speed.
+    fuse_reply_err(request, ENOSYS);
+  } else {
+    // The page cache serves mmap and repeated reads; the archive's bytes
+    // are read once per page.
+    file->keep_cache = 1;
+    fuse_reply_open(request, file);
+  }
+}
+
+void on_read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+             fuse_file_info* /*file*/) {
+  const Served& s = served(request);
+  const std::int32_t node = node_of(s, inode);
+  if (node == kIndexNone || is_directory(s, node) || offset < 0) {
+    fuse_reply_err(request, EINVAL);
+    return;
+  }
+  const std::int64_t held = file_size_of(s, node);
+  if (offset >= held) {
+    fuse_reply_buf(request, nullptr, 0);
+    return;
+  }
+  const std::int64_t length =
+      std::min<std::int64_t>(static_cast<std::int64_t>(size), held - offset);
+  char* buffer = static_cast<char*>(std::malloc(static_cast<std::size_t>(length)));
+  if (buffer == nullptr) {
+    fuse_reply_err(request, ENOMEM);
+    return;
+  }
+  const std::int64_t got =
+      read_archive_bytes(s.mounted.archive, entry_of(s, node).offset + offset, buffer, length);
+  // An archive cut short since it was mounted gives an error, never fewer
+  // bytes than the size promised nor bytes from elsewhere.
+  if (got < length) {
+    fuse_reply_err(request, EIO);
+  } else {
+    fuse_reply_buf(request, buffer, static_cast<std::size_t>(length));
+  }
+  std::free(buffer);
+}
+
+void on_statfs(fuse_req_t request, fuse_ino_t /*inode*/) {
+  const Served& s = served(request);
+  struct statvfs status {};
+  status.f_bsize = 4096;
+  status.f_frsize = 4096;
+  status.f_blocks = static_cast<fsblkcnt_t>((s.mounted.archive_size + 4095) / 4096);
+  status.f_files = static_cast<fsfilcnt_t>(index_of(s).node_count);
+  status.f_namemax = kMaxLocalNameBytes - 1;
+  fuse_reply_statfs(request, &status);
+}
+
+// Every change is refused, should the kernel ask at all on a read-only mount.
+void refuse(fuse_req_t request) { fuse_reply_err(request, EROFS); }
+
+fuse_lowlevel_ops operations() {
+  fuse_lowlevel_ops ops{};
+  ops.init = on_init;
+  ops.lookup = on_lookup;
+  ops.getattr = on_getattr;
+  ops.opendir = on_opendir;
+  ops.readdir = on_readdir;
+  ops.readdirplus = on_readdirplus;
+  ops.open = on_open;
+  ops.read = on_read;
+  ops.statfs = on_statfs;
+  ops.setattr = [](fuse_req_t r, fuse_ino_t, struct stat*, int, fuse_file_info*) { refuse(r); };
+  ops.mknod = [](fuse_req_t r, fuse_ino_t, const char*, mode_t, dev_t) { refuse(r); };
+  ops.mkdir = [](fuse_req_t r, fuse_ino_t, const char*, mode_t) { refuse(r); };
+  ops.unlink = [](fuse_req_t r, fuse_ino_t, const char*) { refuse(r); };
+  ops.rmdir = [](fuse_req_t r, fuse_ino_t, const char*) { refuse(r); };
+  ops.symlink = [](fuse_req_t r, const char*, fuse_ino_t, const char*) { refuse(r); };
+  ops.rename = [](fuse_req_t r, fuse_ino_t, const char*, fuse_ino_t, const char*, unsigned int) {
+    refuse(r);
+  };
+  ops.link = [](fuse_req_t r, fuse_ino_t, fuse_ino_t, const char*) { refuse(r); };
+  ops.write = [](fuse_req_t r, fuse_ino_t, const char*, std::size_t, off_t, fuse_file_info*) {
+    refuse(r);
+  };
+  ops.create = [](fuse_req_t r, fuse_ino_t, const char*, mode_t, fuse_file_info*) { refuse(r); };
+  ops.setxattr = [](fuse_req_t r, fuse_ino_t, const char*, const char*, std::size_t, int) {
+    refuse(r);
+  };
+  ops.removexattr = [](fuse_req_t r, fuse_ino_t, const char*) { refuse(r); };
+  ops.fallocate = [](fuse_req_t r, fuse_ino_t, int, off_t, off_t, fuse_file_info*) { refuse(r); };
+  return ops;
+}
+
+// The archive's path as the mount's source in the system's mount table,
+// with the two bytes that libfuse's option lists give a meaning escaped.
+std::string mount_options(const char* archive_path) {
+  std::string options = "ro,default_permissions,subtype=zorarc,fsname=";
+  for (const char* p = archive_path; *p != '\0'; ++p) {
+    if (*p == ',' || *p == '\\') {
+      options += '\\';
+    }
+    options += *p;
+  }
+  return options;
+}
+
+// Serves the mounted session until it ends. Returns kServeDone or
+// kServeFailed.
+int serve_session(fuse_session* session, bool foreground) {
+  if (fuse_daemonize(foreground ? 1 : 0) != 0) {
+    return kServeFailed;
+  }
+  fuse_loop_config* config = fuse_loop_cfg_create();
+  if (config == nullptr) {
+    return kServeFailed;
+  }
+  // A few threads serve concurrent readers; each more costs a wake-up per
+  // request when the folder is read file by file.
+  fuse_loop_cfg_set_max_threads(config, kServingThreads);
+  const int ended = fuse_session_loop_mt(session, config);
+  fuse_loop_cfg_destroy(config);
+  // A signal ends the loop with its number: an unmount asked for.
+  return ended >= 0 ? kServeDone : kServeFailed;
+}
+
+}  // namespace
+
+int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool foreground) {
+  // libfuse would mount a file too, as a root of the file's own kind; the
+  // folder needs a directory.
+  struct stat point {};
+  if (stat(mountpoint, &point) != 0 || !S_ISDIR(point.st_mode)) {
+    return kServeCannotMount;
+  }
+  // fusermount3, which libfuse runs to mount, has no business with it.
+  fcntl(fileno(mounted.archive), F_SETFD, FD_CLOEXEC);
+  Served s{mounted, getuid(), getgid(), {}, false};
+  struct stat archive_status {};
+  if (fstat(fileno(mounted.archive), &archive_status) == 0) {
+    s.modified = archive_status.st_mtim;
+  }
+  const fuse_lowlevel_ops ops = operations();
+  std::string options = mount_options(mounted.archive_path);
+  char program[] = "zorarc-mount";
+  char option_flag[] = "-o";
+  char* argv[] = {program, option_flag, options.data(), nullptr};
+  fuse_args args = FUSE_ARGS_INIT(3, argv);
+  fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, &s);
+  fuse_opt_free_args(&args);
+  if (session == nullptr) {
+    return kServeCannotMount;
+  }
+  int result = kServeCannotMount;
+  if (fuse_set_signal_handlers(session) == 0) {
+    if (fuse_session_mount(session, mountpoint) == 0) {
+      result = serve_session(session, foreground);
+      fuse_session_unmount(session);
+    }
+    fuse_remove_signal_handlers(session);
+  }
+  fuse_session_destroy(session);
+  return result;
+}

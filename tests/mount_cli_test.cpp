@@ -1,0 +1,239 @@
+// zorarc-mount's command line: its usage and options, each refusal's
+// message and status, both forms of mounting, and hostile archives, which
+// are refused or mounted cleanly, never a crash.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/member_index.h"
+#include "tests/support/end_to_end.h"
+#include "tests/support/mounting.h"
+
+namespace {
+
+using arc_writer::archive_of;
+using arc_writer::count_only;
+using arc_writer::data_start;
+using test_support::MountedFolder;
+using test_support::packed_layout;
+using test_support::RunResult;
+using test_support::Sandbox;
+
+// A background mount unmounted however the test ends.
+struct BackgroundMount {
+  std::string path;
+  ~BackgroundMount() {
+    if (test_support::is_fuse_mount(path)) {
+      test_support::fusermount({"-u", "-z", path});
+    }
+  }
+};
+
+class MountCommandLine : public test_support::EncodingTest {
+ protected:
+  RunResult mount(const std::vector<std::string>& args, const std::string& cwd) const {
+    return test_support::run_mount(args, cwd, GetParam());
+  }
+  std::string usage() const { return says.mount_header() + says.mount_usage(); }
+};
+
+TEST_P(MountCommandLine, UsageHelpAndVersion) {
+  Sandbox box;
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const std::string version = says.mount_header() + says.release_line("zorarc-mount");
+  const Case cases[] = {
+      {{}, usage(), 0},
+      {{"--help"}, usage(), 0},
+      {{"-h"}, usage(), 0},
+      {{"--version"}, version, 0},
+      {{"A.arc"}, usage(), test_support::kExitFailed},
+      {{"-f"}, usage(), test_support::kExitFailed},
+      {{"-f", "A.arc"}, usage(), test_support::kExitFailed},
+      {{"A.arc", "mnt", "more"}, usage(), test_support::kExitFailed},
+      {{"-f", "A.arc", "mnt", "more"}, usage(), test_support::kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult run = mount(c.args, box.cwd());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_TRUE(test_support::tree_of(box.cwd()).empty());
+}
+
+TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
+  Sandbox box;
+  test_support::write_file(box.file("GOOD.arc"), packed_layout({{"A", "a"}}));
+  test_support::write_file(box.file("BAD.arc"), count_only(3));
+  test_support::write_file(box.file("A.txt"), packed_layout({{"A", "a"}}));
+  test_support::write_file(box.file("plain"), "");
+  test_support::make_dir(box.file("mnt"));
+  // Should a refusal mount after all, it is not left mounted.
+  const BackgroundMount guards[] = {{box.file("mnt")}, {box.file("plain")}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"not .arc", {"A.txt", "mnt"}, says.not_arc()},
+      {"no archive", {"NONE.arc", "mnt"}, says.cannot_open("NONE.arc")},
+      // As for zorarc: a directory opens, and its directory cannot be read.
+      {"an archive that is a directory", {"mnt.arc", "mnt"}, says.load_failed()},
+      {"a directory cut short", {"BAD.arc", "mnt"}, says.load_failed()},
+      {"no mount point", {"GOOD.arc", "none"}, says.cannot_mount("none")},
+      {"a mount point that is a file", {"GOOD.arc", "plain"}, says.cannot_mount("plain")},
+      {"in the foreground too", {"-f", "GOOD.arc", "none"}, says.cannot_mount("none")},
+  };
+  test_support::make_dir(box.file("mnt.arc"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = mount(c.args, box.cwd());
+    EXPECT_EQ(run.status, test_support::kExitFailed);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_FALSE(test_support::is_fuse_mount(box.file("mnt")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, MountCommandLine,
+                         testing::ValuesIn(test_support::console_locales()),
+                         test_support::encoding_name);
+
+TEST(MountForms, BackgroundReturnsOnceMountedAndSaysNothing) {
+  Sandbox box;
+  test_support::make_dir(box.file("mnt"));
+  const BackgroundMount guard{box.file("mnt")};
+  // A comma and a backslash in the archive's name, which the mount table
+  // shows as its source.
+  const std::string archive = box.file("a,b\\c.arc");
+  test_support::write_file(archive, packed_layout({{"A.TXT", "hello"}}));
+  const RunResult run = test_support::run_mount({"a,b\\c.arc", "mnt"}, box.cwd());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(test_support::is_fuse_mount(box.file("mnt")));
+  EXPECT_EQ(test_support::read_file(box.file("mnt/A.TXT")), "hello");
+  const std::string table = test_support::read_file("/proc/self/mounts");
+  EXPECT_NE(table.find("a,b\\134c.arc " + box.file("mnt") + " fuse.zorarc ro,"), std::string::npos)
+      << table;
+  EXPECT_EQ(test_support::fusermount({"-u", box.file("mnt")}), 0);
+  EXPECT_FALSE(test_support::is_fuse_mount(box.file("mnt")));
+}
+
+TEST(MountForms, ForegroundEndsCleanlyOnTermination) {
+  test_support::TempDir dir;
+  test_support::write_file(dir.file("A.arc"), packed_layout({{"A.TXT", "hello"}}));
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    MountedFolder folder(dir.file("A.arc"));
+    ASSERT_TRUE(folder.mounted());
+    ASSERT_EQ(kill(folder.pid(), signal_number), 0);
+    const RunResult& run = folder.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(test_support::is_fuse_mount(folder.path()));
+  }
+}
+
+TEST(MountHostile, RefusedOrMountedCleanly) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+    test_support::Tree shown;  // for a mount: the whole folder
+  };
+  std::string cut = count_only(kMaxEntries);
+  for (int i = 0; i < 100; ++i) {
+    arc_writer::put_entry(&cut, "X", 1, 0);
+  }
+  std::vector<arc_writer::Field> names;
+  for (const char* name : {"////////////", "a/b/c/d/e/f", "a/b/c/d/e", "./././././.", "a/", ""}) {
+    names.push_back({name, 3, data_start(6)});
+  }
+  const std::string beyond = archive_of({{"A", 10, 1000000},
+                                         {"B", 10, INT32_MAX},
+                                         {"C", INT32_MAX, INT32_MAX},
+                                         {"D", 9, data_start(4) + 2}},
+                                        "xyz");
+  const std::string negative =
+      archive_of({{"A", -1, 0}, {"B", INT32_MIN, 0}, {"C", 5, -5}, {"D", 5, INT32_MIN}}, "abc");
+  using test_support::dir_node;
+  using test_support::file_node;
+  const Case cases[] = {
+      {"empty", "", true, {}},
+      {"a count and no more", count_only(1), true, {}},
+      {"a count above 65,535", count_only(65536), true, {}},
+      {"the largest count", count_only(INT32_MAX), true, {}},
+      {"a negative count", count_only(-1), true, {}},
+      {"the most negative count", count_only(INT32_MIN), true, {}},
+      {"65,535 entries, the directory cut short", cut, true, {}},
+      {"no entries", count_only(0), false, {}},
+      {"offsets beyond the end",
+       beyond,
+       false,
+       {{"A", file_node("")}, {"B", file_node("")}, {"C", file_node("")}, {"D", file_node("z")}}},
+      {"negative sizes and offsets",
+       negative,
+       false,
+       {{"A", file_node("")}, {"B", file_node("")}, {"C", file_node("")}, {"D", file_node("")}}},
+      {"names of separators and dots",
+       archive_of(names, "abc"),
+       false,
+       {{"a", dir_node()},
+        {"a/b", dir_node()},
+        {"a/b/c", dir_node()},
+        {"a/b/c/d", dir_node()},
+        {"a/b/c/d/e", dir_node()},
+        {"a/b/c/d/e/f", file_node("abc")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    test_support::write_file(dir.file("H.arc"), c.bytes);
+    MountedFolder folder(dir.file("H.arc"));
+    EXPECT_EQ(folder.mounted(), !c.refused);
+    if (folder.mounted()) {
+      EXPECT_EQ(test_support::tree_of(folder.path()), c.shown);
+    }
+    const RunResult& run = folder.finish();
+    EXPECT_EQ(run.status, c.refused ? test_support::kExitFailed : 0);
+    EXPECT_EQ(run.out, c.refused ? test_support::Expected::for_locale("C").load_failed() : "");
+  }
+}
+
+// Every entry claims the most the format can describe: each file is the
+// rest of the archive from its offset, and reads of it stop there.
+TEST(MountHostile, EveryEntryClaimingTwoGibibytes) {
+  std::vector<arc_writer::Field> claims;
+  claims.reserve(kMaxEntries);
+  for (int i = 0; i < kMaxEntries; ++i) {
+    claims.push_back({"M" + std::to_string(i), INT32_MAX, (i * 7919) % 100});
+  }
+  const std::string bytes = archive_of(claims, std::string(100, 'z'));
+  test_support::TempDir dir;
+  test_support::write_file(dir.file("H.arc"), bytes);
+  MountedFolder folder(dir.file("H.arc"));
+  ASSERT_TRUE(folder.mounted());
+  EXPECT_EQ(test_support::list_dir(folder.path()).size(), static_cast<std::size_t>(kMaxEntries));
+  for (const int i : {0, 1, 2, 12345, kMaxEntries - 1}) {
+    SCOPED_TRACE(i);
+    const std::string name = folder.file("M" + std::to_string(i));
+    struct stat status {};
+    ASSERT_EQ(stat(name.c_str(), &status), 0);
+    const auto offset = static_cast<std::size_t>((i * 7919) % 100);
+    EXPECT_EQ(static_cast<std::size_t>(status.st_size), bytes.size() - offset);
+    EXPECT_EQ(test_support::read_file(name), bytes.substr(offset));
+  }
+  EXPECT_EQ(folder.finish().status, 0);
+}
+
+}  // namespace
