@@ -10,6 +10,9 @@
 #include "archive/progress.h"
 #include "platform/platform.h"
 
+// A stored name is an entry's name, and a local name has room for it.
+static_assert(kMaxStoredNameBytes == kEntryNameBytes, "stored names fill an entry's name field");
+
 namespace {
 
 // The archive is written through one buffer: a run of small members costs
@@ -238,6 +241,73 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
   return true;
 }
 
+// The local names of `members`, each in kMaxLocalNameBytes.
+struct LocalNames {
+  char* names;
+  int* order;  // member numbers, sorted by their local names
+};
+
+const char* local_name(const LocalNames& locals, int member) {
+  return locals.names + static_cast<std::size_t>(member) * kMaxLocalNameBytes;
+}
+
+// Finds the first member whose name an earlier member has, as the system
+// reads their local names: sorted by name, and within a name by number,
+// each run of one name starts with its earliest member and then the one
+// after it, so no pair of the 65,535 names is compared but in the sort.
+// Returns false when there is none; else `*earlier` and `*later`.
+bool find_same_names(const LocalNames& locals, int count, int* earlier, int* later) {
+  std::sort(locals.order, locals.order + count, [&locals](int a, int b) {
+    const int order = compare_local_names(local_name(locals, a), local_name(locals, b));
+    return order != 0 ? order < 0 : a < b;
+  });
+  *later = -1;
+  int run_start = 0;
+  for (int i = 1; i < count; ++i) {
+    const int previous = locals.order[i - 1];
+    const int member = locals.order[i];
+    if (compare_local_names(local_name(locals, previous), local_name(locals, member)) != 0) {
+      run_start = i;
+    } else if (i == run_start + 1 && (*later < 0 || member < *later)) {
+      *earlier = previous;
+      *later = member;
+    }
+  }
+  return *later >= 0;
+}
+
+// Whether every member's name is a file of its own when extracted: two
+// names that the system reads as one (X and ./X; on some systems a and A)
+// would be written to one file, which the way back would then store twice.
+// Returns false after reporting the first pair, or when memory is short.
+bool names_distinct(const PackMember* members, int count, const char* archive_path,
+                    const PackReport& report) {
+  if (count < 2) {
+    return true;
+  }
+  const auto members_count = static_cast<std::size_t>(count);
+  LocalNames locals{static_cast<char*>(std::malloc(members_count * kMaxLocalNameBytes)),
+                    static_cast<int*>(std::malloc(members_count * sizeof(int)))};
+  bool distinct = false;
+  int earlier = 0;
+  int later = 0;
+  if (locals.names == nullptr || locals.order == nullptr) {
+    report.refused(PackProblem::kCannotCreate, archive_path);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      member_local_name(members[i].name, locals.names + static_cast<std::size_t>(i) * kMaxLocalNameBytes);
+      locals.order[i] = i;
+    }
+    distinct = !find_same_names(locals, count, &earlier, &later);
+    if (!distinct) {
+      report.same_name(members[earlier], members[later]);
+    }
+  }
+  std::free(locals.names);
+  std::free(locals.order);
+  return distinct;
+}
+
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
@@ -284,6 +354,32 @@ bool is_storable_name(const char* name, PackProblem* why) {
   return false;
 }
 
+bool make_stored_name(const char* input, char* stored, PackProblem* why) {
+  // The stored form is judged whole, however long: room for the most it
+  // can be, twice the input (platform.h), on the stack for any name a list
+  // can hold.
+  const std::size_t capacity = 2 * std::strlen(input) + 1;
+  char on_stack[2 * 1024 + 1];
+  char* converted =
+      capacity <= sizeof on_stack ? on_stack : static_cast<char*>(std::malloc(capacity));
+  std::size_t length = 0;
+  const int made = converted != nullptr ? stored_member_name(input, converted, capacity, &length)
+                                        : kStoredNameTooLong;
+  bool storable = false;
+  if (made == kStoredNameNotShiftJis) {
+    *why = PackProblem::kNotShiftJis;
+  } else if (made != kStoredNameMade) {
+    *why = PackProblem::kNameTooLong;  // longer than the memory it would take
+  } else if (is_storable_name(converted, why)) {
+    std::memcpy(stored, converted, length + 1);
+    storable = true;
+  }
+  if (converted != on_stack) {
+    std::free(converted);
+  }
+  return storable;
+}
+
 int pack_members(const PackMember* members, int count, const char* archive_path,
                  const PackReport& report) {
   if (count > kMaxEntries) {
@@ -297,6 +393,9 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
       report.refused(why, members[i].name);
       return kPackRefused;
     }
+  }
+  if (!names_distinct(members, count, archive_path, report)) {
+    return kPackRefused;
   }
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));

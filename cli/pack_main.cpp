@@ -24,8 +24,13 @@ void print_usage() {
   console_print(kPackUsageList);
 }
 
+// Each member is shown as the user gave it, not as it is stored.
 void report_started(const PackMember& member, int number, int count) {
-  console_print(kPacking, {pack_input(member.name), number, count});
+  console_print(kPacking, {pack_input(member.path), number, count});
+}
+
+void report_same_name(const PackMember& earlier, const PackMember& later) {
+  console_print(kSameName, {pack_input(earlier.path), pack_input(later.path)});
 }
 
 void report_refused(PackProblem problem, const char* subject) {
@@ -34,6 +39,9 @@ void report_refused(PackProblem problem, const char* subject) {
   const MessageArg archive = user_path(subject);
   const MessageArg input = pack_input(subject);
   switch (problem) {
+    case PackProblem::kNotShiftJis:
+      console_print(kNotShiftJis, {input});
+      break;
     case PackProblem::kUnsafeName:
       console_print(kPackUnsafeName, {input});
       break;
@@ -93,10 +101,11 @@ bool is_list_without_at(const char* argument) {
 }
 
 // The members the arguments name, in order: the lists read and kept in
-// `lists` (one slot per argument).
+// `lists` (one slot per argument), and the names they are stored under.
 struct MemberSet {
   PackList* lists;
   PackMember* members;
+  char (*stored_names)[kEntryNameBytes + 1];
   int count;
 };
 
@@ -108,6 +117,7 @@ void release_member_set(MemberSet* set, int argument_count) {
   }
   std::free(set->lists);
   std::free(set->members);
+  std::free(set->stored_names);
 }
 
 // Reads the list of `argument` ("@<path>") into `list`. Returns false after
@@ -160,9 +170,11 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
     console_print(kTooMany);
     return false;
   }
-  set->members = static_cast<PackMember*>(
-      std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
-  if (set->members == nullptr) {
+  const auto slots = static_cast<std::size_t>(total > 0 ? total : 1);
+  set->members = static_cast<PackMember*>(std::malloc(slots * sizeof(PackMember)));
+  set->stored_names =
+      static_cast<char(*)[kEntryNameBytes + 1]>(std::malloc(slots * sizeof *set->stored_names));
+  if (set->members == nullptr || set->stored_names == nullptr) {
     console_print(kTooMany);
     return false;
   }
@@ -181,17 +193,22 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   return true;
 }
 
-// Every name must be one an archive can store, and stand in a list file
-// too, the way back from extraction: each name is held to the archive's
-// rules first (is_storable_name()), so that the message says the first
-// thing to change. Returns false after printing the first that breaks one.
-bool names_storable(const MemberSet& set) {
-  for (int i = 0; i < set.count; ++i) {
+// Every input's name must have a form an archive can store, and that form
+// stand in a list file too, the way back from extraction: each is held to
+// the archive's rules first (make_stored_name()), so that the message says
+// the first thing to change, and names the input as it was given. Each
+// member is then stored under that form. Returns false after printing the
+// first that breaks one.
+bool names_storable(MemberSet* set) {
+  for (int i = 0; i < set->count; ++i) {
+    PackMember& member = set->members[i];
     PackProblem why = PackProblem::kBadName;
-    if (!is_storable_name(set.members[i].name, &why) || !is_listable_name(set.members[i].name)) {
-      report_refused(why, set.members[i].name);
+    if (!make_stored_name(member.path, set->stored_names[i], &why) ||
+        !is_listable_name(set->stored_names[i])) {
+      report_refused(why, member.path);
       return false;
     }
+    member.name = set->stored_names[i];
   }
   return true;
 }
@@ -215,9 +232,9 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set) && names_storable(set) &&
+  if (gather_members(arguments, argument_count, &set) && names_storable(&set) &&
       !empty_pack_would_replace(set, archive_path)) {
-    const PackReport report{report_started, report_refused};
+    const PackReport report{report_started, report_refused, report_same_name};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
       console_print(kPackSummary, {stored});

@@ -1,16 +1,10 @@
-// The rule of which member names may be written, the name a member has on
-// this system, and the one walk over a name's components that the rule and
-// the systems' member files share.
+// The rule of which member names may be written, the one walk over a
+// name's components that the rule and the systems' member files share, and
+// the comparison of names with their empty and "." components dropped.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-
-namespace {
-
-bool is_parent_step(const NameComponent& component) {
-  return component.length == 2 && component.text[0] == '.' && component.text[1] == '.';
-}
-
-}  // namespace
 
 bool next_component(ComponentWalk* walk, NameComponent* component) {
   const char* start = walk->rest;
@@ -43,7 +37,13 @@ bool names_no_file(const char* name) {
   return leaf[0] == '\0' || (leaf[0] == '.' && leaf[1] == '\0');
 }
 
-bool is_unsafe_member_name(const char* name) {
+namespace {
+
+bool is_parent_step(const NameComponent& component) {
+  return component.length == 2 && component.text[0] == '.' && component.text[1] == '.';
+}
+
+bool is_unsafe_local_name(const char* name) {
   // A leading separator is the root (on Windows, two make a UNC or device
   // path such as \\server\share or \\.\device).
   if (system_name_separator(static_cast<unsigned char>(name[0]))) {
@@ -59,14 +59,54 @@ bool is_unsafe_member_name(const char* name) {
   return false;
 }
 
-// Names are bytes on every system for now: extraction creates the stored
-// bytes, and what shows a member as a file must show those.
-std::size_t member_local_name(const char* name, char* local) {
-  std::size_t length = 0;
-  while (name[length] != '\0' && length + 1 < kMaxLocalNameBytes) {
-    local[length] = name[length];
-    ++length;
+bool is_current_directory(const NameComponent& component) {
+  return component.length == 0 || (component.length == 1 && component.text[0] == '.');
+}
+
+// Steps `walk` to its next component that is not empty or ".". Returns
+// false when there is none.
+bool next_kept_component(ComponentWalk* walk, NameComponent* component) {
+  while (next_component(walk, component)) {
+    if (!is_current_directory(*component)) {
+      return true;
+    }
   }
-  local[length] = '\0';
-  return length;
+  return false;
+}
+
+}  // namespace
+
+const char* local_name_of(const char* name, char* local) {
+  if (std::strlen(name) > kMaxStoredNameBytes) {
+    return name;
+  }
+  member_local_name(name, local);
+  return local;
+}
+
+bool is_unsafe_member_name(const char* name) {
+  char local[kMaxLocalNameBytes];
+  return is_unsafe_local_name(local_name_of(name, local));
+}
+
+int compare_collapsed_names(const char* a, const char* b) {
+  ComponentWalk walk_a = walk_components(a);
+  ComponentWalk walk_b = walk_components(b);
+  NameComponent part_a{};
+  NameComponent part_b{};
+  for (;;) {
+    const bool more_a = next_kept_component(&walk_a, &part_a);
+    const bool more_b = next_kept_component(&walk_b, &part_b);
+    if (!more_a || !more_b) {
+      return static_cast<int>(more_a) - static_cast<int>(more_b);
+    }
+    const std::size_t common = part_a.length < part_b.length ? part_a.length : part_b.length;
+    const int order = std::memcmp(part_a.text, part_b.text, common);
+    if (order != 0) {
+      return order;
+    }
+    if (part_a.length != part_b.length) {
+      return part_a.length < part_b.length ? -1 : 1;
+    }
+  }
 }

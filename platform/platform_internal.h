@@ -119,4 +119,16 @@ const char* last_component(const char* path);
 // before any directory of the name is made.
 bool names_no_file(const char* name);
 
+// The local name of the member stored as `name` (member_local_name()),
+// written to `local`, which holds kMaxLocalNameBytes; a name longer than
+// kMaxStoredNameBytes, which is no entry's, is its own. Returns `local` or
+// `name`.
+const char* local_name_of(const char* name, char* local);
+
+// Orders two names by their components, the empty and "." ones dropped,
+// each component by its bytes (a component before the longer ones it
+// begins, a name before the longer ones it begins): 0 when the components
+// left are the same.
+int compare_collapsed_names(const char* a, const char* b);
+
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

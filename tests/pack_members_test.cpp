@@ -18,8 +18,6 @@
 namespace {
 
 using pack_members_kit::g_reports;
-using pack_members_kit::record_refused;
-using pack_members_kit::record_started;
 using pack_members_kit::Reports;
 using test_support::list_dir;
 using test_support::packed_layout;
@@ -33,7 +31,7 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   const std::string path = dir.file("a-long-path.txt");
   const PackMember member{path.c_str(), "A.TXT"};
   g_reports = Reports{};
-  const PackReport report{record_started, record_refused};
+  const PackReport& report = pack_members_kit::kRecordingReport;
   ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), report));
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
   EXPECT_EQ((std::vector<int>{0}), g_reports.started);
@@ -88,7 +86,7 @@ TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
     const std::string present = dir.file("A.TXT");
     const PackMember members[] = {{missing.c_str(), "NONE"}, {present.c_str(), bad}};
     g_reports = Reports{};
-    const PackReport report{record_started, record_refused};
+    const PackReport& report = pack_members_kit::kRecordingReport;
     EXPECT_EQ(kPackRefused, pack_members(members, 2, dir.file("OUT.ARC").c_str(), report));
     const std::vector<std::pair<PackProblem, std::string>> refused = {{problem, bad}};
     EXPECT_EQ(refused, g_reports.refused);
