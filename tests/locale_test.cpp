@@ -1,7 +1,7 @@
-// The locale end to end: the encoding of the messages, and how an archive
-// path is split into the list file's name, under the C and POSIX locales,
-// UTF-8, Shift_JIS and EUC-JP locales, and locales that are named but not
-// installed. Paths and names are bytes, never converted.
+// The locale end to end: the encoding of the messages and of the member
+// names, and how an archive path is split into the list file's name, under
+// the C and POSIX locales, UTF-8, Shift_JIS and EUC-JP locales, and locales
+// that are named but not installed. Paths are bytes, never converted.
 //
 // ja_JP.SJIS and ja_JP.eucJP are seldom installed: CTest's generated_locales
 // test (tests/make-locales.sh) makes them first, in the directory that
@@ -161,8 +161,10 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
   }
 }
 
-// The name shows as its bytes amid the texts of the locale's encoding.
-TEST_F(Locales, NamesStayBytesInEveryEncoding) {
+// A member's name is converted exactly where the messages are: shown and
+// created in the messages' encoding, or as its bytes where they are the
+// texts' own.
+TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   const std::string name = "\x95\x5C.TXT";
   const std::string archive = packed_layout({{name, "hyo"}});
   for (const Setting& setting : settings()) {
@@ -174,7 +176,8 @@ TEST_F(Locales, NamesStayBytesInEveryEncoding) {
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(says.header() + says.extracting(name, 0, 1) + kDone + says.extract_summary(1),
               result.out);
-    EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {name, file_node("hyo")}}), tree_of(box.cwd()));
+    EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {says.local(name), file_node("hyo")}}),
+              tree_of(box.cwd()));
   }
 }
 

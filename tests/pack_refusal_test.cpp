@@ -227,12 +227,35 @@ TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
   }
 }
 
+// 65,535 names of one empty file, no two of them alike: "00/01/E" and so
+// on, each two-digit directory a link to the current one. Links are not
+// resolved when names are compared, so these are 65,535 names of their own.
+Names many_names_of_one_file(const Sandbox& box) {
+  static const char kDigits[] = "0123456789abcdef";
+  Names steps;
+  for (int i = 0; i < 256; ++i) {
+    steps.push_back({kDigits[i / 16], kDigits[i % 16]});
+    test_support::make_link(".", box.file(steps.back()));
+  }
+  Names names;
+  for (const std::string& first : steps) {
+    for (const std::string& second : steps) {
+      if (names.size() < 65535) {
+        names.push_back(first + "/" + second + "/E");
+      }
+    }
+  }
+  return names;
+}
+
 TEST_P(PackRefusals, AtMost65535Members) {
-  // One empty file, named once per member: the count is what is checked.
+  // One empty file, reached by each member's name: the count is what is
+  // checked, before any name.
   Sandbox box;
   write_file(box.file("E"), "");
   write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
-  write_file(box.file("FULL.lst"), list_text(Names(65535, "E")));
+  const Names full = many_names_of_one_file(box);
+  write_file(box.file("FULL.lst"), list_text(full));
   write_file(box.file("OVER.lst"), list_text(Names(65536, "E")));
   Args over_arguments(65537, "E");
   over_arguments[0] = "OLD.ARC";
@@ -248,7 +271,10 @@ TEST_P(PackRefusals, AtMost65535Members) {
 
   const RunResult run = pack({"FULL.ARC", "@FULL.lst"}, box.cwd());
   EXPECT_EQ(0, run.status);
-  const std::vector<Member> members(65535, Member{"E", ""});
+  std::vector<Member> members;
+  for (const std::string& name : full) {
+    members.push_back({name, ""});
+  }
   EXPECT_EQ(says.packed(members), run.out);
   EXPECT_EQ(packed_layout(members), read_file(box.file("FULL.ARC")));
 }
