@@ -7,12 +7,7 @@
 // test (tests/make-locales.sh) makes them first, in the directory that
 // ZORARC_TEST_LOCPATH names, and the runs get it as LOCPATH.
 #include <gtest/gtest.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +18,7 @@ namespace {
 using test_support::dir_node;
 using test_support::Expected;
 using test_support::file_node;
+using test_support::generated_locales;
 using test_support::kDone;
 using test_support::make_dir;
 using test_support::packed_layout;
@@ -32,38 +28,9 @@ using test_support::Tree;
 using test_support::tree_of;
 using test_support::write_file;
 
-std::string generated_locales() {
-  const char* dir = std::getenv("ZORARC_TEST_LOCPATH");  // NOLINT(concurrency-mt-unsafe)
-  return dir != nullptr ? dir : "";
-}
-
-// Whether `name` loads from the generated locales with `codeset`. Asked in
-// a child process, which leaves the test's own locale and environment
-// alone (and, ending with _exit, the C library's allocations for LOCPATH
-// too, which it never frees).
-bool locale_loads(const std::string& name, const std::string& codeset) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
-    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 class Locales : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE("", generated_locales())
-        << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
-           "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
-    ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
-        << "ja_JP.SJIS does not load from " << generated_locales();
-    ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
-        << "ja_JP.eucJP does not load from " << generated_locales();
-  }
+  void SetUp() override { test_support::expect_generated_locales(); }
 
   static test_support::RunResult run(const std::vector<std::string>& args, const std::string& cwd,
                                      const std::vector<std::string>& environment) {

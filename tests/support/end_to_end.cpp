@@ -3,6 +3,7 @@
 #include "tests/support/end_to_end.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/openat2.h>
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <stdexcept>
 
@@ -502,6 +504,36 @@ const std::vector<Openat2Mode>& openat2_modes() {
   static const std::vector<Openat2Mode> modes = {
       {"openat2", 0}, {"openat2 missing (ENOSYS)", ENOSYS}, {"openat2 filtered (EPERM)", EPERM}};
   return modes;
+}
+
+std::string generated_locales() {
+  const char* dir = std::getenv("ZORARC_TEST_LOCPATH");  // NOLINT(concurrency-mt-unsafe)
+  return dir != nullptr ? dir : "";
+}
+
+// Asked in a child process, which leaves the test's own locale and
+// environment alone (and, ending with _exit, the C library's allocations
+// for LOCPATH too, which it never frees).
+bool locale_loads(const std::string& name, const std::string& codeset) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
+    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+void expect_generated_locales() {
+  ASSERT_NE("", generated_locales())
+      << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
+         "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
+  ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
+      << "ja_JP.SJIS does not load from " << generated_locales();
+  ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
+      << "ja_JP.eucJP does not load from " << generated_locales();
 }
 
 const std::vector<std::string>& console_locales() {

@@ -266,6 +266,19 @@ class EncodingTest : public ::testing::TestWithParam<std::string> {
   const Expected says;
 };
 
+// ---- The generated locales ----------------------------------------------------
+
+// Where CTest's test generated_locales (tests/make-locales.sh) made
+// ja_JP.SJIS and ja_JP.eucJP, which a machine seldom has installed: the
+// directory that ZORARC_TEST_LOCPATH names, or "" when it is not set.
+std::string generated_locales();
+
+// Whether `name` loads from the generated locales with `codeset`.
+bool locale_loads(const std::string& name, const std::string& codeset);
+
+// Fails the test unless both generated locales load, saying why.
+void expect_generated_locales();
+
 // The instance name for INSTANTIATE_TEST_SUITE_P.
 inline std::string encoding_name(const ::testing::TestParamInfo<std::string>& info) {
   return locale_label(info.param);
