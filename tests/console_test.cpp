@@ -1,7 +1,7 @@
 // Messages as console_print() writes them: each conversion filled from its
 // argument, text arguments of every kind with control bytes replaced and cut
-// at a character boundary of their own encoding, under the locale a run
-// starts in. Each case runs in a child process, whose standard output is a
+// at a character boundary of their own encoding, member names converted
+// where the locale converts them, under the locale a run starts in. Each case runs in a child process, whose standard output is a
 // pipe the test reads.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -93,6 +93,14 @@ TEST(ConsolePrint, TextsShowTheirBytesControlBytesReplacedAndLongOnesCut) {
        "x" + repeated(hyo, 200), "x" + repeated("\xE8\xA1\xA8", 127) + "..."},
       {"a member name as its bytes in C", "C", TextKind::kMemberName, "x" + repeated(hyo, 200),
        "x" + repeated(hyo, 127) + "..."},
+      // Each byte that is no part of a converted character shows as '?':
+      // 85 40 is a pair without a character, 81 before a space a lead byte
+      // alone, and 0x80, 0xA0 and 0xFD no character at all.
+      {"a member name that is not all code page 932", "C.UTF-8", TextKind::kMemberName,
+       hyo + "\x85\x40\x81 \x80\xA0\xFD" + hyo + "\x95", "\xE8\xA1\xA8??? ???\xE8\xA1\xA8?"},
+      {"a control byte amid a member name's characters", "C.UTF-8", TextKind::kMemberName,
+       "\x1B" + hyo + "\x1B\x95", "?\xE8\xA1\xA8??"},
+      {"a pack input stays its bytes", "C.UTF-8", TextKind::kPackInput, hyo + "\x80", hyo + "\x80"},
       {"a path by the locale's characters", "C.UTF-8", TextKind::kUserPath, repeated(a_utf8, 100),
        repeated(a_utf8, 85) + "..."},
       {"a pack input by the locale's characters", "C.UTF-8", TextKind::kPackInput,

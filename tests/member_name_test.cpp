@@ -141,4 +141,41 @@ TEST(MemberName, NamesThatStandForADirectory) {
   }
 }
 
+struct OrderCase {
+  std::string a;
+  std::string b;
+  int on_posix;  // the sign of compare_local_names(a, b)
+  int on_windows;
+};
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+// Local names are one file when their components other than the empty and
+// "." ones are the same; otherwise they sort by those components' bytes,
+// either way round. (Windows compares them so only until its names are
+// decoded; platform.h.)
+TEST(MemberName, LocalNamesCompareByTheComponentsTheSystemReads) {
+  const OrderCase cases[] = {
+      {"X", "X", 0, 0},
+      {"X", "./X", 0, 0},
+      {"sub//a", "sub/./a", 0, 0},
+      {"./sub/./a", "sub/a", 0, 0},
+      {"a/b", "a\\b", -1, 0},  // on POSIX the component "a" before "a\\b"
+      {"a", "A", 1, 1},
+      {"a", "ab", -1, -1},
+      {"a/b", "ab", -1, -1},     // the component "a" before "ab"
+      {"a/b", "a", 1, 1},        // a name before the longer ones it begins
+      {"a/z", "a./b", -1, -1},   // "a" before "a."
+      {"\x95\x5C", "\x95\x5C/.", 0, 0},
+      {"\x95\x5C", "\x95", 1, 1},  // bytes, unsigned
+      {"\x81", "A", 1, 1},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.a + " against " + c.b);
+    const int expected = test_support::on_windows() ? c.on_windows : c.on_posix;
+    EXPECT_EQ(expected, sign(compare_local_names(c.a.c_str(), c.b.c_str())));
+    EXPECT_EQ(-expected, sign(compare_local_names(c.b.c_str(), c.a.c_str())));
+  }
+}
+
 }  // namespace

@@ -171,6 +171,76 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
   }
 }
 
+// Two inputs that the system reads as one name would be extracted into one
+// file, which packing from the list would then store twice: refused before
+// anything is written, naming the first input that repeats a name and the
+// first that has it, as given. Links are not followed in the comparison.
+TEST_P(PackRefusals, InputsOfOneNameAreRefused) {
+  struct Case {
+    const char* label;
+    Args inputs;                 // after the archive
+    std::string earlier, later;  // "" when the inputs are packed
+  };
+  // あ typed in UTF-8, and the Shift_JIS bytes of it: one name where names
+  // are converted.
+  const std::string a_utf8 = "\xE3\x81\x82";
+  const std::string a_sjis = "\x82\xA0";
+  const bool converted = says.converts_names();
+  const Case cases[] = {
+      {"a file given twice", {"A", "A"}, "A", "A"},
+      {"a name and the same from the current directory", {"A", "./A"}, "A", "./A"},
+      {"a doubled separator and a dot", {"sub//a", "sub/./a"}, "sub//a", "sub/./a"},
+      {"a trailing dot directory", {"./sub/a", "sub/a"}, "./sub/a", "sub/a"},
+      {"the first name repeated is named",
+       {"A", "B", "sub/a", "./B", "A", "sub//a"},
+       "B",
+       "./B"},
+      {"the first of the names it repeats is named", {"A", "./A", "A"}, "A", "./A"},
+      {"a name in a list and on the command line", {"B", "@AB.lst"}, "B", "./B"},
+      {"two lines of a list", {"@AA.lst"}, "A", "./A"},
+      {"text and its Shift_JIS bytes", {a_sjis, a_utf8}, converted ? a_sjis : "",
+       converted ? a_utf8 : ""},
+      {"letters of two cases are two names here", {"A", "a"}, "", ""},
+      {"a backslash is a byte of the name here", {"sub/a", "sub\\a"}, "", ""},
+      {"a link to a directory is not followed", {"sub/a", "link/a"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    make_dir(box.file("sub"));
+    test_support::make_link("sub", box.file("link"));
+    for (const char* name : {"A", "a", "B", "sub/a", "sub\\a"}) {
+      write_file(box.file(name), name);
+    }
+    write_file(box.file(a_utf8), "text");
+    write_file(box.file(a_sjis), "bytes");
+    write_file(box.file("AB.lst"), "0\tA\n1\t./B\n");
+    write_file(box.file("AA.lst"), "5\t./A\n2\tA\n");
+    const Tree before = tree_of(box.root());
+    Args args = {"OLD.ARC"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult run = pack(args, box.cwd());
+    if (!c.later.empty()) {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says.pack_header() + says.same_name(c.earlier, c.later), run.out);
+      EXPECT_EQ(before, tree_of(box.root()));
+      continue;
+    }
+    EXPECT_EQ(0, run.status) << run.out;
+    std::vector<Member> members;
+    for (const std::string& input : c.inputs) {
+      members.push_back({input, read_file(box.file(input))});
+    }
+    EXPECT_EQ(says.packed(members), run.out);
+    std::vector<Member> stored = members;
+    for (Member& member : stored) {
+      member.name = member.name == a_utf8 && converted ? a_sjis : member.name;
+    }
+    EXPECT_EQ(packed_layout(stored), read_file(box.file("OLD.ARC")));
+  }
+}
+
 TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
   // The members are sparse; one that passes the check is cut off by the
   // file size limit (in the write-failure message) long before 2 GiB.
