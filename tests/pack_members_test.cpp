@@ -94,6 +94,39 @@ TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
   }
 }
 
+// Two names that extraction would write to one file are refused after the
+// names' own rules and before any input is looked at: the first member
+// that repeats a name is reported with the first that has it.
+TEST(PackMembers, NamesOfOneFileAreRefusedBeforeAnyInput) {
+  struct Case {
+    std::vector<std::string> names;
+    std::pair<std::string, std::string> reported;
+  };
+  const Case cases[] = {
+      {{"A", "A"}, {"A", "A"}},
+      {{"A", "B", "./B", "A"}, {"B", "./B"}},
+      {{"C", "A", "sub//x", "B", "A", "sub/./x"}, {"A", "A"}},
+      {{"z/a", "y", "./z/./a"}, {"z/a", "./z/./a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0] + " and on");
+    TempDir dir;
+    const std::string missing = dir.file("NONE");
+    std::vector<PackMember> members;
+    for (const std::string& name : c.names) {
+      members.push_back({missing.c_str(), name.c_str()});
+    }
+    g_reports = Reports{};
+    EXPECT_EQ(kPackRefused, pack_members(members.data(), static_cast<int>(members.size()),
+                                         dir.file("OUT.ARC").c_str(),
+                                         pack_members_kit::kRecordingReport));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}),
+              g_reports.same_names);
+    EXPECT_TRUE(g_reports.refused.empty());
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+  }
+}
+
 TEST(PackMembers, InputChangedAfterItsCheck) {
   for (const pack_members_kit::ChangeCase& c : pack_members_kit::change_cases()) {
     SCOPED_TRACE(c.label);
