@@ -295,7 +295,8 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
     report.refused(PackProblem::kCannotCreate, archive_path);
   } else {
     for (int i = 0; i < count; ++i) {
-      member_local_name(members[i].name, locals.names + static_cast<std::size_t>(i) * kMaxLocalNameBytes);
+      member_local_name(members[i].name,
+                        locals.names + static_cast<std::size_t>(i) * kMaxLocalNameBytes);
       locals.order[i] = i;
     }
     distinct = !find_same_names(locals, count, &earlier, &later);

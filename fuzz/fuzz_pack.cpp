@@ -53,7 +53,7 @@ std::string g_outputs;  // the extracted files; the current directory of extract
 std::string g_archive;
 std::string g_archive_back;  // packed again from the extracted files
 int g_home = -1;
-bool g_converting = false;  // whether names are converted in this locale
+bool g_converting = false;                        // whether names are converted in this locale
 iconv_t g_cp932 = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // A large member is from 32 KiB below the buffer's size to 32 KiB above.
@@ -198,8 +198,7 @@ bool differs_by_duplicates(const std::string& stored, const std::string& back) {
     const auto lead = static_cast<unsigned char>(stored[i]);
     const std::size_t length = is_lead(lead) && i + 1 < stored.size() ? 2 : 1;
     if (stored.compare(i, length, back, i, length) != 0 &&
-        (length != 2 ||
-         !is_documented_duplicate(lead, static_cast<unsigned char>(stored[i + 1])) ||
+        (length != 2 || !is_documented_duplicate(lead, static_cast<unsigned char>(stored[i + 1])) ||
          !is_lead(static_cast<unsigned char>(back[i])))) {
       return false;
     }

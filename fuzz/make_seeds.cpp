@@ -230,8 +230,9 @@ std::vector<Seed> pack_seeds() {
 std::vector<Seed> pack_converting_seeds() {
   std::vector<Seed> seeds = pack_seeds();
   seeds.push_back({"katakana-twelve", pack_input({{std::string(12, '\xB1'), 2}, {"\xDF", 1}})});
-  seeds.push_back({"duplicate-codes", pack_input({{"\xED\x40", 1}, {"\xFA\x4A.A", 2},
-                                                  {"\xFA\x54", 3}, {"\x87\x90", 4}})});
+  seeds.push_back(
+      {"duplicate-codes",
+       pack_input({{"\xED\x40", 1}, {"\xFA\x4A.A", 2}, {"\xFA\x54", 3}, {"\x87\x90", 4}})});
   seeds.push_back({"one-text", pack_input({{"\xED\x40", 1}, {"\xFA\x5C", 2}})});
   seeds.push_back({"kept-bytes", pack_input({{"\x80\xA0\xFD", 1}, {"A\x95", 2}})});
   seeds.push_back({"kept-text", pack_input({{"\xE3\x81\x82", 1}, {"\xC3\xA9", 2}})});

@@ -210,8 +210,7 @@ constexpr int kStoredNameTooLong = -2;
 // form is more than twice as long as its input: a capacity of
 // 2 * strlen(input) + 1 always holds it.
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
-int stored_member_name(const char* input, char* stored, std::size_t capacity,
-                       std::size_t* length);
+int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
 
 // Orders two local names by the file that the system reads each as, so
 // that a sort brings together the names that are one file: 0 when they

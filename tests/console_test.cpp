@@ -1,8 +1,8 @@
 // Messages as console_print() writes them: each conversion filled from its
 // argument, text arguments of every kind with control bytes replaced and cut
 // at a character boundary of their own encoding, member names converted
-// where the locale converts them, under the locale a run starts in. Each case runs in a child process, whose standard output is a
-// pipe the test reads.
+// where the locale converts them, under the locale a run starts in. Each case runs in a child
+// process, whose standard output is a pipe the test reads.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

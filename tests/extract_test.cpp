@@ -358,8 +358,8 @@ TEST_P(Extraction, NamesArePrintedAndUsedAsTheRunsText) {
          archive,
          says.list_summary(6),
          0,
-         {{"T.lst", file_node("0\t" + says.local(hyo) + "\n1\t" + ff + "\n2\t" + clear + "\n3\t" + title +
-                              "\n4\t" + controls + "\n5\t../" + clear + "\n")}},
+         {{"T.lst", file_node("0\t" + says.local(hyo) + "\n1\t" + ff + "\n2\t" + clear + "\n3\t" +
+                              title + "\n4\t" + controls + "\n5\t../" + clear + "\n")}},
          {}});
   const std::string cut =
       arc_writer::archive_of({{"CUT" + title, 100, arc_writer::data_start(1)}}, "xy");

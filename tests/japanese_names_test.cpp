@@ -121,48 +121,63 @@ struct ExtractionCase {
   bool same_text_everywhere;
 };
 
-const std::string kHyoTxt = "\x95\x5C.TXT";                 // 表.TXT
-const std::string kSample = "\xBB\xDD\xCC\xDF\xD9.BIN";     // ｻﾝﾌﾟﾙ.BIN
-const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";       // ソフト
-const std::string kNou = "\x94\x5C.T";                      // 能.T
-const Spelling kHyoTxtSpelled = {kHyoTxt, "\xE8\xA1\xA8.TXT", "\xC9\xBD.TXT"};
-const Spelling kSampleSpelled = {
-    kSample, "\xEF\xBD\xBB\xEF\xBE\x9D\xEF\xBE\x8C\xEF\xBE\x9F\xEF\xBE\x99.BIN",
-    "\x8E\xBB\x8E\xDD\x8E\xCC\x8E\xDF\x8E\xD9.BIN"};
-const Spelling kSoftSpelled = {kSoft, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88",
-                               "\xA5\xBD\xA5\xD5\xA5\xC8"};
-const Spelling kSoftNouSpelled = {kSoft + "/" + kNou,
-                                  kSoftSpelled.utf8 + "/\xE8\x83\xBD.T",
-                                  kSoftSpelled.euc + "/\xC7\xBD.T"};
+constexpr char kHyoTxt[] = "\x95\x5C.TXT";                          // 表.TXT
+constexpr char kSample[] = "\xBB\xDD\xCC\xDF\xD9.BIN";              // ｻﾝﾌﾟﾙ.BIN
+constexpr char kSoft[] = "\x83\x5C\x83\x74\x83\x67";                // ソフト
+constexpr char kSoftNou[] = "\x83\x5C\x83\x74\x83\x67/\x94\x5C.T";  // ソフト/能.T
+
+Spelling hyo_txt() { return {kHyoTxt, "\xE8\xA1\xA8.TXT", "\xC9\xBD.TXT"}; }
+
+Spelling sample() {
+  return {kSample, "\xEF\xBD\xBB\xEF\xBE\x9D\xEF\xBE\x8C\xEF\xBE\x9F\xEF\xBE\x99.BIN",
+          "\x8E\xBB\x8E\xDD\x8E\xCC\x8E\xDF\x8E\xD9.BIN"};
+}
+
+Spelling soft() {
+  return {kSoft, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88", "\xA5\xBD\xA5\xD5\xA5\xC8"};
+}
+
+Spelling soft_nou() {
+  return {kSoftNou, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\x83\xBD.T",
+          "\xA5\xBD\xA5\xD5\xA5\xC8/\xC7\xBD.T"};
+}
+
+// `prefix` and then `spelling`, in every encoding.
+Spelling after(const std::string& prefix, const Spelling& spelling) {
+  return {prefix + spelling.sjis, prefix + spelling.utf8, prefix + spelling.euc};
+}
 
 std::vector<ExtractionCase> extraction_cases() {
-  const Spelling kanji_nec = {"\xED\x40.A", "\xE7\xBA\x8A.A", "\x8F\xD4\xE3.A"};  // 纊, NEC-selected
+  const Spelling kanji_nec = {"\xED\x40.A", "\xE7\xBA\x8A.A",
+                              "\x8F\xD4\xE3.A"};  // 纊, NEC-selected
   const Spelling kanji_ibm = {"\xFA\x5C.A", "\xE7\xBA\x8A.A", "\x8F\xD4\xE3.A"};  // 纊, IBM
-  const Spelling one_ibm = {"\xFA\x4A", "\xE2\x85\xA0", "\xFA\x4A"};               // Ⅰ, IBM
-  const Spelling one_nec = {"\x87\x54", "\xE2\x85\xA0", "\x87\x54"};               // Ⅰ, NEC row 13
+  const Spelling one_ibm = {"\xFA\x4A", "\xE2\x85\xA0", "\xFA\x4A"};              // Ⅰ, IBM
+  const Spelling one_nec = {"\x87\x54", "\xE2\x85\xA0", "\x87\x54"};              // Ⅰ, NEC row 13
   return {
       {"0x5C trail bytes, half-width katakana and a directory part",
-       {{kHyoTxt, kHyoTxtSpelled, kHyoTxtSpelled, "hyo"},
-        {kSample, kSampleSpelled, kSampleSpelled, "sample"},
-        {kSoft + "/" + kNou, kSoftNouSpelled, kSoftNouSpelled, "nou"}},
-       {kSoftSpelled},
+       {{kHyoTxt, hyo_txt(), hyo_txt(), "hyo"},
+        {kSample, sample(), sample(), "sample"},
+        {kSoftNou, soft_nou(), soft_nou(), "nou"}},
+       {soft()},
        true},
       {"names that are no code page 932 text, or hold a character the codeset lacks",
-       {{"\x80\xA0\xFDZ.BIN", same("\x80\xA0\xFDZ.BIN"), {"\x80\xA0\xFDZ.BIN", "???Z.BIN", "???Z.BIN"},
+       {{"\x80\xA0\xFDZ.BIN",
+         same("\x80\xA0\xFDZ.BIN"),
+         {"\x80\xA0\xFDZ.BIN", "???Z.BIN", "???Z.BIN"},
          "bytes"},
         // E3 81 82 is あ in UTF-8, but a lead byte ends it in code page 932.
-        {"\xE3\x81\x82", same("\xE3\x81\x82"), {"\xE3\x81\x82", "\xE7\xB8\xBA?", "\xE5\xE1?"},
-         "a"},
+        {"\xE3\x81\x82", same("\xE3\x81\x82"), {"\xE3\x81\x82", "\xE7\xB8\xBA?", "\xE5\xE1?"}, "a"},
         // ① is code page 932, which EUC-JP lacks.
-        {"\x87\x40.TXT", {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "\x87\x40.TXT"},
-         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "??.TXT"}, "circled"},
+        {"\x87\x40.TXT",
+         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "\x87\x40.TXT"},
+         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "??.TXT"},
+         "circled"},
         {std::string("\x07\x80", 2), same("\x07\x80"), {"?\x80", "??", "??"}, "bell"}},
        {},
        false},
       {"a name that converts to control characters",
-       {{"\x1B[2J" + kHyoTxt, {"\x1B[2J" + kHyoTxt, "\x1B[2J" + kHyoTxtSpelled.utf8,
-                                "\x1B[2J" + kHyoTxtSpelled.euc},
-         {"?[2J" + kHyoTxt, "?[2J" + kHyoTxtSpelled.utf8, "?[2J" + kHyoTxtSpelled.euc}, "clear"}},
+       {{std::string("\x1B[2J") + kHyoTxt, after("\x1B[2J", hyo_txt()), after("?[2J", hyo_txt()),
+         "clear"}},
        {},
        true},
       {"codes of one character: one file where they convert, the later one written",
@@ -216,8 +231,8 @@ TEST_F(JapaneseNames, ExtractionShowsAndCreatesTheLocalNames) {
       for (int i = 0; i < count; ++i) {
         const Entry& entry = c.entries[static_cast<std::size_t>(i)];
         body += entry.shown.in(locale) +
-                says.text("を取り出しています(" + std::to_string(i) + "/" +
-                          std::to_string(count) + ")...\n") +
+                says.text("を取り出しています(" + std::to_string(i) + "/" + std::to_string(count) +
+                          ")...\n") +
                 kDone;
         tree[entry.local.in(locale)] = file_node(entry.data);  // a later one replaces it
         list += std::to_string(i) + "\t" + entry.local.in(locale) + "\n";
@@ -261,18 +276,18 @@ struct StoredCase {
   std::string stored_euc;
 };
 
-const std::string kRefused = "(refused)";
+constexpr char kRefused[] = "(refused)";
 
 TEST_F(JapaneseNames, PackingStoresTheCodePage932Form) {
   const StoredCase cases[] = {
-      {"text", kHyoTxtSpelled, kHyoTxt, kHyoTxt},
+      {"text", hyo_txt(), kHyoTxt, kHyoTxt},
       {"half-width katakana, twelve bytes once converted",
        {"\xBB\xDD\xCC\xDF\xD9\xBB\xDD\xCC\xDF\xD9.T",
-        kSampleSpelled.utf8.substr(0, 15) + kSampleSpelled.utf8.substr(0, 15) + ".T",
-        kSampleSpelled.euc.substr(0, 10) + kSampleSpelled.euc.substr(0, 10) + ".T"},
+        sample().utf8.substr(0, 15) + sample().utf8.substr(0, 15) + ".T",
+        sample().euc.substr(0, 10) + sample().euc.substr(0, 10) + ".T"},
        "\xBB\xDD\xCC\xDF\xD9\xBB\xDD\xCC\xDF\xD9.T",
        "\xBB\xDD\xCC\xDF\xD9\xBB\xDD\xCC\xDF\xD9.T"},
-      {"a directory part", kSoftNouSpelled, kSoft + "/" + kNou, kSoft + "/" + kNou},
+      {"a directory part", soft_nou(), kSoftNou, kSoftNou},
       // Bytes that are no text of the codeset come back as they were kept.
       {"not text of the codeset", same("\x80\xA0\xFDZ.BIN"), "\x80\xA0\xFDZ.BIN",
        "\x80\xA0\xFDZ.BIN"},
@@ -336,11 +351,10 @@ TEST_F(JapaneseNames, PackingRefusesNamesWithoutShiftJis) {
       {"double vertical line", "\xE2\x80\x96.TXT"},
       {"minus sign", "\xE2\x88\x92.TXT"},
       {"before the unsafe-name rule", "/\xC3\xA9"},
-      {"before the length rule",
-       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.TXT"},
+      {"before the length rule", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.TXT"},
       // 表 six times and a dot: 13 bytes in code page 932.
-      {"thirteen bytes once converted", "\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8.",
-       true},
+      {"thirteen bytes once converted",
+       "\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8\xE8\xA1\xA8.", true},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.label);
@@ -396,8 +410,8 @@ struct TripCase {
 };
 
 std::vector<TripCase> trip_cases() {
-  const std::string kHyoSoNou = "\x95\x5C\x83\x5C\x94\x5C.TXT";  // 表ソ能
-  const std::string kKatakana = "\xB1\xB2\xB3\xA1\xDF.TXT";       // ｱｲｳ｡ﾟ
+  const std::string kHyoSoNou = "\x95\x5C\x83\x5C\x94\x5C.TXT";       // 表ソ能
+  const std::string kKatakana = "\xB1\xB2\xB3\xA1\xDF.TXT";           // ｱｲｳ｡ﾟ
   const std::string kKanji = "\x8A\xBF\x8E\x9A\x81\x9A\x81\xA6.TXT";  // 漢字★※
   const std::string kIbm = "\xFA\x5C\xFB\x40\xFC\x4B.DAT";            // 纊, 丨 and 黑: IBM only
   const std::string kBytes = "\x80\xA0\xFD\xFF.BIN";
@@ -411,8 +425,7 @@ std::vector<TripCase> trip_cases() {
       // EUC-JP lacks Ⅰ and ￢: those names are kept as bytes there.
       {"an NEC-selected IBM extension, back as the IBM code", "\xED\x40.TXT", "\xFA\x5C.TXT",
        "\xFA\x5C.TXT"},
-      {"an IBM Roman numeral, back as NEC row 13", "\xFA\x4A.TXT", "\x87\x54.TXT",
-       "\xFA\x4A.TXT"},
+      {"an IBM Roman numeral, back as NEC row 13", "\xFA\x4A.TXT", "\x87\x54.TXT", "\xFA\x4A.TXT"},
       {"the IBM not sign, back as JIS X 0208", "\xFA\x54.TXT", "\x81\xCA.TXT", "\xFA\x54.TXT"},
       {"not code page 932, kept as bytes", kBytes, kBytes, kBytes},
   };

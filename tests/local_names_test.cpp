@@ -30,8 +30,8 @@ std::string in_run(const std::string& locale, const std::function<std::string()>
     setenv("LC_ALL", locale.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     begin_run(nullptr, 0);
     const std::string result = work();
-    const bool sent = write(pipe_fds[1], result.data(), result.size()) ==
-                      static_cast<ssize_t>(result.size());
+    const bool sent =
+        write(pipe_fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
     _exit(sent ? 0 : 1);
   }
   close(pipe_fds[1]);
@@ -53,7 +53,7 @@ std::string local_name(const std::string& stored) {
   return std::string(local, length);
 }
 
-const std::string kHyo = "\x95\x5C";  // 表, its trail byte a backslash
+constexpr char kHyo[] = "\x95\x5C";  // 表, its trail byte a backslash
 
 std::string repeated(const std::string& piece, int times) {
   std::string out;
@@ -73,18 +73,19 @@ struct LocalCase {
 // GB18030 is named but not installed: its codeset comes from the name, as
 // the messages' does, and it makes a half-width katakana byte four.
 TEST(LocalNames, ConvertedWhereTheMessagesAreAndKeptWhereTheyCannotBe) {
+  const std::string hyo = kHyo;
   const std::string katakana(12, '\xB1');  // ｱ twelve times
   const LocalCase cases[] = {
-      {"C: bytes", "C", kHyo + ".TXT", kHyo + ".TXT"},
-      {"UTF-8", "C.UTF-8", kHyo + ".TXT", "\xE8\xA1\xA8.TXT"},
-      {"UTF-8, a directory part", "C.UTF-8", "d/" + kHyo, "d/\xE8\xA1\xA8"},
+      {"C: bytes", "C", hyo + ".TXT", hyo + ".TXT"},
+      {"UTF-8", "C.UTF-8", hyo + ".TXT", "\xE8\xA1\xA8.TXT"},
+      {"UTF-8, a directory part", "C.UTF-8", "d/" + hyo, "d/\xE8\xA1\xA8"},
       {"UTF-8, twelve katakana", "C.UTF-8", katakana, repeated("\xEF\xBD\xB1", 12)},
       {"UTF-8, a lead byte that ends the name", "C.UTF-8", "A\x95", "A\x95"},
       {"UTF-8, no code page 932 at all", "C.UTF-8", "\x80\xA0\xFD", "\x80\xA0\xFD"},
-      {"UTF-8, a control character converts", "C.UTF-8", "\x1B" + kHyo, "\x1B\xE8\xA1\xA8"},
+      {"UTF-8, a control character converts", "C.UTF-8", "\x1B" + hyo, "\x1B\xE8\xA1\xA8"},
       {"GB18030, twelve katakana in the 48 bytes there are", "xx_YY.GB18030", katakana,
        repeated("\x84\x31\x97\x33", 12)},
-      {"a codeset that cannot hold the texts: bytes", "xx_YY.ISO-8859-1", kHyo, kHyo},
+      {"a codeset that cannot hold the texts: bytes", "xx_YY.ISO-8859-1", hyo, hyo},
   };
   for (const LocalCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -95,10 +96,11 @@ TEST(LocalNames, ConvertedWhereTheMessagesAreAndKeptWhereTheyCannotBe) {
 // The verdict on the local name is the verdict on the stored bytes: only
 // '/' separates, and no character of a converted name hides a '/' or a '.'.
 TEST(LocalNames, TheUnsafeVerdictIsThatOfTheStoredBytes) {
+  const std::string hyo = kHyo;
   const std::vector<std::string> names = {
-      kHyo + ".TXT", kHyo + "/..",       "../" + kHyo, "/" + kHyo,       kHyo + "/" + kHyo,
-      kHyo + "..",   "\x83\x5C/../x",    "\x81\x2F",   "\x81/..",        "\xB1/../\xB2",
-      "..\x95",      std::string(1, '.'), "\x80/..",   "\x1B/../A",      "a/\x95\x5C\x2E\x2E",
+      hyo + ".TXT", hyo + "/..",         "../" + hyo, "/" + hyo,   hyo + "/" + hyo,
+      hyo + "..",   "\x83\x5C/../x",     "\x81\x2F",  "\x81/..",   "\xB1/../\xB2",
+      "..\x95",     std::string(1, '.'), "\x80/..",   "\x1B/../A", "a/\x95\x5C\x2E\x2E",
   };
   auto verdicts = [&names] {
     std::string out;
@@ -130,9 +132,10 @@ std::string stored_name(const StoredCase& c) {
 }
 
 TEST(StoredNames, TheCodePage932FormOfAnInput) {
+  const std::string hyo = kHyo;
   const StoredCase cases[] = {
       {"C: bytes", "C", "\xE8\xA1\xA8", 7, kStoredNameMade, "\xE8\xA1\xA8"},
-      {"UTF-8 text", "C.UTF-8", "\xE8\xA1\xA8.TXT", 15, kStoredNameMade, kHyo + ".TXT"},
+      {"UTF-8 text", "C.UTF-8", "\xE8\xA1\xA8.TXT", 15, kStoredNameMade, hyo + ".TXT"},
       {"UTF-8, not text: the bytes", "C.UTF-8", "\x95\x5C.TXT", 13, kStoredNameMade,
        "\x95\x5C.TXT"},
       {"UTF-8, an empty name", "C.UTF-8", "", 1, kStoredNameMade, ""},
@@ -145,7 +148,7 @@ TEST(StoredNames, TheCodePage932FormOfAnInput) {
       {"UTF-8, room for all but the NUL", "C.UTF-8", "\xE8\xA1\xA8\xE8\xA1\xA8", 4,
        kStoredNameTooLong, ""},
       {"UTF-8, kept bytes without the room", "C.UTF-8", "\x80\x80", 2, kStoredNameTooLong, ""},
-      {"GB18030 text", "xx_YY.GB18030", "\xB1\xED", 5, kStoredNameMade, kHyo},
+      {"GB18030 text", "xx_YY.GB18030", "\xB1\xED", 5, kStoredNameMade, hyo},
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -163,9 +163,9 @@ TEST(MemberName, LocalNamesCompareByTheComponentsTheSystemReads) {
       {"a/b", "a\\b", -1, 0},  // on POSIX the component "a" before "a\\b"
       {"a", "A", 1, 1},
       {"a", "ab", -1, -1},
-      {"a/b", "ab", -1, -1},     // the component "a" before "ab"
-      {"a/b", "a", 1, 1},        // a name before the longer ones it begins
-      {"a/z", "a./b", -1, -1},   // "a" before "a."
+      {"a/b", "ab", -1, -1},    // the component "a" before "ab"
+      {"a/b", "a", 1, 1},       // a name before the longer ones it begins
+      {"a/z", "a./b", -1, -1},  // "a" before "a."
       {"\x95\x5C", "\x95\x5C/.", 0, 0},
       {"\x95\x5C", "\x95", 1, 1},  // bytes, unsigned
       {"\x81", "A", 1, 1},

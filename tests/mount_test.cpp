@@ -116,8 +116,8 @@ std::vector<FolderCase> folder_cases() {
                       {"\xFA\x5C", "ibm"},
                       {"\x80\xA0", "bytes"}}),
        test_support::sorted({"\xE8\xA1\xA8.TXT", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88",
-                             "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\x83\xBD",
-                             "\xE7\xBA\x8A", "\x80\xA0"}),
+                             "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\x83\xBD", "\xE7\xBA\x8A",
+                             "\x80\xA0"}),
        {},
        "C.UTF-8"},
   };

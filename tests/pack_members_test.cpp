@@ -117,11 +117,10 @@ TEST(PackMembers, NamesOfOneFileAreRefusedBeforeAnyInput) {
       members.push_back({missing.c_str(), name.c_str()});
     }
     g_reports = Reports{};
-    EXPECT_EQ(kPackRefused, pack_members(members.data(), static_cast<int>(members.size()),
-                                         dir.file("OUT.ARC").c_str(),
-                                         pack_members_kit::kRecordingReport));
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}),
-              g_reports.same_names);
+    EXPECT_EQ(kPackRefused,
+              pack_members(members.data(), static_cast<int>(members.size()),
+                           dir.file("OUT.ARC").c_str(), pack_members_kit::kRecordingReport));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}), g_reports.same_names);
     EXPECT_TRUE(g_reports.refused.empty());
     EXPECT_TRUE(list_dir(dir.path()).empty());
   }

@@ -191,14 +191,13 @@ TEST_P(PackRefusals, InputsOfOneNameAreRefused) {
       {"a name and the same from the current directory", {"A", "./A"}, "A", "./A"},
       {"a doubled separator and a dot", {"sub//a", "sub/./a"}, "sub//a", "sub/./a"},
       {"a trailing dot directory", {"./sub/a", "sub/a"}, "./sub/a", "sub/a"},
-      {"the first name repeated is named",
-       {"A", "B", "sub/a", "./B", "A", "sub//a"},
-       "B",
-       "./B"},
+      {"the first name repeated is named", {"A", "B", "sub/a", "./B", "A", "sub//a"}, "B", "./B"},
       {"the first of the names it repeats is named", {"A", "./A", "A"}, "A", "./A"},
       {"a name in a list and on the command line", {"B", "@AB.lst"}, "B", "./B"},
       {"two lines of a list", {"@AA.lst"}, "A", "./A"},
-      {"text and its Shift_JIS bytes", {a_sjis, a_utf8}, converted ? a_sjis : "",
+      {"text and its Shift_JIS bytes",
+       {a_sjis, a_utf8},
+       converted ? a_sjis : "",
        converted ? a_utf8 : ""},
       {"letters of two cases are two names here", {"A", "a"}, "", ""},
       {"a backslash is a byte of the name here", {"sub/a", "sub\\a"}, "", ""},
@@ -311,7 +310,8 @@ Names many_names_of_one_file(const Sandbox& box) {
   for (const std::string& first : steps) {
     for (const std::string& second : steps) {
       if (names.size() < 65535) {
-        names.push_back(first + "/" + second + "/E");
+        names.push_back(first);
+        names.back().append("/").append(second).append("/E");
       }
     }
   }

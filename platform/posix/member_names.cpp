@@ -141,7 +141,8 @@ bool is_cp932_trail_byte(unsigned char byte) {
 // trail byte follows stands alone.
 std::size_t cp932_unit(const char* text, std::size_t left) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  return (left >= 2 && cp932_lead_byte(lead) && is_cp932_trail_byte(static_cast<unsigned char>(text[1])))
+  return (left >= 2 && cp932_lead_byte(lead) &&
+          is_cp932_trail_byte(static_cast<unsigned char>(text[1])))
              ? 2
              : 1;
 }
@@ -222,8 +223,7 @@ std::size_t member_local_name(const char* name, char* local) {
   return converted;
 }
 
-int stored_member_name(const char* input, char* stored, std::size_t capacity,
-                       std::size_t* length) {
+int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
   NameConverters& state = converters();
   const std::size_t input_length = std::strlen(input);
   if (state.from_stored == kNoConverter) {
@@ -244,11 +244,11 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity,
   }
   // Text the codeset holds: a character code page 932 lacks, or no room.
   std::size_t needed = 0;
-  const bool converts = convert_text(state.to_stored, input, input_length,
-                                     [&](const char* /*bytes*/, std::size_t n) {
-                                       needed += n;
-                                       return true;
-                                     });
+  const bool converts =
+      convert_text(state.to_stored, input, input_length, [&](const char* /*bytes*/, std::size_t n) {
+        needed += n;
+        return true;
+      });
   return converts && needed >= capacity ? kStoredNameTooLong : kStoredNameNotShiftJis;
 }
 

@@ -18,8 +18,7 @@ std::size_t member_local_name(const char* name, char* local) {
   return length;
 }
 
-int stored_member_name(const char* input, char* stored, std::size_t capacity,
-                       std::size_t* length) {
+int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
   const std::size_t input_length = std::strlen(input);
   if (input_length >= capacity) {
     return kStoredNameTooLong;

@@ -84,8 +84,8 @@ std::string Expected::member(const std::string& stored) const {
   std::string converted;
   for (std::size_t i = 0; i < stored.size();) {
     const auto byte = static_cast<unsigned char>(stored[i]);
-    const bool pair =
-        i + 1 < stored.size() && is_lead(byte) && is_trail(static_cast<unsigned char>(stored[i + 1]));
+    const bool pair = i + 1 < stored.size() && is_lead(byte) &&
+                      is_trail(static_cast<unsigned char>(stored[i + 1]));
     const std::size_t length = pair ? 2 : 1;
     if (is_control(byte)) {
       shown += '?';
@@ -161,7 +161,8 @@ std::string Expected::list_read_stopped(const std::string& list, int line) const
 }
 
 std::string Expected::extracting(const std::string& name, int number_, int count) const {
-  return member(name) + text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
+  return member(name) +
+         text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
 }
 
 std::string Expected::ends_early(const std::string& name) const {
