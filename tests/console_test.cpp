@@ -4,8 +4,6 @@
 // where the locale converts them, under the locale a run starts in. Each case runs in a child
 // process, whose standard output is a pipe the test reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
@@ -22,32 +21,12 @@ constexpr const char* kTexts[] = {kBracketed, kNumbers};
 
 // What `print` writes in a run started under LC_ALL=`locale`.
 std::string output_of(const std::string& locale, const std::function<void()>& print) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return "";
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("LC_ALL", locale.c_str(), 1);
+  return test_support::output_of_child([&] {
+    setenv("LC_ALL", locale.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     begin_run(kTexts, sizeof kTexts / sizeof kTexts[0]);
     print();
-    _exit(console_close() ? 0 : 1);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return out;
+    return console_close() ? 0 : 1;
+  });
 }
 
 std::string bracketed(const std::string& shown) { return "[" + shown + "]\n"; }

@@ -9,7 +9,6 @@
 // ja_JP.SJIS and ja_JP.eucJP come from CTest's generated_locales test, as
 // for locale_test.cpp.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <map>
 #include <string>
@@ -26,9 +25,9 @@ using test_support::kDone;
 using test_support::kExitFailed;
 using test_support::make_dir;
 using test_support::Member;
-using test_support::Node;
 using test_support::packed_layout;
 using test_support::read_file;
+using test_support::recode;
 using test_support::RunOptions;
 using test_support::RunResult;
 using test_support::Sandbox;
@@ -65,23 +64,6 @@ struct Spelling {
 
 // A name that every encoding spells with the same bytes.
 Spelling same(const std::string& bytes) { return {bytes, bytes, bytes}; }
-
-// `text` converted whole from `from` to `to`; false when it does not convert.
-bool recode(const std::string& text, const char* from, const char* to, std::string* out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    return false;
-  }
-  out->assign(text.size() * 4 + 16, '\0');
-  char* in_ptr = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
-  char* out_ptr = &(*out)[0];
-  std::size_t out_left = out->size();
-  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  out->resize(out->size() - out_left);
-  return result == 0;
-}
 
 class JapaneseNames : public ::testing::Test {
  protected:

@@ -5,46 +5,29 @@
 // process started under its locale, which sends its results back through a
 // pipe.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
 // What `work` returns in a run started under LC_ALL=`locale`.
 std::string in_run(const std::string& locale, const std::function<std::string()>& work) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return "";
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
+  return test_support::output_of_child([&] {
     setenv("LC_ALL", locale.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     begin_run(nullptr, 0);
     const std::string result = work();
-    const bool sent =
-        write(pipe_fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-    _exit(sent ? 0 : 1);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return out;
+    return std::fwrite(result.data(), 1, result.size(), stdout) == result.size() &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 1;
+  });
 }
 
 std::string local_name(const std::string& stored) {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -212,6 +213,12 @@ class RunningProgram {
   int pid_;
   int out_fd_;
 };
+
+// Runs `work` in a child process whose standard output is a pipe, and
+// returns what the child wrote there; the child ends with the status `work`
+// returns, and a status but 0 fails the test. For a unit test of what a
+// run does once begin_run() has set it up, which happens once a process.
+std::string output_of_child(const std::function<int()>& work);
 
 // A file's permission bits, owner and group, as lstat gives them.
 struct Ownership {

@@ -12,32 +12,12 @@ namespace test_support {
 
 namespace {
 
-// `text` converted whole from `from` to `to`; false when any byte does
-// not convert.
-bool try_convert(const std::string& text, const std::string& from, const std::string& to,
-                 std::string* out) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd ==
-      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
-    throw std::runtime_error("no converter from " + from + " to " + to);
-  }
-  out->assign(text.size() * 4 + 16, '\0');
-  char* in_ptr = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
-  char* out_ptr = &(*out)[0];
-  std::size_t out_left = out->size();
-  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  out->resize(out->size() - out_left);
-  return result == 0;
-}
-
 std::string convert(const std::string& utf8, const std::string& encoding) {
   if (encoding == "UTF-8") {
     return utf8;
   }
   std::string out;
-  if (!try_convert(utf8, "UTF-8", encoding, &out)) {
+  if (!recode(utf8, "UTF-8", encoding, &out)) {
     throw std::runtime_error("text has no " + encoding + " form");
   }
   return out;
@@ -91,7 +71,7 @@ std::string Expected::member(const std::string& stored) const {
       shown += '?';
     } else if (!converts_names()) {
       shown += stored.substr(i, length);
-    } else if (try_convert(stored.substr(i, length), "CP932", encoding_, &converted)) {
+    } else if (recode(stored.substr(i, length), "CP932", encoding_, &converted)) {
       shown += converted;
     } else {
       shown += std::string(length, '?');
@@ -103,7 +83,7 @@ std::string Expected::member(const std::string& stored) const {
 
 std::string Expected::local(const std::string& stored) const {
   std::string converted;
-  if (converts_names() && try_convert(stored, "CP932", encoding_, &converted)) {
+  if (converts_names() && recode(stored, "CP932", encoding_, &converted)) {
     return converted;
   }
   return stored;
@@ -298,6 +278,24 @@ std::string Expected::packed(const std::vector<Member>& members) const {
            whole_member_lines(static_cast<std::int64_t>(member.data.size()));
   }
   return out + pack_summary(count);
+}
+
+bool recode(const std::string& text, const std::string& from, const std::string& to,
+            std::string* out) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
+    throw std::runtime_error("no converter from " + from + " to " + to);
+  }
+  out->assign(text.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char* out_ptr = &(*out)[0];
+  std::size_t out_left = out->size();
+  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  out->resize(out->size() - out_left);
+  return result == 0;
 }
 
 std::string progress_lines(std::int64_t size, std::int64_t readable) {

@@ -113,6 +113,11 @@ class Expected {
   bool crlf_ = false;
 };
 
+// `text` converted whole by iconv from `from` to `to` into `out`. Returns
+// false when any byte does not convert (or converts by a substitute).
+bool recode(const std::string& text, const std::string& from, const std::string& to,
+            std::string* out);
+
 // The line that ends a member written whole, in every encoding.
 constexpr char kDone[] = "(100%)\n";
 
