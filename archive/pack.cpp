@@ -241,32 +241,71 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
   return true;
 }
 
-// The local names of `members`, each in kMaxLocalNameBytes.
-struct LocalNames {
-  char* names;
-  int* order;  // member numbers, sorted by their local names
+// The members' name keys (member_name_key()), back to back.
+struct NameKeys {
+  char* bytes;
+  std::uint32_t* start;  // where each member's key starts in `bytes`, and where the last ends
+  int* order;            // member numbers, sorted by their keys
 };
 
-const char* local_name(const LocalNames& locals, int member) {
-  return locals.names + static_cast<std::size_t>(member) * kMaxLocalNameBytes;
+// Orders two members by their keys' bytes, a key before the longer ones it
+// begins. Returns <0, 0 or >0.
+int compare_keys(const NameKeys& keys, int a, int b) {
+  const std::uint32_t a_length = keys.start[a + 1] - keys.start[a];
+  const std::uint32_t b_length = keys.start[b + 1] - keys.start[b];
+  const int common = std::memcmp(keys.bytes + keys.start[a], keys.bytes + keys.start[b],
+                                 std::min(a_length, b_length));
+  if (common != 0) {
+    return common;
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
 }
 
-// Finds the first member whose name an earlier member has, as the system
-// reads their local names: sorted by name, and within a name by number,
-// each run of one name starts with its earliest member and then the one
-// after it, so no pair of the 65,535 names is compared but in the sort.
-// Returns false when there is none; else `*earlier` and `*later`.
-bool find_same_names(const LocalNames& locals, int count, int* earlier, int* later) {
-  std::sort(locals.order, locals.order + count, [&locals](int a, int b) {
-    const int order = compare_local_names(local_name(locals, a), local_name(locals, b));
+// Gathers the keys of `members`. The block grows as they come: sized for
+// the worst case, the keys of 65,535 members would take more memory than
+// all the rest of a packing. Returns false when memory is short.
+bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
+  std::size_t capacity = static_cast<std::size_t>(count) * 8;
+  std::size_t used = 0;
+  keys->bytes = static_cast<char*>(std::malloc(capacity));
+  for (int i = 0; i < count && keys->bytes != nullptr; ++i) {
+    char key[kMaxNameKeyBytes];
+    const std::size_t length = member_name_key(members[i].name, key);
+    if (capacity - used < length) {
+      capacity = std::max(capacity * 2, used + length);
+      char* grown = static_cast<char*>(std::realloc(keys->bytes, capacity));
+      if (grown == nullptr) {
+        return false;
+      }
+      keys->bytes = grown;
+    }
+    std::memcpy(keys->bytes + used, key, length);
+    keys->start[i] = static_cast<std::uint32_t>(used);
+    used += length;
+  }
+  keys->start[count] = static_cast<std::uint32_t>(used);
+  return keys->bytes != nullptr;
+}
+
+// Finds the first member whose name an earlier member has, by their keys:
+// sorted by key, and within a key by number, each run of one key starts
+// with its earliest member and then the one after it, so no pair of the
+// 65,535 names is compared but in the sort. Returns false when there is
+// none; else `*earlier` and `*later`.
+bool find_same_names(const NameKeys& keys, int count, int* earlier, int* later) {
+  for (int i = 0; i < count; ++i) {
+    keys.order[i] = i;
+  }
+  std::sort(keys.order, keys.order + count, [&keys](int a, int b) {
+    const int order = compare_keys(keys, a, b);
     return order != 0 ? order < 0 : a < b;
   });
   *later = -1;
   int run_start = 0;
   for (int i = 1; i < count; ++i) {
-    const int previous = locals.order[i - 1];
-    const int member = locals.order[i];
-    if (compare_local_names(local_name(locals, previous), local_name(locals, member)) != 0) {
+    const int previous = keys.order[i - 1];
+    const int member = keys.order[i];
+    if (compare_keys(keys, previous, member) != 0) {
       run_start = i;
     } else if (i == run_start + 1 && (*later < 0 || member < *later)) {
       *earlier = previous;
@@ -286,26 +325,24 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
     return true;
   }
   const auto members_count = static_cast<std::size_t>(count);
-  LocalNames locals{static_cast<char*>(std::malloc(members_count * kMaxLocalNameBytes)),
-                    static_cast<int*>(std::malloc(members_count * sizeof(int)))};
+  NameKeys keys{
+      nullptr,
+      static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t))),
+      static_cast<int*>(std::malloc(members_count * sizeof(int)))};
   bool distinct = false;
   int earlier = 0;
   int later = 0;
-  if (locals.names == nullptr || locals.order == nullptr) {
+  if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
     report.refused(PackProblem::kCannotCreate, archive_path);
   } else {
-    for (int i = 0; i < count; ++i) {
-      member_local_name(members[i].name,
-                        locals.names + static_cast<std::size_t>(i) * kMaxLocalNameBytes);
-      locals.order[i] = i;
-    }
-    distinct = !find_same_names(locals, count, &earlier, &later);
+    distinct = !find_same_names(keys, count, &earlier, &later);
     if (!distinct) {
       report.same_name(members[earlier], members[later]);
     }
   }
-  std::free(locals.names);
-  std::free(locals.order);
+  std::free(keys.bytes);
+  std::free(keys.start);
+  std::free(keys.order);
   return distinct;
 }
 

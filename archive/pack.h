@@ -39,8 +39,8 @@ struct PackReport {
   void (*refused)(PackProblem problem, const char* subject);
   // Packing refused for two members that extraction would write to one
   // file: `later` is the first member whose name an earlier one has, by
-  // the system's reading of their local names (compare_local_names()),
-  // and `earlier` the first of those.
+  // the system's reading of their local names (member_name_key()), and
+  // `earlier` the first of those.
   void (*same_name)(const PackMember& earlier, const PackMember& later);
 };
 

@@ -9,6 +9,7 @@
 //                                       standard input)
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/pack.h"
 #include "cli/driver.h"
@@ -101,11 +102,12 @@ bool is_list_without_at(const char* argument) {
 }
 
 // The members the arguments name, in order: the lists read and kept in
-// `lists` (one slot per argument), and the names they are stored under.
+// `lists` (one slot per argument), and the names stored otherwise than
+// typed, back to back.
 struct MemberSet {
   PackList* lists;
   PackMember* members;
-  char (*stored_names)[kEntryNameBytes + 1];
+  char* stored_names;
   int count;
 };
 
@@ -170,11 +172,9 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
     console_print(kTooMany);
     return false;
   }
-  const auto slots = static_cast<std::size_t>(total > 0 ? total : 1);
-  set->members = static_cast<PackMember*>(std::malloc(slots * sizeof(PackMember)));
-  set->stored_names =
-      static_cast<char(*)[kEntryNameBytes + 1]>(std::malloc(slots * sizeof *set->stored_names));
-  if (set->members == nullptr || set->stored_names == nullptr) {
+  set->members = static_cast<PackMember*>(
+      std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
+  if (set->members == nullptr) {
     console_print(kTooMany);
     return false;
   }
@@ -196,19 +196,51 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
 // Every input's name must have a form an archive can store, and that form
 // stand in a list file too, the way back from extraction: each is held to
 // the archive's rules first (make_stored_name()), so that the message says
-// the first thing to change, and names the input as it was given. Each
-// member is then stored under that form. Returns false after printing the
-// first that breaks one.
-bool names_storable(MemberSet* set) {
-  for (int i = 0; i < set->count; ++i) {
-    PackMember& member = set->members[i];
+// the first thing to change, and names the input as it was given. Returns
+// false after printing the first that breaks one; `*copied` is how many
+// bytes the names stored otherwise than typed take, with their NULs.
+bool names_storable(const MemberSet& set, std::size_t* copied) {
+  *copied = 0;
+  for (int i = 0; i < set.count; ++i) {
+    const char* input = set.members[i].path;
+    char stored[kEntryNameBytes + 1];
     PackProblem why = PackProblem::kBadName;
-    if (!make_stored_name(member.path, set->stored_names[i], &why) ||
-        !is_listable_name(set->stored_names[i])) {
-      report_refused(why, member.path);
+    if (!make_stored_name(input, stored, &why) || !is_listable_name(stored)) {
+      report_refused(why, input);
       return false;
     }
-    member.name = set->stored_names[i];
+    if (std::strcmp(stored, input) != 0) {
+      *copied += std::strlen(stored) + 1;
+    }
+  }
+  return true;
+}
+
+// Stores each member under its name's stored form: the input itself where
+// that is the form (every name, where names are not converted), else a
+// copy, so that 65,535 names take no memory twice. Returns false after
+// printing when memory is short.
+// REQUIRES: names_storable(*set, &copied).
+bool store_names(MemberSet* set, std::size_t copied) {
+  set->stored_names = static_cast<char*>(std::malloc(copied > 0 ? copied : 1));
+  if (set->stored_names == nullptr) {
+    console_print(kTooMany);
+    return false;
+  }
+  char* next = set->stored_names;
+  for (int i = 0; i < set->count; ++i) {
+    PackMember& member = set->members[i];
+    char stored[kEntryNameBytes + 1];
+    PackProblem why = PackProblem::kBadName;
+    make_stored_name(member.path, stored, &why);
+    if (std::strcmp(stored, member.path) == 0) {
+      member.name = member.path;
+    } else {
+      const std::size_t length = std::strlen(stored) + 1;
+      std::memcpy(next, stored, length);
+      member.name = next;
+      next += length;
+    }
   }
   return true;
 }
@@ -232,8 +264,9 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set) && names_storable(&set) &&
-      !empty_pack_would_replace(set, archive_path)) {
+  std::size_t copied = 0;
+  if (gather_members(arguments, argument_count, &set) && names_storable(set, &copied) &&
+      store_names(&set, copied) && !empty_pack_would_replace(set, archive_path)) {
     const PackReport report{report_started, report_refused, report_same_name};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {

@@ -1,6 +1,6 @@
 // The rule of which member names may be written, the one walk over a
 // name's components that the rule and the systems' member files share, and
-// the comparison of names with their empty and "." components dropped.
+// names with their empty and "." components dropped.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -89,24 +89,17 @@ bool is_unsafe_member_name(const char* name) {
   return is_unsafe_local_name(local_name_of(name, local));
 }
 
-int compare_collapsed_names(const char* a, const char* b) {
-  ComponentWalk walk_a = walk_components(a);
-  ComponentWalk walk_b = walk_components(b);
-  NameComponent part_a{};
-  NameComponent part_b{};
-  for (;;) {
-    const bool more_a = next_kept_component(&walk_a, &part_a);
-    const bool more_b = next_kept_component(&walk_b, &part_b);
-    if (!more_a || !more_b) {
-      return static_cast<int>(more_a) - static_cast<int>(more_b);
+std::size_t collapsed_name(const char* name, char* out) {
+  ComponentWalk walk = walk_components(name);
+  NameComponent component{};
+  std::size_t length = 0;
+  while (next_kept_component(&walk, &component)) {
+    if (length > 0) {
+      out[length++] = '/';
     }
-    const std::size_t common = part_a.length < part_b.length ? part_a.length : part_b.length;
-    const int order = std::memcmp(part_a.text, part_b.text, common);
-    if (order != 0) {
-      return order;
-    }
-    if (part_a.length != part_b.length) {
-      return part_a.length < part_b.length ? -1 : 1;
-    }
+    std::memcpy(out + length, component.text, component.length);
+    length += component.length;
   }
+  out[length] = '\0';
+  return length;
 }

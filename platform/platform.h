@@ -157,8 +157,8 @@ extern const char kTextLineEnd[];
 // functions read in the ANSI code page. To become: the name decoded from
 // code page 932 (held as UTF-8 inside the program, as UTF-16 for the file
 // functions) at every code page, with stored_member_name() its inverse and
-// compare_local_names() comparing as NTFS does; create_member_file() and
-// the console then take the decoded name.
+// member_name_key() folding as NTFS does; create_member_file() and the
+// console then take the decoded name.
 
 // The most bytes of a stored name: an entry's name field.
 constexpr std::size_t kMaxStoredNameBytes = 12;
@@ -212,16 +212,24 @@ constexpr int kStoredNameTooLong = -2;
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
 
-// Orders two local names by the file that the system reads each as, so
-// that a sort brings together the names that are one file: 0 when they
-// are, otherwise less or more than 0, a total order. POSIX: the empty and
-// "." components are dropped, and the components that are left compared by
-// their bytes. Windows, today: the same, with '/' and '\\' both
-// separators; to become: the names as UTF-16, the dots and spaces at the
-// end of each component dropped, compared ignoring case as NTFS folds it
-// (CompareStringOrdinal), so that A and a, A.TXT and A.TXT., Ａ and ａ are
-// one name, and so are two codes that decode to one character (ED40, FA5C).
-int compare_local_names(const char* a, const char* b);
+// The most bytes member_name_key() writes, its NUL included: room for a
+// key of two bytes for every byte of a local name.
+constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
+
+// Writes into `key` the form of the local name of the member stored as
+// `name` that every name of the same file on this system has, and no
+// other: two names are one file exactly when their keys are the same
+// bytes, so that a sort by the keys brings them together. POSIX: the
+// components that are not empty or ".", joined by '/'. Windows, today: the
+// same, with '/' and '\\' both separators; to become: the name as UTF-16,
+// the dots and spaces at the end of each component dropped, each unit
+// folded as NTFS and CompareStringOrdinal ignoring case fold letters, so
+// that A and a, A.TXT and A.TXT., Ａ and ａ have one key, and so have two
+// codes that decode to one character (ED40, FA5C). Returns the key's
+// length; a key may hold NULs.
+// REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `key` holds
+// kMaxNameKeyBytes.
+std::size_t member_name_key(const char* name, char* key);
 
 // ---- Files -------------------------------------------------------------------
 

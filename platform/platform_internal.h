@@ -125,10 +125,9 @@ bool names_no_file(const char* name);
 // `name`.
 const char* local_name_of(const char* name, char* local);
 
-// Orders two names by their components, the empty and "." ones dropped,
-// each component by its bytes (a component before the longer ones it
-// begins, a name before the longer ones it begins): 0 when the components
-// left are the same.
-int compare_collapsed_names(const char* a, const char* b);
+// Writes into `out` the components of `name` that are not empty or ".",
+// joined by '/', NUL-terminated. Returns its length, which is at most
+// that of `name`.
+std::size_t collapsed_name(const char* name, char* out);
 
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

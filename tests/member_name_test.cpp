@@ -141,41 +141,43 @@ TEST(MemberName, NamesThatStandForADirectory) {
   }
 }
 
-struct OrderCase {
+struct KeyCase {
   std::string a;
   std::string b;
-  int on_posix;  // the sign of compare_local_names(a, b)
-  int on_windows;
+  bool one_file_on_posix;
+  bool one_file_on_windows;
 };
 
-int sign(int value) { return (value > 0) - (value < 0); }
+std::string key_of(const std::string& name) {
+  char key[kMaxNameKeyBytes];
+  return std::string(key, member_name_key(name.c_str(), key));
+}
 
-// Local names are one file when their components other than the empty and
-// "." ones are the same; otherwise they sort by those components' bytes,
-// either way round. (Windows compares them so only until its names are
-// decoded; platform.h.)
-TEST(MemberName, LocalNamesCompareByTheComponentsTheSystemReads) {
-  const OrderCase cases[] = {
-      {"X", "X", 0, 0},
-      {"X", "./X", 0, 0},
-      {"sub//a", "sub/./a", 0, 0},
-      {"./sub/./a", "sub/a", 0, 0},
-      {"a/b", "a\\b", -1, 0},  // on POSIX the component "a" before "a\\b"
-      {"a", "A", 1, 1},
-      {"a", "ab", -1, -1},
-      {"a/b", "ab", -1, -1},    // the component "a" before "ab"
-      {"a/b", "a", 1, 1},       // a name before the longer ones it begins
-      {"a/z", "a./b", -1, -1},  // "a" before "a."
-      {"\x95\x5C", "\x95\x5C/.", 0, 0},
-      {"\x95\x5C", "\x95", 1, 1},  // bytes, unsigned
-      {"\x81", "A", 1, 1},
+// Names are one file when their components other than the empty and "."
+// ones are the same, and have one key then. (Windows reads them so only
+// until its names are decoded; platform.h.)
+TEST(MemberName, NamesOfOneFileHaveOneKey) {
+  const KeyCase cases[] = {
+      {"X", "X", true, true},
+      {"X", "./X", true, true},
+      {"sub//a", "sub/./a", true, true},
+      {"./sub/./a", "sub/a", true, true},
+      {"sub/a/", "sub/a/.", true, true},
+      {"a/b", "a\\b", false, true},
+      {"a", "A", false, false},
+      {"a/b", "ab", false, false},
+      {"a.", "a", false, false},
+      {"..a", ".a", false, false},
+      {"\x95\x5C", "\x95\x5C/.", true, true},
+      {"\x95\x5C", "\x95/", false, false},
   };
-  for (const OrderCase& c : cases) {
-    SCOPED_TRACE(c.a + " against " + c.b);
-    const int expected = test_support::on_windows() ? c.on_windows : c.on_posix;
-    EXPECT_EQ(expected, sign(compare_local_names(c.a.c_str(), c.b.c_str())));
-    EXPECT_EQ(-expected, sign(compare_local_names(c.b.c_str(), c.a.c_str())));
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.a + " and " + c.b);
+    EXPECT_EQ(test_support::on_windows() ? c.one_file_on_windows : c.one_file_on_posix,
+              key_of(c.a) == key_of(c.b));
   }
+  EXPECT_EQ("sub/a", key_of("./sub//./a"));
+  EXPECT_EQ("", key_of("./."));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Member names on POSIX: the stored code page 932 names converted to the
 // locale's codeset where the messages are transcoded, the names of
 // zorarc-pack's inputs converted back, names as messages show them, and
-// the comparison of local names.
+// the keys that tell which names are one file.
 #include "platform/posix/member_names.h"
 
 #include <cerrno>
@@ -119,6 +119,19 @@ bool is_codeset_text(const char* text, std::size_t length) {
                       [](const char* /*bytes*/, std::size_t /*n*/) { return true; });
 }
 
+// Whether `text` is ASCII alone, which converts to itself both ways: code
+// page 932 has it as ASCII, and names are converted only to a codeset that
+// keeps it as it is, as the console makes sure (and every name of most
+// archives is ASCII, which then costs no conversion).
+bool is_ascii(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Copies `name` as it is. Returns kStoredNameMade or kStoredNameTooLong.
 int keep_bytes(const char* name, std::size_t length, char* out, std::size_t capacity,
                std::size_t* kept) {
@@ -191,7 +204,7 @@ void convert_member_names(iconv_t from_cp932, const char* codeset) {
 
 bool write_shown_member_name(const char* bytes, std::size_t length, std::FILE* out) {
   const iconv_t converter = converters().from_stored;
-  if (converter == kNoConverter) {
+  if (converter == kNoConverter || is_ascii(bytes, length)) {
     return std::fwrite(bytes, 1, length, out) == length;
   }
   ShownName shown{out, true, 0, {}};
@@ -214,7 +227,7 @@ std::size_t member_local_name(const char* name, char* local) {
   const iconv_t converter = converters().from_stored;
   const std::size_t length = std::strlen(name);
   std::size_t converted = 0;
-  if (converter != kNoConverter &&
+  if (converter != kNoConverter && !is_ascii(name, length) &&
       convert_into(converter, name, length, local, kMaxLocalNameBytes, &converted)) {
     return converted;
   }
@@ -226,7 +239,7 @@ std::size_t member_local_name(const char* name, char* local) {
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
   NameConverters& state = converters();
   const std::size_t input_length = std::strlen(input);
-  if (state.from_stored == kNoConverter) {
+  if (state.from_stored == kNoConverter || is_ascii(input, input_length)) {
     return keep_bytes(input, input_length, stored, capacity, length);
   }
   if (!open_from_codeset(&state.to_stored, "CP932")) {
@@ -252,4 +265,8 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   return converts && needed >= capacity ? kStoredNameTooLong : kStoredNameNotShiftJis;
 }
 
-int compare_local_names(const char* a, const char* b) { return compare_collapsed_names(a, b); }
+std::size_t member_name_key(const char* name, char* key) {
+  char local[kMaxLocalNameBytes];
+  member_local_name(name, local);
+  return collapsed_name(local, key);
+}

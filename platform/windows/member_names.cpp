@@ -1,8 +1,8 @@
 // Member names on Windows, as they are for now: a member's local name is
 // its stored bytes, which the file functions read in the ANSI code page,
-// an input's name is stored as its bytes, and local names are compared by
-// their bytes once their empty and "." components are dropped. What each is
-// to become is said in platform.h.
+// an input's name is stored as its bytes, and a name's key is its bytes
+// without the empty and "." components. What each is to become is said in
+// platform.h.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -28,4 +28,8 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   return kStoredNameMade;
 }
 
-int compare_local_names(const char* a, const char* b) { return compare_collapsed_names(a, b); }
+std::size_t member_name_key(const char* name, char* key) {
+  char local[kMaxLocalNameBytes];
+  member_local_name(name, local);
+  return collapsed_name(local, key);
+}
