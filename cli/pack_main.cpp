@@ -9,6 +9,7 @@
 //                                       standard input)
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/pack.h"
 #include "cli/driver.h"
@@ -24,8 +25,10 @@ void print_usage() {
   console_print(kPackUsageList);
 }
 
+// An input is shown by its path, as the user typed it or as it was opened
+// for a name of a list.
 void report_started(const PackMember& member, int number, int count) {
-  console_print(kPacking, {pack_input(member.name), number, count});
+  console_print(kPacking, {pack_input(member.path), number, count});
 }
 
 void report_refused(PackProblem problem, const char* subject) {
@@ -93,11 +96,13 @@ bool is_list_without_at(const char* argument) {
 }
 
 // The members the arguments name, in order: the lists read and kept in
-// `lists` (one slot per argument).
+// `lists` (one slot per argument), and each member's other name in `names`:
+// the name stored for a typed path, the path opened for a listed name.
 struct MemberSet {
   PackList* lists;
   PackMember* members;
   int count;
+  char* names;
 };
 
 void release_member_set(MemberSet* set, int argument_count) {
@@ -108,6 +113,45 @@ void release_member_set(MemberSet* set, int argument_count) {
   }
   std::free(set->lists);
   std::free(set->members);
+  std::free(set->names);
+}
+
+// The bytes of `set->names` that the names the arguments give need.
+std::size_t other_names_size(char* const* arguments, int argument_count, const MemberSet& set) {
+  std::size_t size = 0;
+  for (int i = 0; i < argument_count; ++i) {
+    if (!is_list_argument(arguments[i])) {
+      size += std::strlen(arguments[i]) + 1;
+      continue;
+    }
+    const PackList& list = set.lists[i];
+    for (int line = 0; line < list.count; ++line) {
+      size += listed_path_capacity(std::strlen(list.lines[line].name));
+    }
+  }
+  return size;
+}
+
+// Takes the members of `arguments` into `set`, each with its other name.
+void take_members(char* const* arguments, int argument_count, MemberSet* set) {
+  char* next = set->names;
+  for (int i = 0; i < argument_count; ++i) {
+    if (!is_list_argument(arguments[i])) {
+      typed_input_name(arguments[i], next);
+      set->members[set->count++] = {arguments[i], next};
+      next += std::strlen(arguments[i]) + 1;
+      continue;
+    }
+    PackList* list = &set->lists[i];
+    for (int line = 0; line < list->count; ++line) {
+      const char* name = list->lines[line].name;
+      listed_input_path(name, next);
+      set->members[set->count++] = {next, name};
+      next += listed_path_capacity(std::strlen(name));
+    }
+    // A list of 65,535 lines takes a megabyte that packing needs no more.
+    release_pack_list_lines(list);
+  }
 }
 
 // Reads the list of `argument` ("@<path>") into `list`. Returns false after
@@ -135,7 +179,7 @@ bool read_list_argument(const char* argument, PackList* list) {
 }
 
 // Gathers the members of `arguments`. Returns false after printing why not.
-bool gather_members(char** arguments, int argument_count, MemberSet* set) {
+bool gather_members(char* const* arguments, int argument_count, MemberSet* set) {
   set->lists = static_cast<PackList*>(
       std::calloc(static_cast<std::size_t>(argument_count), sizeof(PackList)));
   if (set->lists == nullptr) {
@@ -162,34 +206,26 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   }
   set->members = static_cast<PackMember*>(
       std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
-  if (set->members == nullptr) {
+  const std::size_t names_size = other_names_size(arguments, argument_count, *set);
+  set->names = static_cast<char*>(std::malloc(names_size > 0 ? names_size : 1));
+  if (set->members == nullptr || set->names == nullptr) {
     console_print(kTooMany);
     return false;
   }
-  for (int i = 0; i < argument_count; ++i) {
-    if (!is_list_argument(arguments[i])) {
-      set->members[set->count++] = {arguments[i], arguments[i]};
-      continue;
-    }
-    PackList* list = &set->lists[i];
-    for (int line = 0; line < list->count; ++line) {
-      set->members[set->count++] = {list->lines[line].name, list->lines[line].name};
-    }
-    // A list of 65,535 lines takes a megabyte that packing needs no more.
-    release_pack_list_lines(list);
-  }
+  take_members(arguments, argument_count, set);
   return true;
 }
 
 // Every name must be one an archive can store, and stand in a list file
 // too, the way back from extraction: each name is held to the archive's
 // rules first (is_storable_name()), so that the message says the first
-// thing to change. Returns false after printing the first that breaks one.
+// thing to change. Returns false after printing the first that breaks one,
+// which names the input by its path.
 bool names_storable(const MemberSet& set) {
   for (int i = 0; i < set.count; ++i) {
     PackProblem why = PackProblem::kBadName;
     if (!is_storable_name(set.members[i].name, &why) || !is_listable_name(set.members[i].name)) {
-      report_refused(why, set.members[i].name);
+      report_refused(why, set.members[i].path);
       return false;
     }
   }
@@ -241,7 +277,7 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
   return drive_program(argc, argv, face, run_program);
 }

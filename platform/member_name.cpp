@@ -1,6 +1,6 @@
 // The rule of which member names may be written, the name a member has on
-// this system, and the one walk over a name's components that the rule and
-// the systems' member files share.
+// this system, the one walk over a name's components that the rule and the
+// systems' member files share, and where a path's last component starts.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -34,6 +34,16 @@ const char* last_component(const char* path) {
   const char* last = path;
   while (next_component(&walk, &component)) {
     last = component.text;
+  }
+  return last;
+}
+
+const char* last_path_component(const char* path) {
+  const char* last = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (system_name_separator(static_cast<unsigned char>(*p))) {
+      last = p + 1;
+    }
   }
   return last;
 }

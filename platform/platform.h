@@ -4,7 +4,8 @@
 // console.cpp and member_name.cpp hold what all systems share; platform/posix/
 // and platform/windows/ the rest, a source per job: console.cpp (the console
 // and the run's surroundings), files.cpp (identity, standard input and the
-// archive's reads), member_files.cpp, replacement.cpp and input_files.cpp.
+// archive's reads), member_files.cpp, replacement.cpp and input_files.cpp;
+// entry.cpp, the system's entry, is linked into each program instead.
 // The modules above include only this header.
 #ifndef ZORARC_PLATFORM_PLATFORM_H_
 #define ZORARC_PLATFORM_PLATFORM_H_
@@ -15,6 +16,15 @@
 #include <initializer_list>
 
 // ---- Process and console -----------------------------------------------------
+
+// The program's own main(), which each program defines. The system's entry
+// (platform/posix/entry.cpp, platform/windows/entry.cpp), linked into every
+// program, calls it with the command line: on POSIX as the system gives it;
+// on Windows taken in UTF-16, whatever the ANSI code page, and handed on in
+// UTF-8, so that every path the user types reaches the program whole (a
+// UTF-16 unit that is half of no pair becomes U+FFFD, and such a path opens
+// nothing). Returns the run's exit status.
+int program_main(int argc, char** argv);
 
 // The most texts begin_run() takes: a program with more gets none of them
 // transcoded.
@@ -40,8 +50,9 @@ void begin_run(const char* const* texts, std::size_t text_count);
 // way, so every text argument says which it is.
 enum class TextKind {
   kMemberName,  // a member's name as the archive stores it: code page 932 text
-  kUserPath,    // a path as the user typed it: the archive, a list file
-  kPackInput,   // an input of zorarc-pack, typed on its command line or read from a list
+  kUserPath,    // a path as the user typed it (UTF-8 on Windows): the archive, a list file
+  kPackInput,   // an input of zorarc-pack's path, typed on its command line or read from
+                // a list (listed_input_path())
 };
 
 // One argument of a message: a text of some kind for %s, an int for %d, a
@@ -80,7 +91,12 @@ constexpr std::size_t kMaxShownTextBytes = 256;
 // nothing). A text argument is printed as its bytes, at most
 // kMaxShownTextBytes of them, except that each byte 0x00 to 0x1F and 0x7F
 // shows as '?', so that no name can move the cursor, clear the screen or
-// retitle the window.
+// retitle the window. Windows: a path (kUserPath, kPackInput) is UTF-8,
+// which a console shows as typed, and which files and pipes get in code
+// page 932, with '?' for each character that code page 932 cannot hold (no
+// nearest character: a ¥ would become a backslash); a member name is read
+// in the ANSI code page on a console and goes to files and pipes as its
+// bytes.
 void console_print(const char* format, std::initializer_list<MessageArg> args = {});
 
 // Writes ASCII bytes (progress figures, the release line) with the same
@@ -118,8 +134,28 @@ inline std::size_t cp932_char_length(const char* text) {
 // Single bytes only: no byte hides another.
 inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 
-// The rule of the system's multibyte code page: on POSIX the locale's own
-// (as begin_run() set it up), on Windows the ANSI code page's lead bytes.
+// UTF-8: a lead byte 0xC2 to 0xF4 and as many continuation bytes (0x80 to
+// 0xBF) as it announces, when all of them follow; any other byte stands
+// alone. No byte of a character is ASCII, so the rule only keeps characters
+// whole where a text is cut.
+inline std::size_t utf8_char_length(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < 0x80 || next > 0xBF) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+// The rule of the paths the user types: on POSIX the locale's own (as
+// begin_run() set it up), on Windows UTF-8, the command line as the entry
+// hands it on.
 CharLength system_char_length();
 
 // The line end of the system's text files: CR LF on Windows, LF elsewhere.
@@ -147,7 +183,41 @@ constexpr std::size_t kMaxLocalNameBytes = 3 * 12 + 1;
 // REQUIRES: `name` has at most 12 bytes; `local` holds kMaxLocalNameBytes.
 std::size_t member_local_name(const char* name, char* local);
 
+// ---- Names of pack inputs ---------------------------------------------------
+//
+// An input of zorarc-pack has two names: the path its file is opened under
+// and the bytes its entry stores. A typed input is a path; a name that a
+// list gives is an entry's bytes, as zorarc's list file holds them.
+
+// Writes into `name`, NUL-terminated, the bytes an archive stores for the
+// input typed as `path`. POSIX: the path's own bytes. Windows: the path in
+// the ANSI code page, as the command line used to give it (a path that no
+// conversion takes, too long or no UTF-8, keeps its bytes, which no archive
+// can store as a name).
+// REQUIRES: `name` holds strlen(path) + 1 bytes, which every result fits.
+void typed_input_name(const char* path, char* name);
+
+// The room listed_input_path() needs for a name of `length` bytes: each
+// byte may become three, as a half-width katakana byte does in UTF-8.
+constexpr std::size_t listed_path_capacity(std::size_t length) { return 3 * length + 1; }
+
+// Writes into `path`, NUL-terminated, the path of the file that a list
+// names `name`: the file that extraction creates for a member of that name,
+// so that a list that zorarc wrote finds the files it extracted. POSIX: the
+// name's bytes. Windows: the name read in the ANSI code page, as the file
+// functions read a member's name when extraction creates it, in UTF-8.
+// REQUIRES: `path` holds listed_path_capacity(strlen(name)) bytes.
+void listed_input_path(const char* name, char* path);
+
 // ---- Files -------------------------------------------------------------------
+//
+// Every path the user gives, and every name beside one that the run makes
+// (the archive, list files, the inputs, a replacement's temporary file), is
+// opened through the functions of this header: on POSIX they take its
+// bytes, on Windows its UTF-8 converted to UTF-16 for the system's W
+// functions, so that a folder of any language opens whatever the ANSI code
+// page. On Windows a path that is no valid UTF-8, or too long for the
+// conversion (kMaxWidePath, platform/windows/files.h), names no file.
 
 // What tells two names of one file apart from two files: device and inode
 // on POSIX, volume serial and file index on Windows.
@@ -159,6 +229,11 @@ struct FileIdentity {
 inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index;
 }
+
+// Opens the file `path` for reading as bytes (Windows: in binary mode, so
+// that neither a CR LF nor a 0x1A is read as a text stream reads it).
+// Returns null when it cannot.
+std::FILE* open_user_file(const char* path);
 
 // Standard input, to be read as a byte stream (a list given as "-"): on
 // Windows switched to binary mode first, since a text-mode stream ends at

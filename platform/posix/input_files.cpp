@@ -1,14 +1,26 @@
-// Input files on POSIX: the files to pack, opened or only looked up, and the
-// soft limit of open descriptors raised for holding many of them open.
+// Input files on POSIX: the names of the files to pack, the files opened or
+// only looked up, and the soft limit of open descriptors raised for holding
+// many of them open.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/posix/files.h"
+
+// A path is stored as it is typed, and a listed name opened as it is
+// listed: both are bytes, as extraction creates them.
+void typed_input_name(const char* path, char* name) {
+  std::memcpy(name, path, std::strlen(path) + 1);
+}
+
+void listed_input_path(const char* name, char* path) {
+  std::memcpy(path, name, std::strlen(name) + 1);
+}
 
 int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
   // O_NONBLOCK: a pipe with no writer must not hold the run before it is

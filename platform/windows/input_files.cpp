@@ -1,15 +1,44 @@
-// Input files on Windows: the files to pack, opened with sequential reads
-// and refused unless they are files on a disk.
+// Input files on Windows: the names of the files to pack, between the UTF-8
+// of the command line and the ANSI code page of member names, and the files
+// opened with sequential reads and refused unless they are files on a disk.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/windows/files.h"
 
+void typed_input_name(const char* path, char* name) {
+  const std::size_t length = std::strlen(path);
+  WidePath wide{};
+  if (!widen_path(path, &wide) ||
+      WideCharToMultiByte(CP_ACP, 0, wide.text, -1, name, static_cast<int>(length + 1), nullptr,
+                          nullptr) <= 0) {
+    std::memcpy(name, path, length + 1);
+  }
+}
+
+void listed_input_path(const char* name, char* path) {
+  const std::size_t length = std::strlen(name);
+  // A byte of the ANSI code page is at most one UTF-16 unit, and that unit
+  // at most three bytes of UTF-8.
+  WidePath wide{};
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.text, kMaxWidePath) <= 0 ||
+      WideCharToMultiByte(CP_UTF8, 0, wide.text, -1, path,
+                          static_cast<int>(listed_path_capacity(length)), nullptr, nullptr) <= 0) {
+    path[0] = '\0';  // longer than any path: no file has the name
+  }
+}
+
 int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
-  const DWORD attributes = GetFileAttributesA(path);
+  WidePath wide{};
+  if (!widen_path(path, &wide)) {
+    return kInputCannotOpen;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kInputNotRegular;
   }
-  const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kInputNoDescriptor : kInputCannotOpen;
   }
