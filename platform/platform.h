@@ -51,8 +51,8 @@ void begin_run(const char* const* texts, std::size_t text_count);
 enum class TextKind {
   kMemberName,  // a member's name as the archive stores it: code page 932 text
   kUserPath,    // a path as the user typed it (UTF-8 on Windows): the archive, a list file
-  kPackInput,   // an input of zorarc-pack's path, typed on its command line or read from
-                // a list (listed_input_path())
+  kPackInput,   // the path of an input of zorarc-pack: as typed on its command line, or
+                // opened for a name a list gives (listed_input_path())
 };
 
 // One argument of a message: a text of some kind for %s, an int for %d, a
