@@ -10,7 +10,7 @@
 // component of 255 UTF-16 units, the most Windows holds, in UTF-8 (each
 // unit at most three bytes), so that the base name and the extension of any
 // file that exists are whole, on Windows as on POSIX (255 bytes).
-constexpr std::size_t kMaxPathPart = 3 * 255;
+constexpr std::size_t kMaxPathPart = std::size_t{3} * 255;
 constexpr std::size_t kMaxDrivePart = 2;
 
 // Splits `path` into its drive ("D:"), directory (up to and including the
