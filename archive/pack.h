@@ -15,7 +15,8 @@ struct PackMember {
 enum class PackProblem {
   kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
-  kBadName,       // the name is empty (or, for the front end, cannot stand in a list)
+  kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
+                  // has no bytes to be stored as)
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written

@@ -133,11 +133,16 @@ std::size_t other_names_size(char* const* arguments, int argument_count, const M
 }
 
 // Takes the members of `arguments` into `set`, each with its other name.
-void take_members(char* const* arguments, int argument_count, MemberSet* set) {
+// Returns false after printing the first typed path for which no name can
+// be stored (typed_input_name()).
+bool take_members(char* const* arguments, int argument_count, MemberSet* set) {
   char* next = set->names;
   for (int i = 0; i < argument_count; ++i) {
     if (!is_list_argument(arguments[i])) {
-      typed_input_name(arguments[i], next);
+      if (!typed_input_name(arguments[i], next)) {
+        report_refused(PackProblem::kBadName, arguments[i]);
+        return false;
+      }
       set->members[set->count++] = {arguments[i], next};
       next += std::strlen(arguments[i]) + 1;
       continue;
@@ -152,6 +157,7 @@ void take_members(char* const* arguments, int argument_count, MemberSet* set) {
     // A list of 65,535 lines takes a megabyte that packing needs no more.
     release_pack_list_lines(list);
   }
+  return true;
 }
 
 // Reads the list of `argument` ("@<path>") into `list`. Returns false after
@@ -212,8 +218,7 @@ bool gather_members(char* const* arguments, int argument_count, MemberSet* set) 
     console_print(kTooMany);
     return false;
   }
-  take_members(arguments, argument_count, set);
-  return true;
+  return take_members(arguments, argument_count, set);
 }
 
 // Every name must be one an archive can store, and stand in a list file

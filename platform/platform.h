@@ -191,11 +191,13 @@ std::size_t member_local_name(const char* name, char* local);
 
 // Writes into `name`, NUL-terminated, the bytes an archive stores for the
 // input typed as `path`. POSIX: the path's own bytes. Windows: the path in
-// the ANSI code page, as the command line used to give it (a path that no
-// conversion takes, too long or no UTF-8, keeps its bytes, which no archive
-// can store as a name).
+// the ANSI code page, as the command line used to give it, but that a
+// character the page lacks is never given its nearest one (é is no e) nor
+// a '?'. Returns false, with `name` not to be used, when the path holds
+// such a character (or cannot be converted at all): no name can be stored
+// for it.
 // REQUIRES: `name` holds strlen(path) + 1 bytes, which every result fits.
-void typed_input_name(const char* path, char* name);
+bool typed_input_name(const char* path, char* name);
 
 // The room listed_input_path() needs for a name of `length` bytes: each
 // byte may become three, as a half-width katakana byte does in UTF-8.

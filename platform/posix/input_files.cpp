@@ -14,8 +14,9 @@
 
 // A path is stored as it is typed, and a listed name opened as it is
 // listed: both are bytes, as extraction creates them.
-void typed_input_name(const char* path, char* name) {
+bool typed_input_name(const char* path, char* name) {
   std::memcpy(name, path, std::strlen(path) + 1);
+  return true;
 }
 
 void listed_input_path(const char* name, char* path) {

@@ -237,29 +237,30 @@ TEST(UserPaths, ListedNamesOpenTheFilesExtractionCreates) {
   }
 }
 
-// A typed path is stored as the ANSI code page has it: what the page holds
-// comes back from the stored name as the path that was typed (at 932,
-// 表.TXT is 95 5C 2E 54 58 54), and what it lacks does not (the command
-// line's conversion gives it the page's nearest or default character).
+// A typed path is stored as the ANSI code page has it, and what the page
+// holds comes back from the stored name as the path that was typed (at 932,
+// 表.TXT is 95 5C 2E 54 58 54). A path with a character the page lacks has
+// no name: not its nearest character (é at 932 is no e), nor a '?'.
 TEST(UserPaths, TypedPathsAreStoredInTheAnsiCodePage) {
   for (const std::string path : {"A.TXT", "表.TXT", "ゲーム\\A.TXT", "é.TXT", "한.TXT"}) {
     SCOPED_TRACE(path);
     std::string name(path.size() + 1, '\0');
-    typed_input_name(path.c_str(), &name[0]);
-    name.resize(std::strlen(name.c_str()));
+    const bool made = typed_input_name(path.c_str(), &name[0]);
     BOOL lossy = FALSE;
     const std::string in_page = narrow_of(wide_of(path, CP_UTF8), CP_ACP, &lossy);
+    EXPECT_EQ(lossy == FALSE, made);
+    if (!made) {
+      continue;
+    }
+    EXPECT_STREQ(in_page.c_str(), name.c_str());
     std::string back(listed_path_capacity(name.size()), '\0');
     listed_input_path(name.c_str(), &back[0]);
-    if (lossy == FALSE) {
-      EXPECT_EQ(in_page, name);
-      EXPECT_STREQ(path.c_str(), back.c_str());
-    } else {
-      EXPECT_STRNE(path.c_str(), back.c_str());  // a nearest character, or the default one
-    }
-    if (GetACP() == kShiftJis && path == "表.TXT") {
-      EXPECT_EQ("\x95\x5C.TXT", name);
-    }
+    EXPECT_STREQ(path.c_str(), back.c_str());
+  }
+  std::string name(16, '\0');
+  EXPECT_EQ(GetACP() == kShiftJis, typed_input_name("表.TXT", &name[0]));
+  if (GetACP() == kShiftJis) {
+    EXPECT_STREQ("\x95\x5C.TXT", name.c_str());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -112,26 +113,37 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   EXPECT_EQ(kSays.packed(listed), from_list.out);
   EXPECT_EQ(packed_layout(listed), read_file(dir.file("ゲーム/OUT.ARC")));
 
-  // The messages show the typed path; the entry stores its ANSI code page
-  // bytes, code page 932 at 932 (at other pages the name is not yet made
-  // code page 932: only its bytes are checked there).
-  const RunResult typed = pack({"TYPED.ARC", "ゲーム\\C.TXT", "A.TXT"}, dir.path());
-  EXPECT_EQ(0, typed.status);
-  EXPECT_EQ(kSays.packed({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), typed.out);
-  const std::string stored = read_file(dir.file("TYPED.ARC"));
-  if (code_page() == 932) {
-    EXPECT_EQ(packed_layout({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), stored);
-  }
-  EXPECT_EQ(4U + 2 * 20 + 10, stored.size());
-  EXPECT_EQ("gammaalpha", stored.substr(stored.size() - 10));
-
+  // A typed path is stored in the ANSI code page, code page 932 at 932;
+  // where the page lacks a character of the path (ゲーム at 1252) the input
+  // is refused, never stored under a '?'. The messages show the path as
+  // typed, in code page 932.
+  const bool page_holds_it = code_page() != 1252;
   const Tree before = tree_of(dir.path());
+  const RunResult typed = pack({"TYPED.ARC", "ゲーム\\C.TXT", "A.TXT"}, dir.path());
+  if (page_holds_it) {
+    EXPECT_EQ(0, typed.status);
+    EXPECT_EQ(kSays.packed({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), typed.out);
+    const std::string stored = read_file(dir.file("TYPED.ARC"));
+    if (code_page() == 932) {
+      EXPECT_EQ(packed_layout({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), stored);
+    }
+    EXPECT_EQ(4U + 2 * 20 + 10, stored.size());
+    EXPECT_EQ("gammaalpha", stored.substr(stored.size() - 10));
+    std::remove(dir.file("TYPED.ARC").c_str());
+  } else {
+    EXPECT_EQ(kExitFailed, typed.status);
+    EXPECT_EQ(kSays.pack_header() + kSays.bad_name(sjis("ゲーム\\C.TXT")), typed.out);
+  }
+  EXPECT_EQ(before, tree_of(dir.path()));
+
   const RunResult without_at = pack({"NONE.ARC", "ゲーム\\IN.lst"}, dir.path());
   EXPECT_EQ(kExitFailed, without_at.status);
   EXPECT_EQ(kSays.pack_header() + kSays.list_given_as_file(sjis("ゲーム\\IN.lst")), without_at.out);
   const RunResult missing = pack({"NONE.ARC", "ゲーム\\N.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
-  EXPECT_EQ(kSays.pack_header() + kSays.cannot_open(sjis("ゲーム\\N.TXT")), missing.out);
+  EXPECT_EQ(kSays.pack_header() + (page_holds_it ? kSays.cannot_open(sjis("ゲーム\\N.TXT"))
+                                                 : kSays.bad_name(sjis("ゲーム\\N.TXT"))),
+            missing.out);
   EXPECT_EQ(before, tree_of(dir.path()));
 }
 
