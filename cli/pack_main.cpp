@@ -53,6 +53,9 @@ void report_refused(PackProblem problem, const char* subject) {
     case PackProblem::kChanged:
       console_print(kChanged, {input});
       break;
+    case PackProblem::kUnreadable:
+      console_print(kCannotReadFile, {input});
+      break;
     case PackProblem::kCannotCreate:
       console_print(kCannotCreate, {archive});
       break;

@@ -6,11 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include "platform/platform.h"
 #include "platform/posix/files.h"
 
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
+namespace {
+
+// Nanoseconds since the epoch, in unsigned arithmetic, which wraps where a
+// time of centuries would overflow a signed count: equal counts are equal
+// times over any span a file system can hold.
+std::uint64_t nanoseconds(const timespec& time) {
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000000000U +
+         static_cast<std::uint64_t>(time.tv_nsec);
+}
+
+InputState state_of(const struct stat& status) {
+  return {static_cast<std::int64_t>(status.st_size),
+          identity_of(status),
+          {nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)}};
+}
+
+}  // namespace
+
+int open_input_file(const char* path, InputFile* file, InputState* state) {
   // O_NONBLOCK: a pipe with no writer must not hold the run before it is
   // refused; regular files read the same either way.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -27,12 +47,11 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
     return kInputNotRegular;
   }
   file->handle = fd;
-  *size = static_cast<std::int64_t>(status.st_size);
-  *identity = identity_of(status);
+  *state = state_of(status);
   return kInputOpened;
 }
 
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+int inspect_input_file(const char* path, InputState* state) {
   struct stat status {};
   if (stat(path, &status) != 0) {
     return kInputCannotOpen;
@@ -43,8 +62,7 @@ int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* ident
   if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
     return kInputCannotOpen;
   }
-  *size = static_cast<std::int64_t>(status.st_size);
-  *identity = identity_of(status);
+  *state = state_of(status);
   return kInputOpened;
 }
 
@@ -54,12 +72,12 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
   });
 }
 
-bool input_file_identity(InputFile* file, FileIdentity* identity) {
+bool read_input_state(InputFile* file, InputState* state) {
   struct stat status {};
   if (fstat(static_cast<int>(file->handle), &status) != 0) {
     return false;
   }
-  *identity = identity_of(status);
+  *state = state_of(status);
   return true;
 }
 

@@ -42,6 +42,12 @@ inline bool is_reparse_point(DWORD attributes) {
 // after it, 1 for any other byte (a lead byte that ends the text included).
 std::size_t ansi_char_length(const char* text);
 
+// The identity in what GetFileInformationByHandle gives.
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 // Reads the identity of the file `handle` is open on. Returns false when it
 // cannot.
 bool handle_identity(HANDLE handle, FileIdentity* identity);

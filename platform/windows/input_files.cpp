@@ -3,7 +3,29 @@
 #include "platform/platform.h"
 #include "platform/windows/files.h"
 
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
+namespace {
+
+std::uint64_t ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Size, identity and last write time in one call; Windows keeps a change
+// time too, but not where this call can read it.
+bool handle_state(HANDLE handle, InputState* state) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == FALSE) {
+    return false;
+  }
+  state->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
+  state->identity = identity_of(info);
+  state->times = {ticks(info.ftLastWriteTime), 0};
+  return true;
+}
+
+}  // namespace
+
+int open_input_file(const char* path, InputFile* file, InputState* state) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kInputNotRegular;
@@ -13,11 +35,10 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
   if (handle == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kInputNoDescriptor : kInputCannotOpen;
   }
-  LARGE_INTEGER length{};
   int result = kInputOpened;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     result = kInputNotRegular;  // a device name such as NUL, or a pipe
-  } else if (GetFileSizeEx(handle, &length) == FALSE || !handle_identity(handle, identity)) {
+  } else if (!handle_state(handle, state)) {
     result = kInputCannotOpen;
   }
   if (result != kInputOpened) {
@@ -25,13 +46,12 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
     return result;
   }
   file->handle = as_integer(handle);
-  *size = length.QuadPart;
   return kInputOpened;
 }
 
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+int inspect_input_file(const char* path, InputState* state) {
   InputFile file{};
-  const int opened = open_input_file(path, &file, size, identity);
+  const int opened = open_input_file(path, &file, state);
   if (opened == kInputOpened) {
     close_input_file(&file);
   }
@@ -46,8 +66,8 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
   return got;
 }
 
-bool input_file_identity(InputFile* file, FileIdentity* identity) {
-  return handle_identity(as_handle(file->handle), identity);
+bool read_input_state(InputFile* file, InputState* state) {
+  return handle_state(as_handle(file->handle), state);
 }
 
 void close_input_file(InputFile* file) { CloseHandle(as_handle(file->handle)); }

@@ -194,6 +194,11 @@ void set_up_child(const RunOptions& options, int out_fd, int err_fd, int stdout_
                        static_cast<rlim_t>(options.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.open_file_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.open_file_limit),
+                       static_cast<rlim_t>(options.open_file_limit)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   if (options.openat2_errno != 0) {
     block_openat2(options.openat2_errno);
   }
