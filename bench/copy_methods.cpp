@@ -70,10 +70,10 @@ bool buffer_member(int in, int out, std::vector<char>* buffer, std::size_t* used
 // kernel.
 bool kernel_copy_member(Method method, int in, int out, std::int64_t size) {
   while (size > 0) {
-    const ssize_t n = method == Method::kCopyFileRange
-                          ? copy_file_range(in, nullptr, out, nullptr,
-                                            static_cast<std::size_t>(size), 0)
-                          : sendfile(out, in, nullptr, static_cast<std::size_t>(size));
+    const ssize_t n =
+        method == Method::kCopyFileRange
+            ? copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size), 0)
+            : sendfile(out, in, nullptr, static_cast<std::size_t>(size));
     if (n < 0 && errno == EINTR) {
       continue;
     }

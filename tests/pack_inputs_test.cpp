@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mirror_mount.h"
 #include "tests/support/end_to_end.h"
+#include "tests/support/mirror_mount.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ using PackInputs = test_support::EncodingTest;
 // while it is copied are made: its first read at or after its first MiB.
 constexpr std::int64_t kInputBytes = 3 << 20;
 constexpr std::int64_t kWithinTheCopy = 1 << 20;
-const std::string kInput = "M/B.BIN";
+constexpr char kInput[] = "M/B.BIN";
 
 // The bytes the input holds before, and after a rewrite in place.
 std::string old_bytes() { return member_bytes(kInputBytes, 2); }
@@ -110,8 +110,8 @@ TEST_P(PackInputs, ChangedOrUnreadableInputsAreRefusedAndToldApart) {
       {"unchanged", 0, leave_alone, -1, Outcome::kPacked, false},
       {"rewritten in place at its size", kWithinTheCopy, rewrite_in_place, -1, Outcome::kChanged,
        true},
-      {"its modification time set forward", kWithinTheCopy, set_time_forward, -1,
-       Outcome::kChanged, false},
+      {"its modification time set forward", kWithinTheCopy, set_time_forward, -1, Outcome::kChanged,
+       false},
       {"rewritten, its modification time put back", kWithinTheCopy, rewrite_keeping_time, -1,
        Outcome::kChanged, true},
       {"its mode changed", kWithinTheCopy, change_mode, -1, Outcome::kChanged, false},
@@ -144,7 +144,8 @@ TEST_P(PackInputs, ChangedOrUnreadableInputsAreRefusedAndToldApart) {
         const Act act = c.act;
         mirror_mount::MirrorMount mount(
             box.root() + "/src", box.file("M"),
-            mirror_mount::act_at("/B.BIN", c.at, [act, source] { return act(source); }, &reads));
+            mirror_mount::act_at(
+                "/B.BIN", c.at, [act, source] { return act(source); }, &reads));
         if (!mount.mounted()) {
           not_run += std::string(" ") + c.label;
           continue;
@@ -155,8 +156,8 @@ TEST_P(PackInputs, ChangedOrUnreadableInputsAreRefusedAndToldApart) {
         run = pack({"OLD.ARC", "A.TXT", kInput}, box.cwd(), options);
       }
       EXPECT_FALSE(reads.act_failed);
-      const std::string started = says.pack_header() + says.packing("A.TXT", 0, 2) + kDone +
-                                  says.packing(kInput, 1, 2);
+      const std::string started =
+          says.pack_header() + says.packing("A.TXT", 0, 2) + kDone + says.packing(kInput, 1, 2);
       switch (c.outcome) {
         case Outcome::kPacked:
           EXPECT_EQ(0, run.status);
@@ -170,9 +171,9 @@ TEST_P(PackInputs, ChangedOrUnreadableInputsAreRefusedAndToldApart) {
         case Outcome::kUnreadable:
           // The figures of the bytes read before the read that failed.
           EXPECT_EQ(kExitFailed, run.status);
-          EXPECT_EQ(started + progress_lines(kInputBytes, reads.first_failed) +
-                        says.cannot_read(kInput),
-                    run.out);
+          EXPECT_EQ(
+              started + progress_lines(kInputBytes, reads.first_failed) + says.cannot_read(kInput),
+              run.out);
           break;
         case Outcome::kCannotWrite:
           // The figures of the bytes read into the buffer whose write failed.

@@ -167,8 +167,7 @@ inline std::vector<ChangeCase> change_cases() {
        kChangedInput},
       {"its modification time set forward before its copy", 10, 1, 0, touch, kChangedInput,
        kChangedInput},
-      {"its mode changed before its copy", 10, 1, 0, change_mode, mode_changed,
-       mode_changed},
+      {"its mode changed before its copy", 10, 1, 0, change_mode, mode_changed, mode_changed},
   };
 }
 

@@ -92,7 +92,7 @@ void wait_past_change_time(const std::string& path) {
   }
   // A file beside it, changed until its change time is the later one.
   const std::string probe = path + ".tick";
-  for (struct stat now {}; !later(now.st_ctim, before.st_ctim);) {
+  for (struct stat now{}; !later(now.st_ctim, before.st_ctim);) {
     write_file(probe, "tick");
     if (stat(probe.c_str(), &now) != 0) {
       throw std::runtime_error("cannot read the times of " + probe);

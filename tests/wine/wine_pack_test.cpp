@@ -21,8 +21,8 @@ namespace {
 
 using test_support::kExitFailed;
 using test_support::list_dir;
-using test_support::member_bytes;
 using test_support::Member;
+using test_support::member_bytes;
 using test_support::packed_layout;
 using test_support::pattern;
 using test_support::read_file;
@@ -187,9 +187,9 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
     mirror_mount::ReadRecord reads;
     RunResult run{};
     {
-      mirror_mount::MirrorMount mount(
-          source.path(), dir.file("M"),
-          mirror_mount::act_at("/B.BIN", 1 << 20, [&] { return c.act(path); }, &reads));
+      mirror_mount::MirrorMount mount(source.path(), dir.file("M"),
+                                      mirror_mount::act_at(
+                                          "/B.BIN", 1 << 20, [&] { return c.act(path); }, &reads));
       if (!mount.mounted()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs /dev/fuse and mount "
                         "rights)";
