@@ -115,6 +115,7 @@ MirrorMount::MirrorMount(std::string source, const std::string& mount_point, Rea
   fuse_args args = FUSE_ARGS_INIT(1, argv);
   const fuse_operations operations = mirror_operations();
   fuse_ = fuse_new(&args, &operations, sizeof operations, &served_);
+  fuse_opt_free_args(&args);  // what fuse_new added to them
   if (fuse_ == nullptr) {
     return;
   }
