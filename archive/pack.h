@@ -50,12 +50,13 @@ bool is_storable_name(const char* name);
 // before a byte is written: the count, then every name before any input is
 // opened, then each input's type and state (platform.h: its size, identity
 // and times). Each input is then held to that state until its last byte is
-// copied: read before its copy and again after its last byte, any
-// difference refuses it as kChanged, since its bytes may be neither the old
-// file's nor the new one's. The archive is written under a temporary name
-// in its directory and renamed onto `archive_path` only once complete, so
-// that a refusal at any point leaves an existing file of that name as it
-// was.
+// copied: its state is read again when an input that was only looked up is
+// opened for its copy, and after the last byte of every one; any difference
+// refuses it as kChanged, since its bytes may be neither the old file's nor
+// the new one's, and a read that fails as kUnreadable. The archive is
+// written under a temporary name in its directory and renamed onto
+// `archive_path` only once complete, so that a refusal at any point leaves
+// an existing file of that name as it was.
 // Returns the number of members stored, or kPackRefused after one `refused`
 // report.
 // REQUIRES: count >= 0.

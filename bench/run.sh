@@ -340,9 +340,10 @@ for kind in $workloads; do
   esac
   [ "$kind" = tiny ] &&
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
-  # No slower than the baseline, within what two runs of one build differ by.
+  # No slower than the baseline, with the allowance of bench/wine_console.sh:
+  # two builds of the same extraction have measured 0.84 to 1.05 here.
   check "$kind: zorarc ÷ zorarc (baseline)" \
-    "$(ratio "$extract_ms" "${median[zorarc (baseline)]}")" 1.05
+    "$(ratio "$extract_ms" "${median[zorarc (baseline)]}")" 1.1
   check "$kind: zorarc extract peak RSS KiB" "${rss[zorarc]}" 8192
   check "$kind: zorarc list peak RSS KiB" "${rss[zorarc (list)]}" 8192
   check "$kind: zorarc-pack peak RSS KiB" "${rss[zorarc-pack]}" 8192
