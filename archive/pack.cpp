@@ -236,40 +236,78 @@ bool open_checked(const PackMember& member, const CheckedInput& checked, InputFi
   return true;
 }
 
+// What the second pass writes to, and the inputs it has read, which it
+// closes together: a close of its own would be one of a tiny member's five
+// calls (open, fstat, read, fstat, close). Those the first pass held are
+// open already; the rest are opened one by one and kept open as long as no
+// more are open than the first pass held, so that the run never needs more
+// descriptors than the first pass had.
+struct SecondPass {
+  OutputBuffer* out;
+  const char* archive_path;
+  const PackReport* report;
+  InputRun read;
+  int read_count;  // at most how many files `read` holds
+  int most_open;   // how many inputs the first pass held open
+};
+
+// Copies one member, held to what the first pass saw. Returns false after
+// reporting why it cannot be stored.
+bool put_member(const PackMember& member, CheckedInput* checked, int number, int count,
+                SecondPass* pass) {
+  InputFile in{};
+  const bool held = checked->held;
+  if (held) {
+    in = checked->file;
+    checked->held = false;
+  } else {
+    if (pass->read_count >= pass->most_open) {
+      close_input_run(&pass->read);
+      pass->read_count = 0;
+    }
+    if (!open_checked(member, *checked, &in, *pass->report)) {
+      return false;
+    }
+  }
+  pass->report->started(member, number, count);
+  ProgressMeter meter;
+  CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
+  if (result == CopyResult::kStored) {
+    result = confirm_unchanged(&in, *checked);
+  }
+  close_input_later(&pass->read, &in);
+  ++pass->read_count;
+  switch (result) {
+    case CopyResult::kStored:
+      break;
+    case CopyResult::kChanged:
+      pass->report->refused(PackProblem::kChanged, member.path);
+      return false;
+    case CopyResult::kUnreadable:
+      pass->report->refused(PackProblem::kUnreadable, member.path);
+      return false;
+    case CopyResult::kWriteFailed:
+      pass->report->refused(PackProblem::kCannotWrite, pass->archive_path);
+      return false;
+  }
+  progress_finished(&meter);
+  return true;
+}
+
 // The second pass: the members' bytes, each held to what the first pass saw.
 bool put_members(const PackMember* members, CheckedInput* checked, int count, OutputBuffer* out,
                  const char* archive_path, const PackReport& report) {
+  int most_open = 0;
   for (int i = 0; i < count; ++i) {
-    InputFile in{};
-    if (checked[i].held) {
-      in = checked[i].file;
-      checked[i].held = false;
-    } else if (!open_checked(members[i], checked[i], &in, report)) {
-      return false;
-    }
-    report.started(members[i], i, count);
-    ProgressMeter meter;
-    CopyResult result = copy_member(&in, checked[i].size, out, &meter);
-    if (result == CopyResult::kStored) {
-      result = confirm_unchanged(&in, checked[i]);
-    }
-    close_input_file(&in);
-    switch (result) {
-      case CopyResult::kStored:
-        break;
-      case CopyResult::kChanged:
-        report.refused(PackProblem::kChanged, members[i].path);
-        return false;
-      case CopyResult::kUnreadable:
-        report.refused(PackProblem::kUnreadable, members[i].path);
-        return false;
-      case CopyResult::kWriteFailed:
-        report.refused(PackProblem::kCannotWrite, archive_path);
-        return false;
-    }
-    progress_finished(&meter);
+    most_open += checked[i].held ? 1 : 0;
   }
-  return true;
+  SecondPass pass{out, archive_path, &report, kNoInputRun, 0, most_open};
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    ok = put_member(members[i], &checked[i], i, count, &pass);
+  }
+  close_input_run(&pass.read);
+  return ok;
 }
 
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,

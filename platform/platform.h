@@ -284,6 +284,24 @@ bool read_input_state(InputFile* file, InputState* state);
 
 void close_input_file(InputFile* file);
 
+// Inputs closed together once read: a run of files opened one after another
+// costs one call where the system allows (Linux: close_range over their
+// consecutive descriptors) instead of one each; elsewhere each is closed at
+// once. Only files of the run are ever closed.
+struct InputRun {
+  std::intptr_t first;
+  std::intptr_t last;  // below `first`: no file in the run
+};
+
+constexpr InputRun kNoInputRun = {0, -1};
+
+// Adds `file` to the run; when it does not follow the run's last file, the
+// run is closed first and a new one begins with it.
+void close_input_later(InputRun* run, InputFile* file);
+
+// Closes the files of the run, which is then empty.
+void close_input_run(InputRun* run);
+
 // How many input files the run may hold open at once, up to `wanted`: on
 // POSIX the soft limit of open descriptors is raised towards what that
 // takes, as far as the hard limit allows, with room kept for the run's other

@@ -1,5 +1,6 @@
-// Input files on POSIX: the files to pack, opened or only looked up, and the
-// soft limit of open descriptors raised for holding many of them open.
+// Input files on POSIX: the files to pack, opened or only looked up, closed
+// in runs, and the soft limit of open descriptors raised for holding many of
+// them open.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,6 +83,31 @@ bool read_input_state(InputFile* file, InputState* state) {
 }
 
 void close_input_file(InputFile* file) { close(static_cast<int>(file->handle)); }
+
+void close_input_later(InputRun* run, InputFile* file) {
+  if (run->last >= run->first && file->handle == run->last + 1) {
+    run->last = file->handle;
+    return;
+  }
+  close_input_run(run);
+  run->first = file->handle;
+  run->last = file->handle;
+}
+
+void close_input_run(InputRun* run) {
+  if (run->last < run->first) {
+    return;
+  }
+  // Every descriptor from first to last is one of the run's.
+  const auto first = static_cast<unsigned>(run->first);
+  const auto last = static_cast<unsigned>(run->last);
+  if (close_range(first, last, 0) != 0) {
+    for (unsigned fd = first; fd <= last; ++fd) {
+      close(static_cast<int>(fd));
+    }
+  }
+  *run = kNoInputRun;
+}
 
 int reserve_open_inputs(int wanted) {
   // Standard streams, the archive's temporary file and whatever the C

@@ -72,5 +72,10 @@ bool read_input_state(InputFile* file, InputState* state) {
 
 void close_input_file(InputFile* file) { CloseHandle(as_handle(file->handle)); }
 
+// Handles are no numbers in a row: each is closed at once.
+void close_input_later(InputRun* /*run*/, InputFile* file) { close_input_file(file); }
+
+void close_input_run(InputRun* run) { *run = kNoInputRun; }
+
 // A process may hold millions of handles.
 int reserve_open_inputs(int wanted) { return wanted; }
