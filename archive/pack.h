@@ -22,7 +22,8 @@ enum class PackProblem {
   kIsArchive,     // the input is the archive being written
   kTooLarge,      // the member would make the archive reach 2 GiB
   kTooMany,       // more than kMaxEntries members
-  kChanged,       // the input changed while it was read
+  kChanged,       // the input changed after its check: its length or times differ
+  kUnreadable,    // reading the input failed (a read error, not a change)
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed
 };
@@ -52,10 +53,15 @@ bool is_storable_name(const char* name, PackProblem* why);
 
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is
-// opened, then each input's type, size and identity. The archive is written
-// under a temporary name in its directory and renamed onto `archive_path`
-// only once complete, so that a refusal at any point leaves an existing file
-// of that name as it was.
+// opened, then each input's type and state (platform.h: its size, identity
+// and times). Each input is then held to that state until its last byte is
+// copied: its state is read again when an input that was only looked up is
+// opened for its copy, and after the last byte of every one; any difference
+// refuses it as kChanged, since its bytes may be neither the old file's nor
+// the new one's, and a read that fails as kUnreadable. The archive is
+// written under a temporary name in its directory and renamed onto
+// `archive_path` only once complete, so that a refusal at any point leaves
+// an existing file of that name as it was.
 // Returns the number of members stored, or kPackRefused after one `refused`
 // report.
 // REQUIRES: count >= 0.

@@ -64,6 +64,9 @@ void report_refused(PackProblem problem, const char* subject) {
     case PackProblem::kChanged:
       console_print(kChanged, {input});
       break;
+    case PackProblem::kUnreadable:
+      console_print(kCannotReadFile, {input});
+      break;
     case PackProblem::kCannotCreate:
       console_print(kCannotCreate, {archive});
       break;
@@ -82,10 +85,8 @@ bool is_list_argument(const char* argument) { return argument[0] == '@'; }
 // file is read, the only kind that would be packed: a pipe or a device of
 // such a name is refused as an input, unread.
 bool is_list_without_at(const char* argument) {
-  std::int64_t size = 0;
-  FileIdentity identity{};
-  if (!is_list_file_name(argument) ||
-      inspect_input_file(argument, &size, &identity) != kInputOpened) {
+  InputState state{};
+  if (!is_list_file_name(argument) || inspect_input_file(argument, &state) != kInputOpened) {
     return false;
   }
   PackList list{};

@@ -372,27 +372,69 @@ struct InputFile {
   std::intptr_t handle;
 };
 
+// The times that the system moves whenever a file is written or its
+// attributes change. POSIX: the modification and status change times
+// (st_mtim, st_ctim) in nanoseconds since the epoch, wrapping at 2^64, which
+// keeps times apart over a billion years; Windows: the last write time in
+// 100-nanosecond steps, and 0 for the change time, which
+// GetFileInformationByHandle does not give. They move in the clock's ticks:
+// a write within the tick of an earlier reading leaves them as they were.
+struct InputTimes {
+  std::uint64_t modified;
+  std::uint64_t changed;
+};
+
+inline bool same_times(const InputTimes& a, const InputTimes& b) {
+  return a.modified == b.modified && a.changed == b.changed;
+}
+
+// What says that an input is the file that was checked, as it was then.
+struct InputState {
+  std::int64_t size;
+  FileIdentity identity;
+  InputTimes times;
+};
+
 constexpr int kInputOpened = 0;         // a regular file the run may read
 constexpr int kInputCannotOpen = -1;    // missing or unreadable
 constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 
-// Opens `path` for reading, and reads its length and identity.
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity);
+// Opens `path` for reading, and reads its state.
+int open_input_file(const char* path, InputFile* file, InputState* state);
 
-// Reads the length and identity of the file that `path` names, and whether
-// it may be read, without opening it: what open_input_file() checks.
+// Reads the state of the file that `path` names, and whether it may be read,
+// without opening it: what open_input_file() checks.
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity);
+int inspect_input_file(const char* path, InputState* state);
 
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
 
-// Reads the identity of an open input. Returns false when it cannot.
-bool input_file_identity(InputFile* file, FileIdentity* identity);
+// Reads the state of an open input as it is now. Returns false when it
+// cannot.
+bool read_input_state(InputFile* file, InputState* state);
 
 void close_input_file(InputFile* file);
+
+// Inputs closed together once read: a run of files opened one after another
+// costs one call where the system allows (Linux: close_range over their
+// consecutive descriptors) instead of one each; elsewhere each is closed at
+// once. Only files of the run are ever closed.
+struct InputRun {
+  std::intptr_t first;
+  std::intptr_t last;  // below `first`: no file in the run
+};
+
+constexpr InputRun kNoInputRun = {0, -1};
+
+// Adds `file` to the run; when it does not follow the run's last file, the
+// run is closed first and a new one begins with it.
+void close_input_later(InputRun* run, InputFile* file);
+
+// Closes the files of the run, which is then empty.
+void close_input_run(InputRun* run);
 
 // How many input files the run may hold open at once, up to `wanted`: on
 // POSIX the soft limit of open descriptors is raised towards what that

@@ -43,8 +43,7 @@ bool handle_identity(HANDLE handle, FileIdentity* identity) {
   if (GetFileInformationByHandle(handle, &info) == FALSE) {
     return false;
   }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *identity = identity_of(info);
   return true;
 }
 

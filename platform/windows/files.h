@@ -55,6 +55,11 @@ struct WidePath {
 // Converts the UTF-8 `path` into `wide`. Returns false when it is no valid
 // UTF-8 or does not fit: such a path names no file.
 bool widen_path(const char* path, WidePath* wide);
+// The identity in what GetFileInformationByHandle gives.
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 // Reads the identity of the file `handle` is open on. Returns false when it
 // cannot.

@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 skip_unless_packages windows cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 \
-  locales tmux
+  locales tmux pkg-config libfuse3-dev
 
 cross_build="$ZORARC_BUILD/windows"
 wine_build="$ZORARC_BUILD/wine"
