@@ -42,8 +42,11 @@ bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t lengt
 // is opened and stays open for the second pass, which then reads what was
 // checked; any other is only looked up (an open and a close more would
 // double the cost of a tiny member), and the second pass opens it and holds
-// it to the identity the first pass saw.
+// it to the identity the first pass saw. Either way its size and times are
+// compared again after its last byte. 40 bytes, for each of up to 65,535
+// members: the identity of a held input is its descriptor's.
 struct CheckedInput {
+  InputTimes times;
   std::int32_t size;
   bool held;
   union {
@@ -51,6 +54,12 @@ struct CheckedInput {
     FileIdentity identity;  // when not
   };
 };
+
+// Whether `now` is the input as the first pass found it, by its size and
+// times; the identity is the caller's to compare where it can differ.
+bool as_checked(const CheckedInput& checked, const InputState& now) {
+  return now.size == checked.size && same_times(now.times, checked.times);
+}
 
 // Closes the last held inputs before `end`, up to `most` of them, which the
 // second pass then opens again and holds to the identity they had.
@@ -60,29 +69,28 @@ void give_back_held(CheckedInput* checked, int end, int most) {
       continue;
     }
     InputFile file = checked[i].file;
-    FileIdentity identity{};
-    if (!input_file_identity(&file, &identity)) {
+    InputState state{};
+    if (!read_input_state(&file, &state)) {
       continue;  // kept: the second pass reads what it holds
     }
     close_input_file(&file);
     checked[i].held = false;
-    checked[i].identity = identity;
+    checked[i].identity = state.identity;  // the size and times stay as checked
     --most;
   }
 }
 
 // Opens the input to hold it, or only looks it up; `hold` is cleared when
 // the run can hold no more files open than it does.
-int open_or_inspect(const char* path, bool* hold, InputFile* in, std::int64_t* size,
-                    FileIdentity* identity) {
+int open_or_inspect(const char* path, bool* hold, InputFile* in, InputState* state) {
   if (*hold) {
-    const int opened = open_input_file(path, in, size, identity);
+    const int opened = open_input_file(path, in, state);
     if (opened != kInputNoDescriptor) {
       return opened;
     }
     *hold = false;
   }
-  return inspect_input_file(path, size, identity);
+  return inspect_input_file(path, state);
 }
 
 // Checks one member, holding it open when `*hold` is set (and stays set).
@@ -90,9 +98,8 @@ int open_or_inspect(const char* path, bool* hold, InputFile* in, std::int64_t* s
 bool check_member(const PackMember& member, const FileIdentity* archive, bool* hold,
                   std::int64_t* total, CheckedInput* checked, const PackReport& report) {
   InputFile in{};
-  std::int64_t size = 0;
-  FileIdentity identity{};
-  const int opened = open_or_inspect(member.path, hold, &in, &size, &identity);
+  InputState state{};
+  const int opened = open_or_inspect(member.path, hold, &in, &state);
   if (opened != kInputOpened) {
     report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
                    member.path);
@@ -100,10 +107,10 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
   }
   PackProblem problem = PackProblem::kTooLarge;
   bool ok = true;
-  if (archive != nullptr && same_file(identity, *archive)) {
+  if (archive != nullptr && same_file(state.identity, *archive)) {
     problem = PackProblem::kIsArchive;
     ok = false;
-  } else if (size > kMaxArchiveBytes - *total) {
+  } else if (state.size > kMaxArchiveBytes - *total) {
     ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
   }
   if (!ok && *hold) {
@@ -113,13 +120,14 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
     report.refused(problem, member.path);
     return false;
   }
-  *total += size;
-  checked->size = static_cast<std::int32_t>(size);
+  *total += state.size;
+  checked->times = state.times;
+  checked->size = static_cast<std::int32_t>(state.size);
   checked->held = *hold;
   if (*hold) {
     checked->file = in;
   } else {
-    checked->identity = identity;
+    checked->identity = state.identity;
   }
   return true;
 }
@@ -155,14 +163,18 @@ bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedIn
 
 enum class CopyResult {
   kStored,       // the member's bytes are all in the buffer or the archive
-  kChanged,      // the input read short, long or failed: not what was checked
+  kChanged,      // the input read short or long, or its state moved: not what was checked
+  kUnreadable,   // a read of the input failed
   kWriteFailed,  // a flush of the buffer into the archive failed
 };
 
 // Reads the member's `size` bytes into the archive, showing its figures on
 // `meter`, which it begins. The last read asks for one byte more than is
 // left, so that a file that grew is caught without a read of its own; a
-// regular file that reads short is at its end.
+// regular file that reads short is at its end. Each read goes into the
+// buffer, which tells a failed read from a failed write: an in-kernel copy
+// (copy_file_range, sendfile) would not, and measured slower into the
+// archive's unaligned offsets (bench/README.md).
 CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, ProgressMeter* meter) {
   progress_begin(meter, size);
   std::int64_t copied = 0;
@@ -180,7 +192,10 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     }
     const std::int64_t want = std::min(rest, out->buffer.capacity - out->used);
     const std::int64_t got = read_input_bytes(in, out->buffer.bytes + out->used, want);
-    if (got < 0 || (got == 0 && copied < size) || copied + got > size) {
+    if (got < 0) {
+      return CopyResult::kUnreadable;
+    }
+    if ((got == 0 && copied < size) || copied + got > size) {
       return CopyResult::kChanged;
     }
     out->used += got;
@@ -191,19 +206,30 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
   return CopyResult::kStored;
 }
 
+// After the member's last byte: whether the input is still as it was
+// checked. Its times are read again, since a file rewritten in place at its
+// size reads as long as it was.
+CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked) {
+  InputState now{};
+  if (!read_input_state(in, &now)) {
+    return CopyResult::kUnreadable;
+  }
+  return as_checked(checked, now) ? CopyResult::kStored : CopyResult::kChanged;
+}
+
 // Opens a member that the first pass only looked up. Returns false after
 // reporting when it cannot be opened or is no longer the file that was
-// checked.
+// checked, as it was.
 bool open_checked(const PackMember& member, const CheckedInput& checked, InputFile* in,
                   const PackReport& report) {
-  std::int64_t size = 0;
-  FileIdentity identity{};
-  const int opened = open_input_file(member.path, in, &size, &identity);
+  InputState state{};
+  const int opened = open_input_file(member.path, in, &state);
   if (opened == kInputCannotOpen) {
     report.refused(PackProblem::kCannotOpen, member.path);
     return false;
   }
-  if (opened != kInputOpened || size != checked.size || !same_file(identity, checked.identity)) {
+  if (opened != kInputOpened || !same_file(state.identity, checked.identity) ||
+      !as_checked(checked, state)) {
     if (opened == kInputOpened) {
       close_input_file(in);
     }
@@ -213,32 +239,78 @@ bool open_checked(const PackMember& member, const CheckedInput& checked, InputFi
   return true;
 }
 
+// What the second pass writes to, and the inputs it has read, which it
+// closes together: a close of its own would be one of a tiny member's five
+// calls (open, fstat, read, fstat, close). Those the first pass held are
+// open already; the rest are opened one by one and kept open as long as no
+// more are open than the first pass held, so that the run never needs more
+// descriptors than the first pass had.
+struct SecondPass {
+  OutputBuffer* out;
+  const char* archive_path;
+  const PackReport* report;
+  InputRun read;
+  int read_count;  // at most how many files `read` holds
+  int most_open;   // how many inputs the first pass held open
+};
+
+// Copies one member, held to what the first pass saw. Returns false after
+// reporting why it cannot be stored.
+bool put_member(const PackMember& member, CheckedInput* checked, int number, int count,
+                SecondPass* pass) {
+  InputFile in{};
+  const bool held = checked->held;
+  if (held) {
+    in = checked->file;
+    checked->held = false;
+  } else {
+    if (pass->read_count >= pass->most_open) {
+      close_input_run(&pass->read);
+      pass->read_count = 0;
+    }
+    if (!open_checked(member, *checked, &in, *pass->report)) {
+      return false;
+    }
+  }
+  pass->report->started(member, number, count);
+  ProgressMeter meter;
+  CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
+  if (result == CopyResult::kStored) {
+    result = confirm_unchanged(&in, *checked);
+  }
+  close_input_later(&pass->read, &in);
+  ++pass->read_count;
+  switch (result) {
+    case CopyResult::kStored:
+      break;
+    case CopyResult::kChanged:
+      pass->report->refused(PackProblem::kChanged, member.path);
+      return false;
+    case CopyResult::kUnreadable:
+      pass->report->refused(PackProblem::kUnreadable, member.path);
+      return false;
+    case CopyResult::kWriteFailed:
+      pass->report->refused(PackProblem::kCannotWrite, pass->archive_path);
+      return false;
+  }
+  progress_finished(&meter);
+  return true;
+}
+
 // The second pass: the members' bytes, each held to what the first pass saw.
 bool put_members(const PackMember* members, CheckedInput* checked, int count, OutputBuffer* out,
                  const char* archive_path, const PackReport& report) {
+  int most_open = 0;
   for (int i = 0; i < count; ++i) {
-    InputFile in{};
-    if (checked[i].held) {
-      in = checked[i].file;
-      checked[i].held = false;
-    } else if (!open_checked(members[i], checked[i], &in, report)) {
-      return false;
-    }
-    report.started(members[i], i, count);
-    ProgressMeter meter;
-    const CopyResult result = copy_member(&in, checked[i].size, out, &meter);
-    close_input_file(&in);
-    if (result == CopyResult::kChanged) {
-      report.refused(PackProblem::kChanged, members[i].path);
-      return false;
-    }
-    if (result == CopyResult::kWriteFailed) {
-      report.refused(PackProblem::kCannotWrite, archive_path);
-      return false;
-    }
-    progress_finished(&meter);
+    most_open += checked[i].held ? 1 : 0;
   }
-  return true;
+  SecondPass pass{out, archive_path, &report, kNoInputRun, 0, most_open};
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    ok = put_member(members[i], &checked[i], i, count, &pass);
+  }
+  close_input_run(&pass.read);
+  return ok;
 }
 
 // The members' name keys (member_name_key()), back to back.

@@ -16,13 +16,15 @@ enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
   kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
-  kBadName,       // the name is empty (or, for the front end, cannot stand in a list)
+  kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
+                  // has no bytes to be stored as)
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written
   kTooLarge,      // the member would make the archive reach 2 GiB
   kTooMany,       // more than kMaxEntries members
-  kChanged,       // the input changed while it was read
+  kChanged,       // the input changed after its check: its length or times differ
+  kUnreadable,    // reading the input failed (a read error, not a change)
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed
 };
@@ -66,10 +68,15 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why);
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is
 // opened, then that no two names are one file (`same_name`), then each
-// input's type, size and identity. The archive is written
-// under a temporary name in its directory and renamed onto `archive_path`
-// only once complete, so that a refusal at any point leaves an existing file
-// of that name as it was.
+// input's type and state (platform.h: its size, identity and times). Each
+// input is then held to that state until its last byte is copied: its state
+// is read again when an input that was only looked up is opened for its
+// copy, and after the last byte of every one; any difference refuses it as
+// kChanged, since its bytes may be neither the old file's nor the new one's,
+// and a read that fails as kUnreadable. The archive is written under a
+// temporary name in its directory and renamed onto `archive_path` only once
+// complete, so that a refusal at any point leaves an existing file of that
+// name as it was.
 // Returns the number of members stored, or kPackRefused after one `refused`
 // report.
 // REQUIRES: count >= 0.

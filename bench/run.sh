@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times zorarc's extraction and listing and zorarc-pack's packing against
-# general archivers, the copy limit and the file-creation floor, on five
-# workloads, and zorarc-mount's folder against tar's listing and the
-# extracted files, and reports medians, ratios and peak resident memory.
-# See bench/README.md.
+# general archivers, the copy limit, the file-creation floor and the zorarc
+# of a baseline revision, on five workloads, and zorarc-mount's folder
+# against tar's listing and the extracted files, and reports medians, ratios
+# and peak resident memory. See bench/README.md.
 #
 #   bench/run.sh [WORKDIR]
 #
@@ -13,7 +13,9 @@
 # BENCH_ROUNDS (default 3) and BENCH_MIN_RUNS (default 5, hyperfine's
 # --min-runs per round); BENCH_TYPICAL_MIN_RUNS (default 100, the same for
 # the typical workload, whose commands take milliseconds); BENCH_LOCALE
-# (default C.UTF-8, the locale every command runs in).
+# (default C.UTF-8, the locale every command runs in); BENCH_BASELINE
+# (default main, a git revision of this repository: the zorarc whose
+# extraction this tree's must not be slower than).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +23,7 @@ workloads=${BENCH_WORKLOADS:-small mixed large tiny typical}
 rounds=${BENCH_ROUNDS:-3}
 min_runs=${BENCH_MIN_RUNS:-5}
 typical_min_runs=${BENCH_TYPICAL_MIN_RUNS:-100}
+baseline=${BENCH_BASELINE:-main}
 export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
 
 # ---- What the benchmark needs ------------------------------------------------
@@ -44,10 +47,19 @@ need find findutils
 need awk mawk
 need fusermount3 fuse3
 need pkg-config pkg-config
+need git git
 if [ ${#missing[@]} -ne 0 ]; then
   echo "bench: missing tools; install them with: apt-get install ${missing[*]}" >&2
   exit 1
 fi
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+baseline_commit=$(git -C "$root" rev-parse --verify --quiet "$baseline^{commit}") ||
+  fail "BENCH_BASELINE=$baseline is no revision of $root"
 
 work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/zorarc-bench.XXXXXX")
 # A folder still mounted would keep its files from being removed.
@@ -63,12 +75,22 @@ trap 'unmount_all; rm -rf "$work"' EXIT
 echo "== building zorarc, zorarc-pack and zorarc-mount (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/build" -j "$(nproc)" \
-  --target zorarc zorarc-pack zorarc-mount make_workload create_floor >/dev/null ||
+  --target zorarc zorarc-pack zorarc-mount make_workload create_floor copy_methods >/dev/null ||
   { echo "bench: cannot build zorarc-mount without libfuse 3 (apt-get install libfuse3-dev)" >&2; exit 1; }
 zorarc=$work/build/zorarc
 packer=$work/build/zorarc-pack
 mounter=$work/build/zorarc-mount
 floor=$work/build/bench/create_floor
+copier=$work/build/bench/copy_methods
+
+# The baseline's zorarc, from the revision's files as git holds them.
+echo "== building zorarc of $baseline ($baseline_commit) in $work/baseline"
+mkdir "$work/baseline-source"
+git -C "$root" archive "$baseline_commit" | tar -x -C "$work/baseline-source"
+cmake -S "$work/baseline-source" -B "$work/baseline" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/baseline" -j "$(nproc)" --target zorarc >/dev/null
+baseline_zorarc=$work/baseline/zorarc
 
 describe() {
   case $1 in
@@ -82,9 +104,12 @@ describe() {
 
 # ---- The archive -------------------------------------------------------------
 
-fail() {
-  echo "bench: $*" >&2
-  exit 1
+# members_follow_directory FILE: whether FILE holds every member's bytes back
+# to back, in entry order, right after the room of the directory.
+members_follow_directory() {
+  local count
+  count=$(wc -l <"$w/names.txt")
+  cmp -s -i "$((4 + 20 * count)):0" "$1" "$w/all.bin"
 }
 
 # verify_archive ARCHIVE: the archive must be exactly the layout (the count,
@@ -99,7 +124,7 @@ verify_archive() {
     fail "$archive: the count is not $count"
   [ "$(stat -c %s "$archive")" = $((data_start + $(stat -c %s "$w/all.bin"))) ] ||
     fail "$archive: not the directory and the members' bytes alone"
-  cmp -s -i "$data_start:0" "$archive" "$w/all.bin" ||
+  members_follow_directory "$archive" ||
     fail "$archive: the members' bytes are not back to back in entry order"
   rm -rf "$out" && mkdir "$out"
   (cd "$out" && "$zorarc" "$archive" >/dev/null) || fail "zorarc cannot list $archive"
@@ -314,9 +339,11 @@ for kind in $workloads; do
   mkdir -p "$out"
 
   # The same command lines serve the timing and the memory runs.
-  names=(zorarc "tar -xf" "bsdtar -xf" "unzip -q -o" "cp (copy limit)" "create-write-close floor")
+  names=(zorarc "zorarc (baseline)" "tar -xf" "bsdtar -xf" "unzip -q -o" "cp (copy limit)"
+    "create-write-close floor")
   commands=(
     "$zorarc $w/W.arc '*'"
+    "$baseline_zorarc $w/W.arc '*'"
     "tar -xf $w/W.tar"
     "bsdtar -xf $w/W.tar"
     "unzip -q -o $w/W.zip"
@@ -340,6 +367,18 @@ for kind in $workloads; do
   )
   # The other packing runs write their file anew, as into an empty directory.
   pack_prepares=("rm -f $pack/W2.arc" true "rm -f $pack/W2.tar" "rm -f $pack/all.bin")
+  # Where members are large, the packer's copy through its buffer against
+  # the kernel's copies, each writing the archive's layout (no target).
+  if [ "$kind" = large ] || [ "$kind" = mixed ]; then
+    for method in buffer copy_file_range sendfile; do
+      (cd "$w/members" && "$copier" "$method" "$pack/C.arc" "$w/names.txt") &&
+        members_follow_directory "$pack/C.arc" || fail "copy_methods $method failed on $kind"
+      pack_names+=("copy: $method")
+      pack_commands+=("$copier $method $pack/C.arc $w/names.txt")
+      pack_prepares+=("rm -f $pack/C.arc")
+    done
+    rm -f "$pack/C.arc"
+  fi
   for ((round = 1; round <= rounds; round++)); do
     time_group extract "$round" "$out" extract_prepares names commands
     time_group list "$round" "$out" list_prepares list_names list_commands
@@ -373,7 +412,7 @@ for kind in $workloads; do
     large)
       check "large: zorarc ÷ cp" "$(ratio "$extract_ms" "${median[cp (copy limit)]}")" 1.3
       check "large: zorarc-pack ÷ cp" \
-        "$(ratio "$pack_ms" "${median[cp (copy limit, packing)]}")" 1.2
+        "$(ratio "$pack_ms" "${median[cp (copy limit, packing)]}")" 1.1
       ;;
     mixed) check "mixed: zorarc ÷ tar -xf" "$(ratio "$extract_ms" "${median[tar -xf]}")" 0.7 ;;
     small | tiny)
@@ -400,6 +439,10 @@ for kind in $workloads; do
   [ "$kind" = large ] &&
     check "large: cat mounted ÷ cat extracted (time)" \
       "$(ratio "${median[cat, mounted member]}" "${median[cat, extracted file]}")" 1.428
+  # No slower than the baseline, with the allowance of bench/wine_console.sh:
+  # two builds of the same extraction have measured 0.84 to 1.05 here.
+  check "$kind: zorarc ÷ zorarc (baseline)" \
+    "$(ratio "$extract_ms" "${median[zorarc (baseline)]}")" 1.1
   check "$kind: zorarc extract peak RSS KiB" "${rss[zorarc]}" 8192
   check "$kind: zorarc list peak RSS KiB" "${rss[zorarc (list)]}" 8192
   check "$kind: zorarc-pack peak RSS KiB" "${rss[zorarc-pack]}" 8192
@@ -408,7 +451,7 @@ for kind in $workloads; do
 done
 
 echo
-echo "== results ($(nproc) cores, $(uname -sr), LC_ALL=$LC_ALL)"
+echo "== results ($(nproc) cores, $(uname -sr), LC_ALL=$LC_ALL, baseline $baseline $baseline_commit)"
 cat "$summary"
 echo
 echo "### targets"

@@ -80,7 +80,7 @@ bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
   if (!check_arc_path(archive_path, base)) {
     return false;
   }
-  opened->file = std::fopen(archive_path, "rb");
+  opened->file = open_user_file(archive_path);
   if (opened->file == nullptr) {
     console_print(kCannotOpenFile, {user_path(archive_path)});
     return false;

@@ -102,10 +102,10 @@ void skip_byte_order_mark(ListReader* reader) {
   }
 }
 
-// The stream of a list argument: standard input for "-", otherwise the
-// file of that name opened in `mode`. Null when it cannot be opened.
-std::FILE* open_list(const char* path, const char* mode) {
-  return std::strcmp(path, "-") == 0 ? standard_input() : std::fopen(path, mode);
+// The stream of a list argument, read as bytes: standard input for "-",
+// otherwise the file of that name. Null when it cannot be opened.
+std::FILE* open_list(const char* path) {
+  return std::strcmp(path, "-") == 0 ? standard_input() : open_user_file(path);
 }
 
 // Closes a list's stream. Standard input stays open: the descriptor would
@@ -469,7 +469,7 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
     }
     return SelectionResult::kRead;
   }
-  std::FILE* file = open_list(argument, "r");
+  std::FILE* file = open_list(argument);
   if (file == nullptr) {
     return SelectionResult::kCannotRead;
   }
@@ -496,7 +496,7 @@ PackListResult parse_pack_list(const char* text, std::size_t length, PackList* l
 }
 
 PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
-  std::FILE* file = open_list(path, "rb");
+  std::FILE* file = open_list(path);
   if (file == nullptr) {
     list->names = nullptr;
     list->lines = nullptr;

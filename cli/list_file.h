@@ -48,6 +48,7 @@ enum class SelectionResult {
 // Marks the entries that `argument` selects: every entry when it begins with
 // '*', otherwise the entries whose numbers the list file of that name gives
 // ("-": standard input, read to its end and left open). The file is read as
+// bytes (a CR is white space, and a 0x1A a byte like any other), in
 // white-space-separated pairs of a number and a name, after a UTF-8
 // byte-order mark at its very start, which is skipped; the first place
 // where a pair cannot be read ends it (a number that ends the file without

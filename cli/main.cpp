@@ -110,7 +110,7 @@ int run_program(int argc, char** argv) { return run(argv[1], argc >= 3 ? argv[2]
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, false};
   return drive_program(argc, argv, face, run_program);
 }

@@ -75,7 +75,7 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc-mount", kMountBanner, kMountTitle, print_usage, true};
   return drive_program(argc, argv, face, run_program);
 }

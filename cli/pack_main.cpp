@@ -25,7 +25,8 @@ void print_usage() {
   console_print(kPackUsageList);
 }
 
-// Each member is shown as the user gave it, not as it is stored.
+// An input is shown by its path, as the user typed it or as it was opened
+// for a name of a list.
 void report_started(const PackMember& member, int number, int count) {
   console_print(kPacking, {pack_input(member.path), number, count});
 }
@@ -70,6 +71,9 @@ void report_refused(PackProblem problem, const char* subject) {
     case PackProblem::kChanged:
       console_print(kChanged, {input});
       break;
+    case PackProblem::kUnreadable:
+      console_print(kCannotReadFile, {input});
+      break;
     case PackProblem::kCannotCreate:
       console_print(kCannotCreate, {archive});
       break;
@@ -88,10 +92,8 @@ bool is_list_argument(const char* argument) { return argument[0] == '@'; }
 // file is read, the only kind that would be packed: a pipe or a device of
 // such a name is refused as an input, unread.
 bool is_list_without_at(const char* argument) {
-  std::int64_t size = 0;
-  FileIdentity identity{};
-  if (!is_list_file_name(argument) ||
-      inspect_input_file(argument, &size, &identity) != kInputOpened) {
+  InputState state{};
+  if (!is_list_file_name(argument) || inspect_input_file(argument, &state) != kInputOpened) {
     return false;
   }
   PackList list{};
@@ -102,14 +104,21 @@ bool is_list_without_at(const char* argument) {
 }
 
 // The members the arguments name, in order: the lists read and kept in
-// `lists` (one slot per argument), and the names stored otherwise than
-// typed, back to back.
+// `lists` (one slot per argument), the paths opened for the names of lists
+// that hold stored bytes (`paths`), and the stored names that differ from
+// the input's path (`stored_names`). A member whose name is not its path
+// has the bytes its list gives as its name from the start.
 struct MemberSet {
   PackList* lists;
   PackMember* members;
+  char* paths;
   char* stored_names;
   int count;
 };
+
+// Whether `member` has as its name the bytes its list gives to store; until
+// store_names() gives the others theirs.
+bool is_given_stored(const PackMember& member) { return member.name != member.path; }
 
 void release_member_set(MemberSet* set, int argument_count) {
   if (set->lists != nullptr) {
@@ -119,7 +128,50 @@ void release_member_set(MemberSet* set, int argument_count) {
   }
   std::free(set->lists);
   std::free(set->members);
+  std::free(set->paths);
   std::free(set->stored_names);
+}
+
+// The bytes of `set->paths` that the names the lists give need.
+std::size_t listed_paths_size(int argument_count, const MemberSet& set) {
+  if (!listed_names_are_stored()) {
+    return 0;
+  }
+  std::size_t size = 0;
+  for (int i = 0; i < argument_count; ++i) {
+    const PackList& list = set.lists[i];
+    for (int line = 0; line < list.count; ++line) {
+      size += listed_path_capacity(std::strlen(list.lines[line].name));
+    }
+  }
+  return size;
+}
+
+// Takes the members of `arguments` into `set`: a typed path as its own
+// name, to be stored as store_names() converts it; a list's name likewise
+// where lists hold names as extraction shows them, else as the bytes to
+// store, opened under the path extraction creates for them.
+void take_members(char* const* arguments, int argument_count, MemberSet* set) {
+  char* next = set->paths;
+  for (int i = 0; i < argument_count; ++i) {
+    if (!is_list_argument(arguments[i])) {
+      set->members[set->count++] = {arguments[i], arguments[i]};
+      continue;
+    }
+    PackList* list = &set->lists[i];
+    for (int line = 0; line < list->count; ++line) {
+      const char* name = list->lines[line].name;
+      if (listed_names_are_stored()) {
+        listed_input_path(name, next);
+        set->members[set->count++] = {next, name};
+        next += listed_path_capacity(std::strlen(name));
+      } else {
+        set->members[set->count++] = {name, name};
+      }
+    }
+    // A list of 65,535 lines takes a megabyte that packing needs no more.
+    release_pack_list_lines(list);
+  }
 }
 
 // Reads the list of `argument` ("@<path>") into `list`. Returns false after
@@ -147,7 +199,7 @@ bool read_list_argument(const char* argument, PackList* list) {
 }
 
 // Gathers the members of `arguments`. Returns false after printing why not.
-bool gather_members(char** arguments, int argument_count, MemberSet* set) {
+bool gather_members(char* const* arguments, int argument_count, MemberSet* set) {
   set->lists = static_cast<PackList*>(
       std::calloc(static_cast<std::size_t>(argument_count), sizeof(PackList)));
   if (set->lists == nullptr) {
@@ -174,42 +226,41 @@ bool gather_members(char** arguments, int argument_count, MemberSet* set) {
   }
   set->members = static_cast<PackMember*>(
       std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
-  if (set->members == nullptr) {
+  const std::size_t paths_size = listed_paths_size(argument_count, *set);
+  set->paths = static_cast<char*>(std::malloc(paths_size > 0 ? paths_size : 1));
+  if (set->members == nullptr || set->paths == nullptr) {
     console_print(kTooMany);
     return false;
   }
-  for (int i = 0; i < argument_count; ++i) {
-    if (!is_list_argument(arguments[i])) {
-      set->members[set->count++] = {arguments[i], arguments[i]};
-      continue;
-    }
-    PackList* list = &set->lists[i];
-    for (int line = 0; line < list->count; ++line) {
-      set->members[set->count++] = {list->lines[line].name, list->lines[line].name};
-    }
-    // A list of 65,535 lines takes a megabyte that packing needs no more.
-    release_pack_list_lines(list);
-  }
+  take_members(arguments, argument_count, set);
   return true;
 }
 
 // Every input's name must have a form an archive can store, and that form
 // stand in a list file too, the way back from extraction: each is held to
-// the archive's rules first (make_stored_name()), so that the message says
-// the first thing to change, and names the input as it was given. Returns
-// false after printing the first that breaks one; `*copied` is how many
-// bytes the names stored otherwise than typed take, with their NULs.
+// the archive's rules first (make_stored_name(), or is_storable_name() for
+// bytes a list gives to store), so that the message says the first thing to
+// change, and names the input by its path. Returns false after printing the
+// first that breaks one; `*copied` is how many bytes the names stored
+// otherwise than their paths take, with their NULs.
 bool names_storable(const MemberSet& set, std::size_t* copied) {
   *copied = 0;
   for (int i = 0; i < set.count; ++i) {
-    const char* input = set.members[i].path;
-    char stored[kEntryNameBytes + 1];
+    const PackMember& member = set.members[i];
     PackProblem why = PackProblem::kBadName;
-    if (!make_stored_name(input, stored, &why) || !is_listable_name(stored)) {
-      report_refused(why, input);
+    if (is_given_stored(member)) {
+      if (!is_storable_name(member.name, &why) || !is_listable_name(member.name)) {
+        report_refused(why, member.path);
+        return false;
+      }
+      continue;
+    }
+    char stored[kEntryNameBytes + 1];
+    if (!make_stored_name(member.path, stored, &why) || !is_listable_name(stored)) {
+      report_refused(why, member.path);
       return false;
     }
-    if (std::strcmp(stored, input) != 0) {
+    if (std::strcmp(stored, member.path) != 0) {
       *copied += std::strlen(stored) + 1;
     }
   }
@@ -230,6 +281,9 @@ bool store_names(MemberSet* set, std::size_t copied) {
   char* next = set->stored_names;
   for (int i = 0; i < set->count; ++i) {
     PackMember& member = set->members[i];
+    if (is_given_stored(member)) {
+      continue;
+    }
     char stored[kEntryNameBytes + 1];
     PackProblem why = PackProblem::kBadName;
     make_stored_name(member.path, stored, &why);
@@ -291,7 +345,7 @@ int run_program(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
   return drive_program(argc, argv, face, run_program);
 }

@@ -6,8 +6,11 @@
 
 #include "platform/platform.h"
 
-// Longest part that split_path() keeps; longer parts are cut.
-constexpr std::size_t kMaxPathPart = 255;
+// Longest part that split_path() keeps; longer parts are cut. Room for a
+// component of 255 UTF-16 units, the most Windows holds, in UTF-8 (each
+// unit at most three bytes), so that the base name and the extension of any
+// file that exists are whole, on Windows as on POSIX (255 bytes).
+constexpr std::size_t kMaxPathPart = std::size_t{3} * 255;
 constexpr std::size_t kMaxDrivePart = 2;
 
 // Splits `path` into its drive ("D:"), directory (up to and including the

@@ -8,7 +8,8 @@
 #   archive   the format, reading, writing and progress
 #   cli       what the front ends share (the driver's frame, the list file,
 #             path splitting)
-# The drivers (cli/*main.cpp) sit on top, one program each.
+# The drivers (cli/*main.cpp) sit on top, one program each, with the
+# system's entry.
 
 set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/console.cpp
@@ -30,6 +31,11 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/member_names.cpp
   platform/windows/replacement.cpp
 )
+# The system's entry, main() or wmain(), which calls the program's own
+# program_main(): a source of each program, never of the platform library,
+# which the layer check links alone.
+set(ZORARC_ENTRY_POSIX_SOURCE platform/posix/entry.cpp)
+set(ZORARC_ENTRY_WINDOWS_SOURCE platform/windows/entry.cpp)
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
   archive/extract.cpp

@@ -1,5 +1,6 @@
-// The rule of which member names may be written, the one walk over a
-// name's components that the rule and the systems' member files share, and
+// The rule of which member names may be written, the name a member has on
+// this system, the one walk over a name's components that the rule and the
+// systems' member files share, where a path's last component starts, and
 // names with their empty and "." components dropped.
 #include <cstring>
 
@@ -28,6 +29,16 @@ const char* last_component(const char* path) {
   const char* last = path;
   while (next_component(&walk, &component)) {
     last = component.text;
+  }
+  return last;
+}
+
+const char* last_path_component(const char* path) {
+  const char* last = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (system_name_separator(static_cast<unsigned char>(*p))) {
+      last = p + 1;
+    }
   }
   return last;
 }

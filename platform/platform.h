@@ -4,7 +4,8 @@
 // console.cpp and member_name.cpp hold what all systems share; platform/posix/
 // and platform/windows/ the rest, a source per job: console.cpp (the console
 // and the run's surroundings), files.cpp (identity, standard input and the
-// archive's reads), member_files.cpp, replacement.cpp and input_files.cpp.
+// archive's reads), member_files.cpp, replacement.cpp and input_files.cpp;
+// entry.cpp, the system's entry, is linked into each program instead.
 // The modules above include only this header.
 #ifndef ZORARC_PLATFORM_PLATFORM_H_
 #define ZORARC_PLATFORM_PLATFORM_H_
@@ -15,6 +16,15 @@
 #include <initializer_list>
 
 // ---- Process and console -----------------------------------------------------
+
+// The program's own main(), which each program defines. The system's entry
+// (platform/posix/entry.cpp, platform/windows/entry.cpp), linked into every
+// program, calls it with the command line: on POSIX as the system gives it;
+// on Windows taken in UTF-16, whatever the ANSI code page, and handed on in
+// UTF-8, so that every path the user types reaches the program whole (a
+// UTF-16 unit that is half of no pair becomes U+FFFD, and such a path opens
+// nothing). Returns the run's exit status.
+int program_main(int argc, char** argv);
 
 // The most texts begin_run() takes: a program with more gets none of them
 // transcoded.
@@ -40,8 +50,9 @@ void begin_run(const char* const* texts, std::size_t text_count);
 // way (console_print()), so every text argument says which it is.
 enum class TextKind {
   kMemberName,  // a member's name as the archive stores it: code page 932 text
-  kUserPath,    // a path as the user typed it: the archive, a list file
-  kPackInput,   // an input of zorarc-pack, typed on its command line or read from a list
+  kUserPath,    // a path as the user typed it (UTF-8 on Windows): the archive, a list file
+  kPackInput,   // the path of an input of zorarc-pack: as typed on its command line, or
+                // opened for a name a list gives (listed_input_path())
 };
 
 // One argument of a message: a text of some kind for %s, an int for %d, a
@@ -85,12 +96,13 @@ constexpr std::size_t kMaxShownTextBytes = 256;
 //   names are converted (member_local_name()), each of its characters
 //   converted to the locale's codeset, and each byte that is not part of a
 //   converted character as '?'; elsewhere its bytes. Windows: today its
-//   bytes read in the ANSI code page, to become code page 932 on a console;
-// - a path the user typed (kUserPath) and a pack input (kPackInput) as
-//   their bytes: on POSIX in the locale's codeset, as typed; on Windows read
-//   in the ANSI code page on a console.
-// A file or a pipe gets the same bytes as a terminal (on Windows,
-// Shift_JIS).
+//   bytes read in the ANSI code page on a console, and its bytes to files
+//   and pipes;
+// - a path the user typed (kUserPath) and a pack input (kPackInput): on
+//   POSIX their bytes, in the locale's codeset as typed; on Windows UTF-8,
+//   which a console shows as typed, and which files and pipes get in code
+//   page 932, with '?' for each character that code page 932 cannot hold
+//   (no nearest character: a ¥ would become a backslash).
 void console_print(const char* format, std::initializer_list<MessageArg> args = {});
 
 // Writes ASCII bytes (progress figures, the release line) with the same
@@ -128,8 +140,28 @@ inline std::size_t cp932_char_length(const char* text) {
 // Single bytes only: no byte hides another.
 inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 
-// The rule of the system's multibyte code page: on POSIX the locale's own
-// (as begin_run() set it up), on Windows the ANSI code page's lead bytes.
+// UTF-8: a lead byte 0xC2 to 0xF4 and as many continuation bytes (0x80 to
+// 0xBF) as it announces, when all of them follow; any other byte stands
+// alone. No byte of a character is ASCII, so the rule only keeps characters
+// whole where a text is cut.
+inline std::size_t utf8_char_length(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < 0x80 || next > 0xBF) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+// The rule of the paths the user types: on POSIX the locale's own (as
+// begin_run() set it up), on Windows UTF-8, the command line as the entry
+// hands it on.
 CharLength system_char_length();
 
 // The line end of the system's text files: CR LF on Windows, LF elsewhere.
@@ -206,8 +238,11 @@ constexpr int kStoredNameTooLong = -2;
 // is not valid text of the codeset, its bytes as they are (so that a name
 // that extraction kept as bytes comes back as it was, and bytes that are
 // valid text, such as E3 81 82 in UTF-8, are converted like any other
-// text). Elsewhere, and on Windows today, the bytes as they are. No stored
-// form is more than twice as long as its input: a capacity of
+// text). Elsewhere on POSIX, the bytes as they are. Windows, where `input`
+// is UTF-8: today the path in the ANSI code page, as the command line used
+// to give it, but that a character the page lacks is never given its
+// nearest one (é is no e) nor a '?': such a name is kStoredNameNotShiftJis.
+// No stored form is more than twice as long as its input: a capacity of
 // 2 * strlen(input) + 1 always holds it.
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
@@ -231,7 +266,40 @@ constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
 // kMaxNameKeyBytes.
 std::size_t member_name_key(const char* name, char* key);
 
+// ---- Names of pack inputs ---------------------------------------------------
+//
+// An input of zorarc-pack has two names: the path its file is opened under
+// and the bytes its entry stores. A typed input is a path, stored under
+// stored_member_name(); a name that a list gives is the same on POSIX,
+// where zorarc's list file shows names as extraction creates them, and on
+// Windows an entry's bytes, as zorarc's list file holds them there.
+
+// Whether a name that a list gives is the bytes to store (Windows), opened
+// under listed_input_path(), rather than local text stored under
+// stored_member_name() and opened as it is (POSIX).
+bool listed_names_are_stored();
+
+// The room listed_input_path() needs for a name of `length` bytes: each
+// byte may become three, as a half-width katakana byte does in UTF-8.
+constexpr std::size_t listed_path_capacity(std::size_t length) { return 3 * length + 1; }
+
+// Writes into `path`, NUL-terminated, the path of the file that a list
+// names `name`: the file that extraction creates for a member of that name,
+// so that a list that zorarc wrote finds the files it extracted. POSIX: the
+// name's bytes. Windows: the name read in the ANSI code page, as the file
+// functions read a member's name when extraction creates it, in UTF-8.
+// REQUIRES: `path` holds listed_path_capacity(strlen(name)) bytes.
+void listed_input_path(const char* name, char* path);
+
 // ---- Files -------------------------------------------------------------------
+//
+// Every path the user gives, and every name beside one that the run makes
+// (the archive, list files, the inputs, a replacement's temporary file), is
+// opened through the functions of this header: on POSIX they take its
+// bytes, on Windows its UTF-8 converted to UTF-16 for the system's W
+// functions, so that a folder of any language opens whatever the ANSI code
+// page. On Windows a path that is no valid UTF-8, or too long for the
+// conversion (kMaxWidePath, platform/windows/files.h), names no file.
 
 // What tells two names of one file apart from two files: device and inode
 // on POSIX, volume serial and file index on Windows.
@@ -243,6 +311,11 @@ struct FileIdentity {
 inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index;
 }
+
+// Opens the file `path` for reading as bytes (Windows: in binary mode, so
+// that neither a CR LF nor a 0x1A is read as a text stream reads it).
+// Returns null when it cannot.
+std::FILE* open_user_file(const char* path);
 
 // Standard input, to be read as a byte stream (a list given as "-"): on
 // Windows switched to binary mode first, since a text-mode stream ends at
@@ -381,27 +454,69 @@ struct InputFile {
   std::intptr_t handle;
 };
 
+// The times that the system moves whenever a file is written or its
+// attributes change. POSIX: the modification and status change times
+// (st_mtim, st_ctim) in nanoseconds since the epoch, wrapping at 2^64, which
+// keeps times apart over a billion years; Windows: the last write time in
+// 100-nanosecond steps, and 0 for the change time, which
+// GetFileInformationByHandle does not give. They move in the clock's ticks:
+// a write within the tick of an earlier reading leaves them as they were.
+struct InputTimes {
+  std::uint64_t modified;
+  std::uint64_t changed;
+};
+
+inline bool same_times(const InputTimes& a, const InputTimes& b) {
+  return a.modified == b.modified && a.changed == b.changed;
+}
+
+// What says that an input is the file that was checked, as it was then.
+struct InputState {
+  std::int64_t size;
+  FileIdentity identity;
+  InputTimes times;
+};
+
 constexpr int kInputOpened = 0;         // a regular file the run may read
 constexpr int kInputCannotOpen = -1;    // missing or unreadable
 constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 
-// Opens `path` for reading, and reads its length and identity.
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity);
+// Opens `path` for reading, and reads its state.
+int open_input_file(const char* path, InputFile* file, InputState* state);
 
-// Reads the length and identity of the file that `path` names, and whether
-// it may be read, without opening it: what open_input_file() checks.
+// Reads the state of the file that `path` names, and whether it may be read,
+// without opening it: what open_input_file() checks.
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity);
+int inspect_input_file(const char* path, InputState* state);
 
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
 
-// Reads the identity of an open input. Returns false when it cannot.
-bool input_file_identity(InputFile* file, FileIdentity* identity);
+// Reads the state of an open input as it is now. Returns false when it
+// cannot.
+bool read_input_state(InputFile* file, InputState* state);
 
 void close_input_file(InputFile* file);
+
+// Inputs closed together once read: a run of files opened one after another
+// costs one call where the system allows (Linux: close_range over their
+// consecutive descriptors) instead of one each; elsewhere each is closed at
+// once. Only files of the run are ever closed.
+struct InputRun {
+  std::intptr_t first;
+  std::intptr_t last;  // below `first`: no file in the run
+};
+
+constexpr InputRun kNoInputRun = {0, -1};
+
+// Adds `file` to the run; when it does not follow the run's last file, the
+// run is closed first and a new one begins with it.
+void close_input_later(InputRun* run, InputFile* file);
+
+// Closes the files of the run, which is then empty.
+void close_input_run(InputRun* run);
 
 // How many input files the run may hold open at once, up to `wanted`: on
 // POSIX the soft limit of open descriptors is raised towards what that

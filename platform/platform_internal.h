@@ -114,6 +114,12 @@ bool next_component(ComponentWalk* walk, NameComponent* component);
 // at `path` itself when it has none.
 const char* last_component(const char* path);
 
+// Where the last component of a path the user gave starts: after its last
+// separator byte, or at `path` itself when it has none. The bytes are read
+// one by one, which is exact for the paths of every system: no character of
+// UTF-8 (Windows) or of a POSIX locale's codeset hides a separator.
+const char* last_path_component(const char* path);
+
 // Whether the last component of a member's name is empty or ".", so that
 // the name stands for a directory and no file can be made of it: refused
 // before any directory of the name is made.

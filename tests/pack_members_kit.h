@@ -1,6 +1,8 @@
 // What the tests of pack_members share: a packing into a temporary
 // directory with its reports recorded, and the table of inputs that change
-// after their check, with the ending each change must have.
+// after their check, with the ending each change must have. The changes in
+// place set the times forward rather than wait for the clock to move them:
+// a write within the tick of the check leaves the times as they were.
 #ifndef ZORARC_TESTS_PACK_MEMBERS_KIT_H_
 #define ZORARC_TESTS_PACK_MEMBERS_KIT_H_
 
@@ -118,6 +120,7 @@ inline std::vector<ChangeCase> change_cases() {
     std::filesystem::resize_file(path, size / 2);
   };
   const auto replace = [](const std::string& path, std::size_t size) {
+    test_support::wait_past_change_time(path);
     // The new file exists beside the old one, so it cannot reuse its identity.
     write_file(path + ".new", member_bytes(size, 9));
     std::error_code refused;  // Windows does not let a file held open be replaced
@@ -127,12 +130,31 @@ inline std::vector<ChangeCase> change_cases() {
     }
   };
   const auto remove = [](const std::string& path, std::size_t /*size*/) {
+    test_support::wait_past_change_time(path);
     std::error_code refused;  // nor removed
     std::filesystem::remove(path, refused);
   };
-  // A file held open is the file that was checked, whatever its name now
-  // leads to: replaced or removed (where the system allows it), its checked
-  // bytes are what is packed.
+  const auto rewrite = [](const std::string& path, std::size_t size) {
+    test_support::overwrite_file(path, member_bytes(size, 9));
+    test_support::set_time_forward(path);
+  };
+  const auto touch = [](const std::string& path, std::size_t /*size*/) {
+    test_support::set_time_forward(path);
+  };
+  const auto change_mode = [](const std::string& path, std::size_t /*size*/) {
+    test_support::wait_past_change_time(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+  };
+  // A file held open and then replaced or removed is still the file that
+  // was checked, but it is no longer the one its name leads to: the
+  // change time moves with its count of links, and it is refused like any
+  // other change. Windows does not let a file held open be replaced or
+  // removed, so there it stays as checked and is stored.
+  const Ending unlinked_held = test_support::on_windows() ? kStored : kChangedInput;
+  // A change of mode alone moves the POSIX change time; Windows compares the
+  // last write time and the size, which it leaves (and has no execute bit).
+  const Ending mode_changed = test_support::on_windows() ? kStored : kChangedInput;
   return {
       {"grows while it is copied", 10, 0, 0, grow, kChangedInput, kChangedInput},
       {"shrinks while it is copied", 10, 0, 0, shrink, kChangedInput, kChangedInput},
@@ -141,9 +163,19 @@ inline std::vector<ChangeCase> change_cases() {
        kChangedInput},
       {"grows before its copy", 10, 1, 0, grow, kChangedInput, kChangedInput},
       {"shrinks before its copy", 10, 1, 0, shrink, kChangedInput, kChangedInput},
-      {"replaced by a file of its size before its copy", 10, 1, 0, replace, kStored, kChangedInput},
-      {"removed before its copy", 10, 1, 0, remove, kStored, kCannotOpenInput},
+      {"replaced by a file of its size before its copy", 10, 1, 0, replace, unlinked_held,
+       kChangedInput},
+      {"removed before its copy", 10, 1, 0, remove, unlinked_held, kCannotOpenInput},
       {"a large one grows before its copy", 3 << 20, 1, 0, grow, kChangedInput, kChangedInput},
+      {"rewritten in place at its size while it is copied", 10, 0, 0, rewrite, kChangedInput,
+       kChangedInput},
+      {"a large one rewritten in place while it is copied", 3 << 20, 0, 0, rewrite, kChangedInput,
+       kChangedInput},
+      {"rewritten in place at its size before its copy", 10, 1, 0, rewrite, kChangedInput,
+       kChangedInput},
+      {"its modification time set forward before its copy", 10, 1, 0, touch, kChangedInput,
+       kChangedInput},
+      {"its mode changed before its copy", 10, 1, 0, change_mode, mode_changed, mode_changed},
   };
 }
 

@@ -352,8 +352,8 @@ TEST_P(PackRefusals, AtMost65535Members) {
 TEST_P(PackRefusals, InputThatChangesWhileItIsRead) {
   // Kernel files are regular yet read otherwise than their size says: a
   // /proc file has size 0 and holds text, a /sys attribute has the size of
-  // a page and holds a line. The packer checks sizes before it copies, so
-  // the unit tests (pack_members_test) cover the changes made meanwhile.
+  // a page and holds a line. The changes made to an input after its check
+  // are pack_members_test's and pack_inputs_test's.
   struct Case {
     const char* name;
     const char* target;

@@ -1,6 +1,6 @@
-// Files on POSIX: identity by device and inode, standard input, the archive
-// read at offsets, and the whole reads and writes the other POSIX sources
-// use.
+// Files on POSIX: the user's files opened as they are named, identity by
+// device and inode, standard input, the archive read at offsets, and the
+// whole reads and writes the other POSIX sources use.
 #include "platform/posix/files.h"
 
 #include <unistd.h>
@@ -26,6 +26,8 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
 }
 
 // POSIX streams make no difference between text and bytes.
+std::FILE* open_user_file(const char* path) { return std::fopen(path, "rb"); }
+
 std::FILE* standard_input() { return stdin; }
 
 bool file_identity(std::FILE* file, FileIdentity* identity) {

@@ -1,16 +1,46 @@
-// Input files on POSIX: the files to pack, opened or only looked up, and the
-// soft limit of open descriptors raised for holding many of them open.
+// Input files on POSIX: the files to pack, opened or only looked up, closed
+// in runs, and the soft limit of open descriptors raised for holding many of
+// them open.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
 #include "platform/posix/files.h"
 
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
+// A list shows names as extraction creates them, and a listed name is
+// opened as it is listed.
+bool listed_names_are_stored() { return false; }
+
+void listed_input_path(const char* name, char* path) {
+  std::memcpy(path, name, std::strlen(name) + 1);
+}
+
+namespace {
+
+// Nanoseconds since the epoch, in unsigned arithmetic, which wraps where a
+// time of centuries would overflow a signed count: equal counts are equal
+// times over any span a file system can hold.
+std::uint64_t nanoseconds(const timespec& time) {
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000000000U +
+         static_cast<std::uint64_t>(time.tv_nsec);
+}
+
+InputState state_of(const struct stat& status) {
+  return {static_cast<std::int64_t>(status.st_size),
+          identity_of(status),
+          {nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)}};
+}
+
+}  // namespace
+
+int open_input_file(const char* path, InputFile* file, InputState* state) {
   // O_NONBLOCK: a pipe with no writer must not hold the run before it is
   // refused; regular files read the same either way.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -27,12 +57,11 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
     return kInputNotRegular;
   }
   file->handle = fd;
-  *size = static_cast<std::int64_t>(status.st_size);
-  *identity = identity_of(status);
+  *state = state_of(status);
   return kInputOpened;
 }
 
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+int inspect_input_file(const char* path, InputState* state) {
   struct stat status {};
   if (stat(path, &status) != 0) {
     return kInputCannotOpen;
@@ -43,8 +72,7 @@ int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* ident
   if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
     return kInputCannotOpen;
   }
-  *size = static_cast<std::int64_t>(status.st_size);
-  *identity = identity_of(status);
+  *state = state_of(status);
   return kInputOpened;
 }
 
@@ -54,16 +82,41 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
   });
 }
 
-bool input_file_identity(InputFile* file, FileIdentity* identity) {
+bool read_input_state(InputFile* file, InputState* state) {
   struct stat status {};
   if (fstat(static_cast<int>(file->handle), &status) != 0) {
     return false;
   }
-  *identity = identity_of(status);
+  *state = state_of(status);
   return true;
 }
 
 void close_input_file(InputFile* file) { close(static_cast<int>(file->handle)); }
+
+void close_input_later(InputRun* run, InputFile* file) {
+  if (run->last >= run->first && file->handle == run->last + 1) {
+    run->last = file->handle;
+    return;
+  }
+  close_input_run(run);
+  run->first = file->handle;
+  run->last = file->handle;
+}
+
+void close_input_run(InputRun* run) {
+  if (run->last < run->first) {
+    return;
+  }
+  // Every descriptor from first to last is one of the run's.
+  const auto first = static_cast<unsigned>(run->first);
+  const auto last = static_cast<unsigned>(run->last);
+  if (close_range(first, last, 0) != 0) {
+    for (unsigned fd = first; fd <= last; ++fd) {
+      close(static_cast<int>(fd));
+    }
+  }
+  *run = kNoInputRun;
+}
 
 int reserve_open_inputs(int wanted) {
   // Standard streams, the archive's temporary file and whatever the C

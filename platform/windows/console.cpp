@@ -1,6 +1,7 @@
 // The console and the run's surroundings on Windows: a console written in
 // UTF-16 whatever its code page, files and pipes in Shift_JIS through the
-// text-mode stream, and the NUL device for closed descriptors.
+// text-mode stream (the user's paths converted to it from UTF-8), and the
+// NUL device for closed descriptors.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -73,18 +74,38 @@ bool write_wide(HANDLE console, WideMessage* message) {
   return true;
 }
 
+// How the bytes of a piece are read: their code page, and its characters.
+struct PieceEncoding {
+  UINT code_page;
+  CharLength char_length;
+};
+
+PieceEncoding encoding_of(PieceKind kind) {
+  switch (kind) {
+    case PieceKind::kProgramText:
+      return {kShiftJisCodePage, cp932_char_length};
+    case PieceKind::kMemberName:
+      // The bytes that extraction gives the file functions, which read them
+      // in the ANSI code page.
+      return {CP_ACP, ansi_char_length};
+    case PieceKind::kUserPath:
+    case PieceKind::kPackInput:
+    case PieceKind::kAscii:
+      break;
+  }
+  return {CP_UTF8, utf8_char_length};  // the paths as the entry gave them; ASCII alike
+}
+
 // The longest stretch of `bytes` (at most `most` of them) that ends on a
-// character boundary of `code_page`.
+// character boundary by `char_length`.
 std::size_t whole_characters(const char* bytes, std::size_t length, std::size_t most,
-                             UINT code_page) {
+                             CharLength char_length) {
   if (length <= most) {
     return length;
   }
   std::size_t n = 0;
   while (n < most) {
-    const bool pair =
-        IsDBCSLeadByteEx(code_page, static_cast<BYTE>(bytes[n])) != FALSE && n + 1 < length;
-    const std::size_t step = pair ? 2 : 1;
+    const std::size_t step = std::min(char_length(bytes + n), length - n);
     if (n + step > most) {
       break;
     }
@@ -93,21 +114,23 @@ std::size_t whole_characters(const char* bytes, std::size_t length, std::size_t 
   return n > 0 ? n : 1;
 }
 
-// Converts `bytes` of `code_page` and appends them, each LF as CR LF; a byte
+// The most bytes converted in one call.
+constexpr std::size_t kSlice = 1024;
+
+// Converts `bytes` of `encoding` and appends them, each LF as CR LF; a byte
 // that is no character of the page becomes the conversion's replacement.
 bool add_wide(HANDLE console, WideMessage* message, const char* bytes, std::size_t length,
-              UINT code_page) {
-  constexpr std::size_t kSlice = 1024;
+              const PieceEncoding& encoding) {
   while (length > 0) {
-    const std::size_t slice = whole_characters(bytes, length, kSlice, code_page);
+    const std::size_t slice = whole_characters(bytes, length, kSlice, encoding.char_length);
     // Room for every byte as a character and a CR before each LF.
     if (sizeof message->text / sizeof message->text[0] - message->used < 2 * slice &&
         !write_wide(console, message)) {
       return false;
     }
     wchar_t converted[kSlice];
-    const int n = MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(slice), converted,
-                                      static_cast<int>(kSlice));
+    const int n = MultiByteToWideChar(encoding.code_page, 0, bytes, static_cast<int>(slice),
+                                      converted, static_cast<int>(kSlice));
     for (int i = 0; i < n; ++i) {
       if (converted[i] == L'\n') {
         message->text[message->used++] = L'\r';
@@ -120,28 +143,53 @@ bool add_wide(HANDLE console, WideMessage* message, const char* bytes, std::size
   return true;
 }
 
-UINT code_page_of(PieceKind kind) {
-  // The program's texts are Shift_JIS; names and paths come in the ANSI code
-  // page, the one the file functions read them in.
-  return kind == PieceKind::kProgramText ? kShiftJisCodePage : CP_ACP;
-}
-
 bool emit_to_console(WideConsole* console, const ConsolePiece* pieces, int count) {
   for (int i = 0; i < count; ++i) {
     if (!add_wide(console->handle, &console->message, pieces[i].bytes, pieces[i].length,
-                  code_page_of(pieces[i].kind))) {
+                  encoding_of(pieces[i].kind))) {
       return false;
     }
   }
   return write_wide(console->handle, &console->message);
 }
 
-// Files and pipes: the bytes through the text-mode stream, which makes each
-// LF a CR LF and leaves the progress figures' lone CR as it is.
+bool write_bytes(const char* bytes, std::size_t length) {
+  return std::fwrite(bytes, 1, length, stdout) == length;
+}
+
+// A path (UTF-8) as files and pipes get it: in Shift_JIS like the texts
+// around it, each character that code page 932 cannot hold as '?', never as
+// its nearest character (a ¥ made a backslash would change the path).
+bool write_path_in_shift_jis(const char* bytes, std::size_t length) {
+  bool ok = true;
+  while (length > 0) {
+    const std::size_t slice = whole_characters(bytes, length, kSlice, utf8_char_length);
+    wchar_t wide[kSlice];
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(slice), wide,
+                                          static_cast<int>(kSlice));
+    // A UTF-16 unit is at most two bytes of code page 932.
+    char converted[2 * kSlice];
+    const int n = units > 0 ? WideCharToMultiByte(kShiftJisCodePage, WC_NO_BEST_FIT_CHARS, wide,
+                                                  units, converted, sizeof converted, "?", nullptr)
+                            : 0;
+    ok = write_bytes(converted, static_cast<std::size_t>(n > 0 ? n : 0)) && ok;
+    bytes += slice;
+    length -= slice;
+  }
+  return ok;
+}
+
+// Files and pipes: Shift_JIS through the text-mode stream, which makes each
+// LF a CR LF and leaves the progress figures' lone CR as it is. The texts
+// are Shift_JIS, and a member's name goes as its bytes.
 bool emit_to_stream(const ConsolePiece* pieces, int count) {
   bool ok = true;
   for (int i = 0; i < count; ++i) {
-    ok = std::fwrite(pieces[i].bytes, 1, pieces[i].length, stdout) == pieces[i].length && ok;
+    const ConsolePiece& piece = pieces[i];
+    const bool path = piece.kind == PieceKind::kUserPath || piece.kind == PieceKind::kPackInput;
+    ok = (path ? write_path_in_shift_jis(piece.bytes, piece.length)
+               : write_bytes(piece.bytes, piece.length)) &&
+         ok;
   }
   return ok;
 }
@@ -172,5 +220,5 @@ bool system_console_emit(const ConsolePiece* pieces, int count) {
                                    : emit_to_stream(pieces, count);
 }
 
-// Paths are in the ANSI code page whatever the console shows.
-CharLength system_char_length() { return ansi_char_length; }
+// The paths the user types are UTF-8 inside the program (entry.cpp).
+CharLength system_char_length() { return utf8_char_length; }

@@ -1,6 +1,7 @@
-// Files on Windows: identity by volume serial and file index, standard
-// input in binary mode, the archive read at offsets, and the whole writes
-// the other Windows sources use.
+// Files on Windows: the user's paths, UTF-8, converted for the W functions;
+// identity by volume serial and file index, standard input in binary mode,
+// the archive read at offsets, and the whole writes the other Windows
+// sources use.
 #include "platform/windows/files.h"
 
 #include <fcntl.h>
@@ -23,6 +24,15 @@ std::size_t ansi_char_length(const char* text) {
   return (IsDBCSLeadByte(static_cast<BYTE>(text[0])) != FALSE && text[1] != '\0') ? 2 : 1;
 }
 
+bool widen_path(const char* path, WidePath* wide) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide->text, kMaxWidePath) > 0;
+}
+
+std::FILE* open_user_file(const char* path) {
+  WidePath wide{};
+  return widen_path(path, &wide) ? _wfopen(wide.text, L"rb") : nullptr;
+}
+
 std::FILE* standard_input() {
   _setmode(_fileno(stdin), _O_BINARY);
   return stdin;
@@ -33,8 +43,7 @@ bool handle_identity(HANDLE handle, FileIdentity* identity) {
   if (GetFileInformationByHandle(handle, &info) == FALSE) {
     return false;
   }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *identity = identity_of(info);
   return true;
 }
 
@@ -53,16 +62,21 @@ bool file_identity(std::FILE* file, FileIdentity* identity) {
   return handle != INVALID_HANDLE_VALUE && handle_identity(handle, identity);
 }
 
-bool path_identity(const char* path, FileIdentity* identity) {
-  const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+bool identity_then_close(HANDLE handle, FileIdentity* identity) {
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
   const bool known = handle_identity(handle, identity);
   CloseHandle(handle);
   return known;
+}
+
+bool path_identity(const char* path, FileIdentity* identity) {
+  WidePath wide{};
+  return widen_path(path, &wide) &&
+         identity_then_close(CreateFileW(wide.text, kIdentityAccess, kShareAll, nullptr,
+                                         OPEN_EXISTING, kIdentityFlags, nullptr),
+                             identity);
 }
 
 bool file_size(std::FILE* file, std::int64_t* size) {

@@ -1,6 +1,7 @@
 // What the Windows sources of the platform layer share: the Win32 headers,
-// handles carried as integers, file identity, whole writes and the ANSI code
-// page's lead bytes. Nothing outside platform/windows/ includes this header.
+// handles carried as integers, paths converted for the W functions, file
+// identity, whole writes and the ANSI code page's lead bytes. Nothing outside platform/windows/
+// includes this header.
 #ifndef ZORARC_PLATFORM_WINDOWS_FILES_H_
 #define ZORARC_PLATFORM_WINDOWS_FILES_H_
 
@@ -38,13 +39,42 @@ inline bool is_reparse_point(DWORD attributes) {
 }
 
 // The length of the character at `text` by the ANSI code page, the one the
-// file functions read names and paths in: 2 for a lead byte and the byte
-// after it, 1 for any other byte (a lead byte that ends the text included).
+// A functions read member names in: 2 for a lead byte and the byte after
+// it, 1 for any other byte (a lead byte that ends the text included).
 std::size_t ansi_char_length(const char* text);
+
+// The most UTF-16 units, its NUL included, of a path that the W functions
+// are given here: more than any path without the "\\?\" prefix may have.
+constexpr int kMaxWidePath = 4096;
+
+// A path of the program (UTF-8) as the W functions take it.
+struct WidePath {
+  wchar_t text[kMaxWidePath];
+};
+
+// Converts the UTF-8 `path` into `wide`. Returns false when it is no valid
+// UTF-8 or does not fit: such a path names no file.
+bool widen_path(const char* path, WidePath* wide);
+// The identity in what GetFileInformationByHandle gives.
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 // Reads the identity of the file `handle` is open on. Returns false when it
 // cannot.
 bool handle_identity(HANDLE handle, FileIdentity* identity);
+
+// Reads the identity of the file that `handle` was just opened on for that
+// alone (INVALID_HANDLE_VALUE when the open failed), and closes it. Returns
+// false when there is none.
+bool identity_then_close(HANDLE handle, FileIdentity* identity);
+
+// What an open made only to read a file's identity asks of it and shares:
+// its attributes, sharing everything, directories included.
+constexpr DWORD kIdentityAccess = FILE_READ_ATTRIBUTES;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kIdentityFlags = FILE_FLAG_BACKUP_SEMANTICS;
 
 // The most of `length` bytes that one ReadFile or WriteFile call is asked to
 // move.

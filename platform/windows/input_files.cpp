@@ -1,23 +1,67 @@
-// Input files on Windows: the files to pack, opened with sequential reads
-// and refused unless they are files on a disk.
+// Input files on Windows: the names of the files to pack, between the UTF-8
+// of the command line and the ANSI code page of member names, and the files
+// opened with sequential reads and refused unless they are files on a disk.
+#include <cstdint>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/windows/files.h"
 
-int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileIdentity* identity) {
-  const DWORD attributes = GetFileAttributesA(path);
+// A list holds the archive's own bytes.
+bool listed_names_are_stored() { return true; }
+
+void listed_input_path(const char* name, char* path) {
+  const std::size_t length = std::strlen(name);
+  // A byte of the ANSI code page is at most one UTF-16 unit, and that unit
+  // at most three bytes of UTF-8.
+  WidePath wide{};
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.text, kMaxWidePath) <= 0 ||
+      WideCharToMultiByte(CP_UTF8, 0, wide.text, -1, path,
+                          static_cast<int>(listed_path_capacity(length)), nullptr, nullptr) <= 0) {
+    path[0] = '\0';  // longer than any path: no file has the name
+  }
+}
+
+namespace {
+
+std::uint64_t ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Size, identity and last write time in one call; Windows keeps a change
+// time too, but not where this call can read it.
+bool handle_state(HANDLE handle, InputState* state) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == FALSE) {
+    return false;
+  }
+  state->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
+  state->identity = identity_of(info);
+  state->times = {ticks(info.ftLastWriteTime), 0};
+  return true;
+}
+
+}  // namespace
+
+int open_input_file(const char* path, InputFile* file, InputState* state) {
+  WidePath wide{};
+  if (!widen_path(path, &wide)) {
+    return kInputCannotOpen;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kInputNotRegular;
   }
-  const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kInputNoDescriptor : kInputCannotOpen;
   }
-  LARGE_INTEGER length{};
   int result = kInputOpened;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     result = kInputNotRegular;  // a device name such as NUL, or a pipe
-  } else if (GetFileSizeEx(handle, &length) == FALSE || !handle_identity(handle, identity)) {
+  } else if (!handle_state(handle, state)) {
     result = kInputCannotOpen;
   }
   if (result != kInputOpened) {
@@ -25,13 +69,12 @@ int open_input_file(const char* path, InputFile* file, std::int64_t* size, FileI
     return result;
   }
   file->handle = as_integer(handle);
-  *size = length.QuadPart;
   return kInputOpened;
 }
 
-int inspect_input_file(const char* path, std::int64_t* size, FileIdentity* identity) {
+int inspect_input_file(const char* path, InputState* state) {
   InputFile file{};
-  const int opened = open_input_file(path, &file, size, identity);
+  const int opened = open_input_file(path, &file, state);
   if (opened == kInputOpened) {
     close_input_file(&file);
   }
@@ -46,11 +89,16 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
   return got;
 }
 
-bool input_file_identity(InputFile* file, FileIdentity* identity) {
-  return handle_identity(as_handle(file->handle), identity);
+bool read_input_state(InputFile* file, InputState* state) {
+  return handle_state(as_handle(file->handle), state);
 }
 
 void close_input_file(InputFile* file) { CloseHandle(as_handle(file->handle)); }
+
+// Handles are no numbers in a row: each is closed at once.
+void close_input_later(InputRun* /*run*/, InputFile* file) { close_input_file(file); }
+
+void close_input_run(InputRun* run) { *run = kNoInputRun; }
 
 // A process may hold millions of handles.
 int reserve_open_inputs(int wanted) { return wanted; }

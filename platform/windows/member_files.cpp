@@ -143,7 +143,11 @@ int create_anew(const char* name, HANDLE* handle) {
 // the archive.
 int replace_link(const char* name, const FileIdentity* archive, HANDLE* handle) {
   FileIdentity target{};
-  if (archive != nullptr && path_identity(name, &target) && same_file(target, *archive)) {
+  if (archive != nullptr &&
+      identity_then_close(CreateFileA(name, kIdentityAccess, kShareAll, nullptr, OPEN_EXISTING,
+                                      kIdentityFlags, nullptr),
+                          &target) &&
+      same_file(target, *archive)) {
     return kMemberIsArchive;
   }
   return create_anew(name, handle);

@@ -1,12 +1,13 @@
 // Member names on Windows, as they are for now: a member's local name is
-// its stored bytes, which the file functions read in the ANSI code page,
-// an input's name is stored as its bytes, and a name's key is its bytes
-// without the empty and "." components. What each is to become is said in
-// platform.h.
+// its stored bytes, which the file functions read in the ANSI code page, an
+// input typed in UTF-8 is stored in the ANSI code page, and a name's key is
+// its bytes without the empty and "." components. What each is to become is
+// said in platform.h.
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/windows/files.h"
 
 std::size_t member_local_name(const char* name, char* local) {
   std::size_t length = 0;
@@ -19,12 +20,25 @@ std::size_t member_local_name(const char* name, char* local) {
 }
 
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
-  const std::size_t input_length = std::strlen(input);
-  if (input_length >= capacity) {
-    return kStoredNameTooLong;
+  WidePath wide{};
+  if (!widen_path(input, &wide)) {
+    return kStoredNameNotShiftJis;
   }
-  std::memcpy(stored, input, input_length + 1);
-  *length = input_length;
+  // Where the ANSI code page is UTF-8 every character has its bytes, and the
+  // conversion takes neither the flag nor the question.
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL lacking = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, -1,
+                                        stored, static_cast<int>(capacity), nullptr,
+                                        utf8 ? nullptr : &lacking);
+  if (bytes <= 0) {
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? kStoredNameTooLong
+                                                       : kStoredNameNotShiftJis;
+  }
+  if (lacking != FALSE) {
+    return kStoredNameNotShiftJis;
+  }
+  *length = static_cast<std::size_t>(bytes) - 1;
   return kStoredNameMade;
 }
 

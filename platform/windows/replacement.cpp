@@ -2,8 +2,9 @@
 // to replace and marked for deletion while it is open, so that however the
 // run ends (Ctrl+C, its console closed, the process killed) the system
 // removes it; once complete the mark is cleared and the file renamed over
-// the target through its own handle, or moved with MoveFileExA where the
-// file system refuses that.
+// the target through its own handle, or moved with MoveFileExW where the
+// file system refuses that. Every name here is the user's path, in UTF-8,
+// or one beside it, and goes to the W functions.
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +39,7 @@ bool mark_for_deletion(HANDLE handle, bool marked) {
 HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_size) {
   // The directory part ends before the last component, or after a drive
   // ("C:DATA.ARC") when the path has no separator.
-  const char* leaf = last_component(path);
+  const char* leaf = last_path_component(path);
   const bool drive_only = leaf == path && path[0] != '\0' && path[1] == ':';
   const char* dir_end = drive_only ? path + 2 : leaf;
   const auto dir_length = static_cast<std::size_t>(dir_end - path);
@@ -50,7 +51,11 @@ HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_si
     if (written < 0 || static_cast<std::size_t>(written) >= temp_size) {
       return INVALID_HANDLE_VALUE;
     }
-    const HANDLE handle = CreateFileA(temp_path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+    WidePath wide{};
+    if (!widen_path(temp_path, &wide)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE handle = CreateFileW(wide.text, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       return handle;
@@ -71,13 +76,13 @@ bool take_attributes(HANDLE handle, DWORD kept) {
 // path from the current directory, not from the file's own. Returns false
 // when the file system refuses.
 bool rename_by_handle(HANDLE handle, const char* path) {
-  constexpr DWORD kMaxName = 4096;
-  wchar_t typed[kMaxName];
+  constexpr DWORD kMaxName = kMaxWidePath;
+  WidePath typed{};
   wchar_t full[kMaxName];
-  if (MultiByteToWideChar(CP_ACP, 0, path, -1, typed, static_cast<int>(kMaxName)) <= 0) {
+  if (!widen_path(path, &typed)) {
     return false;
   }
-  const DWORD length = GetFullPathNameW(typed, kMaxName, full, nullptr);
+  const DWORD length = GetFullPathNameW(typed.text, kMaxName, full, nullptr);
   if (length == 0 || length >= kMaxName) {
     return false;
   }
@@ -95,20 +100,43 @@ bool rename_by_handle(HANDLE handle, const char* path) {
                                     static_cast<DWORD>(sizeof rename)) != FALSE;
 }
 
+// Deletes the file of the temporary name.
+void delete_temp(const char* temp_path) {
+  WidePath wide{};
+  if (widen_path(temp_path, &wide)) {
+    DeleteFileW(wide.text);
+  }
+}
+
 // Closes the handle; a file still marked goes with it, and one that is not
 // (where no mark could be set) is deleted by name.
 void close_and_remove(ReplacementFile* file) {
   CloseHandle(as_handle(file->handle));
   if (!file->named_at_commit) {
-    DeleteFileA(file->temp_path);
+    delete_temp(file->temp_path);
   }
+}
+
+// The attributes of what has the name `path`: kNoAttributes when nothing
+// has it, or when the path names no file.
+DWORD attributes_of(const char* path) {
+  WidePath wide{};
+  return widen_path(path, &wide) ? GetFileAttributesW(wide.text) : kNoAttributes;
+}
+
+// Moves the closed temporary file over `path`, written through to the disk
+// when `flush` asks.
+bool move_over(const char* temp_path, const char* path, bool flush) {
+  WidePath from{};
+  WidePath to{};
+  return widen_path(temp_path, &from) && widen_path(path, &to) &&
+         MoveFileExW(from.text, to.text,
+                     MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0)) != FALSE;
 }
 
 }  // namespace
 
-bool replacement_target_exists(const char* path) {
-  return GetFileAttributesA(path) != kNoAttributes;
-}
+bool replacement_target_exists(const char* path) { return attributes_of(path) != kNoAttributes; }
 
 int replacement_open(const char* path, Durability durability, ReplacementFile* file) {
   file->handle = as_integer(INVALID_HANDLE_VALUE);
@@ -116,7 +144,7 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
   file->replaces_file = false;
   file->owner = -1;
   file->group = -1;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = attributes_of(path);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       !is_reparse_point(attributes)) {
     return kReplaceCannotCreate;
@@ -157,10 +185,8 @@ int replacement_commit(ReplacementFile* file, const char* path) {
     return kReplaceOk;
   }
   const bool closed = CloseHandle(handle) != FALSE;
-  if (!closed || MoveFileExA(file->temp_path, path,
-                             MOVEFILE_REPLACE_EXISTING |
-                                 (file->flush ? MOVEFILE_WRITE_THROUGH : 0)) == FALSE) {
-    DeleteFileA(file->temp_path);
+  if (!closed || !move_over(file->temp_path, path, file->flush)) {
+    delete_temp(file->temp_path);
     return kReplaceCannotWrite;
   }
   return kReplaceOk;

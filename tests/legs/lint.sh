@@ -9,7 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ZORARC_ROOT"
 bash "$ZORARC_ROOT/tests/legs/check-layers.sh"
 
-skip_unless_packages lint clang-format clang-tidy cmake g++ libgtest-dev
+skip_unless_packages lint clang-format clang-tidy cmake g++ libgtest-dev pkg-config \
+  libfuse3-dev
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"

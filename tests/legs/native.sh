@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages cmake g++ libgtest-dev groff-base locales
+ensure_packages cmake g++ libgtest-dev groff-base locales pkg-config libfuse3-dev
 say "native build and tests"
 configure "$ZORARC_BUILD/native"
 cmake --build "$ZORARC_BUILD/native" -j "$ZORARC_JOBS"

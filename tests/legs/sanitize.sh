@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages cmake g++ libgtest-dev locales
+ensure_packages cmake g++ libgtest-dev locales pkg-config libfuse3-dev
 say "sanitizer build and tests"
 configure "$ZORARC_BUILD/sanitize" -DZORARC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$ZORARC_BUILD/sanitize" -j "$ZORARC_JOBS"

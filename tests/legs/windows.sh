@@ -3,12 +3,14 @@
 # mingw-w64, its unit tests and the end-to-end tests of both programs run
 # under Wine with a Japanese locale, so that Wine's ANSI code page is 932, in
 # a throw-away WINEPREFIX started once per run: with standard output a pipe,
-# and typed into Wine's cmd on a terminal that tmux provides.
+# and typed into Wine's cmd on a terminal that tmux provides. The tests of
+# the paths the user types run at code pages 1252 and 936 too, each process
+# of the one prefix and server at the page its locale (LANG, LC_ALL) gives.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 skip_unless_packages windows cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 \
-  locales tmux
+  locales tmux pkg-config libfuse3-dev
 
 cross_build="$ZORARC_BUILD/windows"
 wine_build="$ZORARC_BUILD/wine"
@@ -24,9 +26,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-say "windows: Japanese locale and Wine prefix"
+say "windows: Japanese, English and Chinese locales and Wine prefix"
 mkdir -p "$WINEPREFIX"
 generate_locale "$LOCPATH" ja_JP UTF-8 ja_JP.UTF-8
+generate_locale "$LOCPATH" en_US UTF-8 en_US.UTF-8
+generate_locale "$LOCPATH" zh_CN UTF-8 zh_CN.UTF-8
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 # One server for the whole run, so that each run of the tool starts fast; the
 # prefix is made while the cross build compiles.
@@ -40,7 +44,7 @@ cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
 configure "$wine_build" -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe"
 cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
-  wine_console_test
+  wine_console_test wine_paths_test
 
 if ! wait "$wineboot_pid"; then
   cat "$scratch/wineboot.log" >&2
@@ -50,4 +54,5 @@ fi
 say "windows: unit tests under Wine"
 ctest --test-dir "$cross_build" -j "$ZORARC_JOBS" --output-on-failure
 say "windows: end-to-end tests under Wine"
-ctest --test-dir "$wine_build" -j 2 -R '^wine_(e2e|pack|console)_test$' --output-on-failure
+ctest --test-dir "$wine_build" -j 2 -R '^wine_((e2e|pack|console)_test|paths_test_cp[0-9]+)$' \
+  --output-on-failure

@@ -281,6 +281,11 @@ void set_up_child(const RunOptions& options, const FailedCall* failed, std::size
                        static_cast<rlim_t>(options.address_space_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
+  if (options.open_file_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.open_file_limit),
+                       static_cast<rlim_t>(options.open_file_limit)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   // A run that a signal ends leaves no core file among the files it left.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);

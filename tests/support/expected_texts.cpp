@@ -237,6 +237,10 @@ std::string Expected::changed(const std::string& path) const {
   return around("ファイル[", path, "]は読み込み中に変わりました.\n");
 }
 
+std::string Expected::cannot_read(const std::string& path) const {
+  return around("ファイル[", path, "]を読み込めません.\n");
+}
+
 std::string Expected::packing_itself(const std::string& path) const {
   return around("ファイル[", path, "]は作成するアーカイブ自身です.\n");
 }

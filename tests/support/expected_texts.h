@@ -88,6 +88,7 @@ class Expected {
   std::string too_large(const std::string& path) const;
   std::string too_many() const;
   std::string changed(const std::string& path) const;
+  std::string cannot_read(const std::string& path) const;
   std::string packing_itself(const std::string& path) const;
   std::string list_bad_line(const std::string& list, int line) const;
   std::string list_duplicate(const std::string& list, int number) const;

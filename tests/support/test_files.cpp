@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -17,6 +19,20 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!out) {
     throw std::runtime_error("cannot write " + path);
   }
+}
+
+void overwrite_file(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  const bool written =
+      file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file == nullptr || std::fclose(file) != 0 || !written) {
+    throw std::runtime_error("cannot write over " + path);
+  }
+}
+
+void set_time_forward(const std::string& path) {
+  const auto time = std::filesystem::last_write_time(path);
+  std::filesystem::last_write_time(path, time + std::chrono::seconds(1));
 }
 
 std::string read_file(const std::string& path) {

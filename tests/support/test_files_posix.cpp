@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 #include "tests/support/test_support.h"
@@ -74,6 +75,30 @@ std::vector<std::string> list_dir(const std::string& path) {
   }
   closedir(dir);
   return sorted(names);
+}
+
+namespace {
+
+bool later(const timespec& a, const timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+}  // namespace
+
+void wait_past_change_time(const std::string& path) {
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0) {
+    throw std::runtime_error("cannot read the times of " + path);
+  }
+  // A file beside it, changed until its change time is the later one.
+  const std::string probe = path + ".tick";
+  for (struct stat now{}; !later(now.st_ctim, before.st_ctim);) {
+    write_file(probe, "tick");
+    if (stat(probe.c_str(), &now) != 0) {
+      throw std::runtime_error("cannot read the times of " + probe);
+    }
+  }
+  unlink(probe.c_str());
 }
 
 const char* text_line_end() { return "\n"; }

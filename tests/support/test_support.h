@@ -35,6 +35,20 @@ void make_dir(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
+// Writes `bytes` over the start of the file at `path`, in place: no
+// truncation, no new file.
+void overwrite_file(const std::string& path, const std::string& bytes);
+
+// Sets the modification time of `path` a second later than it is: a change
+// that shows whatever the clock's tick, where a write within the tick of an
+// earlier reading of the times would leave them as they were.
+void set_time_forward(const std::string& path);
+
+// Returns once a file changed now gets a later status change time than
+// `path` has, so that the next change of `path` moves it: the clock is waited
+// for, never raced. At once on Windows, whose programs read no change time.
+void wait_past_change_time(const std::string& path);
+
 // Whether anything has that name; a link counts, wherever it leads.
 bool file_exists(const std::string& path);
 

@@ -1,6 +1,6 @@
-// The Windows platform layer: the ANSI code page's lead bytes, and member
-// files checked against the archive by identity. Run with the ANSI code
-// page 932.
+// The Windows platform layer: the ANSI code page's lead bytes in member
+// names, and member files checked against the archive by identity. Run with
+// the ANSI code page 932.
 
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,13 +28,16 @@ TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   ASSERT_EQ(932U, GetACP());
 }
 
-TEST(WindowsPlatform, CharactersFollowTheAnsiCodePage) {
-  const CharLength char_length = system_char_length();
+// Member names are read in the ANSI code page, as the A functions read
+// them; the paths the user types are UTF-8 (user_paths_test.cpp).
+TEST(WindowsPlatform, MemberNamesFollowTheAnsiCodePagePathsUtf8) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const char pair[] = {static_cast<char>(byte), '\x5C', '\0'};
-    EXPECT_EQ(cp932_char_length(pair), char_length(pair));
+    EXPECT_EQ(cp932_char_length(pair), system_name_char_length(pair));
+    EXPECT_EQ(1U, system_char_length()(pair));
   }
+  EXPECT_EQ(3U, system_char_length()("\xE8\xA1\xA8"));
 }
 
 // The archive, open for reading as the tool holds it.

@@ -83,6 +83,8 @@ std::vector<std::string> list_dir(const std::string& path) {
   return sorted(names);
 }
 
+void wait_past_change_time(const std::string& /*path*/) {}
+
 const char* text_line_end() { return "\r\n"; }
 
 bool on_windows() { return true; }

@@ -5,8 +5,12 @@
 // must see, whatever code page chcp set. Standard output redirected to a
 // file gets the same Shift_JIS bytes at every code page.
 //
+// A cmd of English Windows (ANSI code page 1252) shows the paths typed as
+// they were typed.
+//
 // Needs tmux, and the Wine environment of wine_e2e_test (a started
-// WINEPREFIX, ANSI code page 932); tests/legs/windows.sh provides both.
+// WINEPREFIX, ANSI code page 932, and the English locale);
+// tests/legs/windows.sh provides them.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -148,11 +152,11 @@ struct ConsoleRun {
   std::vector<std::string> screen;  // the whole screen, for failure messages
 };
 
-// Types `command` into the cmd of `code_page` with `cwd` as its current
+// Types `command` into the cmd of `session` with `cwd` as its current
 // directory, on a cleared screen, and reads the screen once cmd has echoed
 // the end marker that the next line asks for.
-ConsoleRun run_in_console(int code_page, const std::string& cwd, const std::string& command) {
-  const std::string session = session_name(code_page);
+ConsoleRun run_in_console(const std::string& session, const std::string& cwd,
+                          const std::string& command) {
   const std::string marker = "DONE-" + std::to_string(++g_commands_typed);
   const std::string marker_command = "echo " + marker + " %ERRORLEVEL%";
   tmux({"clear-history", "-t", session});
@@ -235,47 +239,72 @@ std::string archive_cut_short(const std::string& name, std::int64_t size, std::s
   return archive_of({{name, size, data_start(1)}}, pattern(present));
 }
 
+// A cmd of the tmux server: its session, the locale its Wine runs under
+// ("" for the test's own, a Japanese one) and the code page chcp sets.
+struct ConsoleSession {
+  std::string name;
+  std::string locale;
+  int code_page;
+};
+
+// Starts one cmd per session, sets its code page with chcp and waits for
+// it to answer: the slow first keystrokes are paid here, in parallel.
+void start_sessions(const std::vector<ConsoleSession>& sessions) {
+  ASSERT_EQ(0, access("/usr/bin/tmux", X_OK)) << "tmux is missing (apt-get install tmux)";
+  g_socket_dir = new TempDir;
+  for (const ConsoleSession& session : sessions) {
+    std::vector<std::string> args = {
+        "new-session", "-d", "-x",         "120", "-y",
+        "50",          "-s", session.name, "-c",  g_socket_dir->path()};
+    if (!session.locale.empty()) {
+      for (const char* variable : {"LANG=", "LC_ALL="}) {
+        args.insert(args.end(), {"-e", variable + session.locale});
+      }
+    }
+    args.emplace_back("/usr/bin/wine cmd");
+    const test_support::RunResult started = tmux(args);
+    ASSERT_EQ(0, started.status) << started.out;
+  }
+  // Keys typed before cmd's first prompt would meet the terminal before
+  // Wine's console has taken it over: echoed by the terminal, Enter made a
+  // line feed.
+  for (const ConsoleSession& session : sessions) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for_line(session.name, "Z:\\", &lines)) << joined(lines);
+  }
+  for (const ConsoleSession& session : sessions) {
+    type_line(session.name, "chcp " + std::to_string(session.code_page));
+    type_line(session.name, "echo READY-" + std::to_string(session.code_page));
+  }
+  for (const ConsoleSession& session : sessions) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for_line(session.name, "READY-", &lines)) << joined(lines);
+  }
+}
+
+void stop_sessions() {
+  if (g_socket_dir != nullptr) {
+    tmux({"kill-server"});
+    delete g_socket_dir;
+    g_socket_dir = nullptr;
+  }
+}
+
 class ConsoleTest : public ::testing::TestWithParam<int> {
  protected:
-  // Starts one cmd per code page, sets its code page with chcp and waits for
-  // it to answer: the slow first keystrokes are paid here, in parallel.
   static void SetUpTestSuite() {
     wine_support::expect_wine_environment();
-    ASSERT_EQ(0, access("/usr/bin/tmux", X_OK)) << "tmux is missing (apt-get install tmux)";
-    g_socket_dir = new TempDir;
+    std::vector<ConsoleSession> sessions;
     for (const int code_page : kCodePages) {
-      const test_support::RunResult started =
-          tmux({"new-session", "-d", "-x", "120", "-y", "50", "-s", session_name(code_page), "-c",
-                g_socket_dir->path(), "/usr/bin/wine cmd"});
-      ASSERT_EQ(0, started.status) << started.out;
+      sessions.push_back({session_name(code_page), "", code_page});
     }
-    // Keys typed before cmd's first prompt would meet the terminal before
-    // Wine's console has taken it over: echoed by the terminal, Enter made a
-    // line feed.
-    for (const int code_page : kCodePages) {
-      std::vector<std::string> lines;
-      ASSERT_TRUE(wait_for_line(session_name(code_page), "Z:\\", &lines)) << joined(lines);
-    }
-    for (const int code_page : kCodePages) {
-      type_line(session_name(code_page), "chcp " + std::to_string(code_page));
-      type_line(session_name(code_page), "echo READY-" + std::to_string(code_page));
-    }
-    for (const int code_page : kCodePages) {
-      std::vector<std::string> lines;
-      ASSERT_TRUE(wait_for_line(session_name(code_page), "READY-", &lines)) << joined(lines);
-    }
+    start_sessions(sessions);
   }
 
-  static void TearDownTestSuite() {
-    if (g_socket_dir != nullptr) {
-      tmux({"kill-server"});
-      delete g_socket_dir;
-      g_socket_dir = nullptr;
-    }
-  }
+  static void TearDownTestSuite() { stop_sessions(); }
 
   ConsoleRun run(const std::string& cwd, const std::string& command) const {
-    return run_in_console(GetParam(), cwd, command);
+    return run_in_console(session_name(GetParam()), cwd, command);
   }
 };
 
@@ -404,5 +433,40 @@ std::string code_page_label(const ::testing::TestParamInfo<int>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, ::testing::ValuesIn(kCodePages), code_page_label);
+
+// A cmd of English Windows: its Wine under an English locale, ANSI code
+// page 1252, and at its OEM code page 437.
+class EnglishConsoleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wine_support::expect_wine_environment();
+    start_sessions({{"english", "en_US.UTF-8", 437}});
+  }
+
+  static void TearDownTestSuite() { stop_sessions(); }
+};
+
+// The paths typed show as they were typed, in Japanese and in Korean,
+// neither of which code page 1252 holds, and they open what they name.
+TEST_F(EnglishConsoleTest, PathsShowAsTyped) {
+  TempDir dir;
+  // Wine takes the Unix environment into the Windows one: the locale shows
+  // that this cmd's Wine runs under the English one.
+  const ConsoleRun locale = run_in_console("english", dir.path(), "echo %LC_ALL%");
+  ASSERT_EQ((std::vector<std::string>{"en_US.UTF-8"}), locale.output) << joined(locale.screen);
+  test_support::make_dir(dir.file("ゲーム"));
+  write_file(dir.file("ゲーム/ゲーム.arc"), packed_layout({{"A.TXT", "alpha"}}));
+  const ConsoleRun listed = run_in_console("english", dir.path(), "zorarc.exe ゲーム\\ゲーム.arc");
+  EXPECT_EQ(with_header({"", "全部で1個のファイルがあります."}), listed.output)
+      << joined(listed.screen);
+  EXPECT_EQ("0", listed.status);
+  EXPECT_EQ("0\tA.TXT\r\n", read_file(dir.file("ゲーム.lst")));
+
+  const ConsoleRun missing = run_in_console("english", dir.path(), "zorarc.exe 한국\\NO.ARC");
+  EXPECT_EQ(with_header({"ファイル[한국\\NO.ARC]をオープンできません."}), missing.output)
+      << joined(missing.screen);
+  EXPECT_EQ("-1", missing.status);
+  EXPECT_EQ((std::vector<std::string>{"ゲーム", "ゲーム.lst"}), list_dir(dir.path()));
+}
 
 }  // namespace

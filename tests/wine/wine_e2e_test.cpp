@@ -210,11 +210,14 @@ TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
             tree_of(dir.path()));
 }
 
+// A list file is read as bytes: a 0x1A, which would end a text-mode
+// stream, is part of a name like any other byte.
 TEST_F(WineTest, ListFilesWithCrLfAndWithLfSelectAlike) {
   const std::string archive =
       packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
   for (const std::string& list :
-       {std::string("0\tA.TXT\r\n2\tC.TXT\r\n"), std::string("0\tA.TXT\n2\tC.TXT\n")}) {
+       {std::string("0\tA.TXT\r\n2\tC.TXT\r\n"), std::string("0\tA.TXT\n2\tC.TXT\n"),
+        std::string("0\tA.TXT\x1A\r\n2\tC.TXT\r\n")}) {
     SCOPED_TRACE(list);
     TempDir dir;
     write_file(dir.file("X.ARC"), archive);
