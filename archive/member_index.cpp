@@ -1,15 +1,16 @@
 // The mounted folder's index, built by sorting the entries' paths.
 //
-// The paths are kept with a NUL for each separator: a name holds no NUL, so
-// plain byte comparison sorts a separator below every other byte. Sorted so,
-// the paths come in the order of a
-// walk of the tree that visits each directory before what it holds, and
-// each directory's children in the byte order of their names. One pass over
-// them then makes every node, with no lookup of what has been made: the
-// paths that pass through a directory follow each other, duplicates sit
-// side by side, and a path that is also a directory is followed at once by
-// the first path beneath it. A sort also costs the same for any names,
-// where a hash table of names could be made slow by names chosen for it.
+// The paths are kept with a NUL for each separator and one after each path:
+// a name holds no NUL, so plain byte comparison sorts a separator below
+// every other byte, and every component is a string of its own. Sorted so,
+// the paths come in the order of a walk of the tree that visits each
+// directory before what it holds, and each directory's children in the byte
+// order of their names. One pass over them then makes every node, with no
+// lookup of what has been made: the paths that pass through a directory
+// follow each other, duplicates sit side by side, and a path that is also a
+// directory is followed at once by the first path beneath it. A sort also
+// costs the same for any names, where a hash table of names could be made
+// slow by names chosen for it.
 #include "archive/member_index.h"
 
 #include <algorithm>
@@ -127,18 +128,25 @@ struct Build {
   MemberIndex* index;
   EntryPath* paths;  // the entries that have a path, in entry order, then sorted
   std::int32_t path_count;
+  std::size_t components;  // of all the paths together: no more nodes than these and the root
+  bool sorted;             // whether the paths came in the order sort_paths() gives them
 };
 
 // Gives every entry with a safe name that names a file its path, in
-// `build->paths` and the index's names. Returns false when memory is short.
+// `build->paths` and the index's names, each path followed by a NUL. Returns
+// false when memory is short.
 bool gather_paths(const EntryTable* table, int count, Build* build) {
   const auto most = static_cast<std::size_t>(count > 0 ? count : 1);
   build->paths = static_cast<EntryPath*>(std::malloc(most * sizeof(EntryPath)));
+  // A path is at most its local name's length, and its NUL takes the place
+  // of the local name's.
   build->index->names = static_cast<char*>(std::malloc(most * kMaxLocalNameBytes));
   if (build->paths == nullptr || build->index->names == nullptr) {
     return false;
   }
+  char* names = build->index->names;
   std::uint32_t used = 0;
+  build->sorted = true;
   for (int i = 0; i < count; ++i) {
     const char* name = table->slots[i]->name;
     if (is_unsafe_member_name(name)) {
@@ -146,21 +154,32 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
     }
     char local[kMaxLocalNameBytes];
     const std::size_t length = member_local_name(name, local);
-    const std::uint32_t path_length = normalize_path(local, length, build->index->names + used);
-    if (path_length > 0) {
-      build->paths[build->path_count++] = {path_head(build->index->names + used, path_length), used,
-                                           path_length, i};
-      used += path_length;
+    const std::uint32_t path_length = normalize_path(local, length, names + used);
+    if (path_length == 0) {
+      continue;
     }
+    names[used + path_length] = '\0';
+    const EntryPath path{path_head(names + used, path_length), used, path_length, i};
+    if (build->path_count > 0 && build->sorted) {
+      build->sorted = path_before(names, build->paths[build->path_count - 1], path);
+    }
+    build->paths[build->path_count++] = path;
+    build->components +=
+        1 + static_cast<std::size_t>(std::count(names + used, names + used + path_length, '\0'));
+    used += path_length + 1;
   }
   // Gives back what the worst case reserved; a failure keeps the larger block.
-  if (char* fitted = static_cast<char*>(std::realloc(build->index->names, used > 0 ? used : 1))) {
+  if (char* fitted = static_cast<char*>(std::realloc(names, used > 0 ? used : 1))) {
     build->index->names = fitted;
   }
   return true;
 }
 
+// Archives are often packed from sorted lists: their paths need no sort.
 void sort_paths(Build* build) {
+  if (build->sorted) {
+    return;
+  }
   const char* names = build->index->names;
   std::sort(build->paths, build->paths + build->path_count,
             [names](const EntryPath& a, const EntryPath& b) { return path_before(names, a, b); });
@@ -188,12 +207,7 @@ bool component_is_node(const MemberIndex& index, const Component& component, std
 // that the last path passed through.
 bool make_nodes(Build* build) {
   MemberIndex* index = build->index;
-  std::size_t most = 1;
-  for (std::int32_t i = 0; i < build->path_count; ++i) {
-    // A path of n bytes has at most n / 2 + 1 components.
-    most += build->paths[i].length / 2 + 1;
-  }
-  index->nodes = static_cast<IndexNode*>(std::malloc(most * sizeof(IndexNode)));
+  index->nodes = static_cast<IndexNode*>(std::malloc((build->components + 1) * sizeof(IndexNode)));
   if (index->nodes == nullptr) {
     return false;
   }
@@ -261,7 +275,7 @@ bool group_children(MemberIndex* index) {
 
 int build_member_index(const EntryTable* table, int count, MemberIndex* index) {
   *index = MemberIndex{};
-  Build build{index, nullptr, 0};
+  Build build{index, nullptr, 0, 0, true};
   bool built = gather_paths(table, count, &build);
   if (built) {
     sort_paths(&build);
