@@ -14,6 +14,7 @@
 #include "archive/member_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,13 +23,16 @@
 namespace {
 
 // One entry's path as the folder shows it: the components joined by single
-// NULs, at `offset` in the index's names.
+// NULs, at `offset` in the index's names. 16 bytes, as 65,535 of them are
+// written and read again while the folder is being mounted.
 struct EntryPath {
   std::uint64_t head;  // the first 8 bytes, big-endian, 0 past the end: see path_before()
   std::uint32_t offset;
-  std::uint32_t length;
-  std::int32_t entry;
+  std::uint16_t entry;
+  std::uint8_t length;
 };
+static_assert(kMaxEntries - 1 <= UINT16_MAX, "an entry number fits EntryPath::entry");
+static_assert(kMaxLocalNameBytes - 1 <= UINT8_MAX, "a path's length fits EntryPath::length");
 
 // A component of a path, within the index's names.
 struct Component {
@@ -45,11 +49,13 @@ bool is_current_directory(const char* component, std::size_t length) {
 
 // Writes the path of the local name `local` to `out`, its components joined
 // by NULs, without the empty and "." components the system skips when it
-// resolves it. Returns its length, or 0 when the last component is empty or
-// "." and so names no file.
-std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
+// resolves it, and adds their number to `*components`. Returns its length,
+// or 0 when the last component is empty or "." and so names no file.
+std::uint32_t normalize_path(const char* local, std::size_t length, char* out,
+                             std::size_t* components) {
   std::uint32_t written = 0;
   std::size_t start = 0;
+  std::size_t kept = 0;
   while (start <= length) {
     const char* end = static_cast<const char*>(std::memchr(local + start, '/', length - start));
     const std::size_t stop = end != nullptr ? static_cast<std::size_t>(end - local) : length;
@@ -60,11 +66,13 @@ std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
       }
       std::memcpy(out + written, local + start, part);
       written += static_cast<std::uint32_t>(part);
+      ++kept;
     } else if (stop == length) {
       return 0;
     }
     start = stop + 1;
   }
+  *components += kept;
   return written;
 }
 
@@ -81,8 +89,9 @@ int compare_paths(const char* a, std::size_t a_length, const char* b, std::size_
 // The first 8 bytes of a path as one number that orders as they do.
 std::uint64_t path_head(const char* path, std::uint32_t length) {
   std::uint64_t head = 0;
-  for (std::uint32_t i = 0; i < 8; ++i) {
-    head = (head << 8U) | (i < length ? static_cast<unsigned char>(path[i]) : 0U);
+  const std::uint32_t bytes = std::min<std::uint32_t>(length, 8);
+  for (std::uint32_t i = 0; i < bytes; ++i) {
+    head |= std::uint64_t{static_cast<unsigned char>(path[i])} << (56U - 8U * i);
   }
   return head;
 }
@@ -101,7 +110,8 @@ bool path_before(const char* names, const EntryPath& a, const EntryPath& b) {
 }
 
 bool same_path(const char* names, const EntryPath& a, const EntryPath& b) {
-  return a.length == b.length && std::memcmp(names + a.offset, names + b.offset, a.length) == 0;
+  return a.head == b.head && a.length == b.length &&
+         std::memcmp(names + a.offset, names + b.offset, a.length) == 0;
 }
 
 // Whether `path` lies beneath the directory `directory`.
@@ -111,14 +121,13 @@ bool is_beneath(const char* names, const EntryPath& path, const EntryPath& direc
          names[path.offset + directory.length] == '\0';
 }
 
+// Each component is a string of its own, none of them empty.
 std::size_t split_components(const char* names, const EntryPath& path, Component* components) {
   std::size_t count = 0;
-  std::uint32_t start = 0;
-  for (std::uint32_t i = 0; i <= path.length; ++i) {
-    if (i == path.length || names[path.offset + i] == '\0') {
-      components[count++] = {path.offset + start, i - start};
-      start = i + 1;
-    }
+  for (std::uint32_t start = 0; start < path.length;) {
+    const auto part = static_cast<std::uint32_t>(std::strlen(names + path.offset + start));
+    components[count++] = {path.offset + start, part};
+    start += part + 1;
   }
   return count;
 }
@@ -154,18 +163,18 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
     }
     char local[kMaxLocalNameBytes];
     const std::size_t length = member_local_name(name, local);
-    const std::uint32_t path_length = normalize_path(local, length, names + used);
+    const std::uint32_t path_length =
+        normalize_path(local, length, names + used, &build->components);
     if (path_length == 0) {
       continue;
     }
     names[used + path_length] = '\0';
-    const EntryPath path{path_head(names + used, path_length), used, path_length, i};
+    const EntryPath path{path_head(names + used, path_length), used, static_cast<std::uint16_t>(i),
+                         static_cast<std::uint8_t>(path_length)};
     if (build->path_count > 0 && build->sorted) {
       build->sorted = path_before(names, build->paths[build->path_count - 1], path);
     }
     build->paths[build->path_count++] = path;
-    build->components +=
-        1 + static_cast<std::size_t>(std::count(names + used, names + used + path_length, '\0'));
     used += path_length + 1;
   }
   // Gives back what the worst case reserved; a failure keeps the larger block.
