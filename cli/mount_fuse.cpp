@@ -48,11 +48,11 @@ constexpr off_t kFirstChildOffset = 2;
 constexpr blksize_t kDirectoryBlockBytes = 1 << 20;
 constexpr blksize_t kFileBlockBytes = 4096;
 
-// At most what a readdirplus reply holds: the kernel makes an inode of every
-// entry in it, which costs a listing of names alone far more than the
-// requests it saves (a 1 MiB reply, 6,000 inodes, added 45 ms to `ls -R`),
-// while 32 KiB, what the C library asked for before, keep the attributes
-// of a small directory in the one reply.
+// At most what a readdirplus reply holds. The kernel makes an inode of every
+// entry in one, which a listing of names alone does not need: replies of
+// 1 MiB (6,000 entries) made `ls -R` of 65,535 names a third slower. 32 KiB,
+// what the C library asked for before, still give a small directory's
+// attributes in the one reply.
 constexpr std::size_t kPlusReplyBytes = 32 << 10;
 
 const Served& served(fuse_req_t request) {
