@@ -1,18 +1,20 @@
 // The mounted folder's index, built by sorting the entries' paths.
 //
-// The paths are kept with a NUL for each separator: a name holds no NUL, so
-// plain byte comparison sorts a separator below every other byte. Sorted so,
-// the paths come in the order of a
-// walk of the tree that visits each directory before what it holds, and
-// each directory's children in the byte order of their names. One pass over
-// them then makes every node, with no lookup of what has been made: the
-// paths that pass through a directory follow each other, duplicates sit
-// side by side, and a path that is also a directory is followed at once by
-// the first path beneath it. A sort also costs the same for any names,
-// where a hash table of names could be made slow by names chosen for it.
+// The paths are kept with a NUL for each separator and one after each path:
+// a name holds no NUL, so plain byte comparison sorts a separator below
+// every other byte, and every component is a string of its own. Sorted so,
+// the paths come in the order of a walk of the tree that visits each
+// directory before what it holds, and each directory's children in the byte
+// order of their names. One pass over them then makes every node, with no
+// lookup of what has been made: the paths that pass through a directory
+// follow each other, duplicates sit side by side, and a path that is also a
+// directory is followed at once by the first path beneath it. A sort also
+// costs the same for any names, where a hash table of names could be made
+// slow by names chosen for it.
 #include "archive/member_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,13 +23,16 @@
 namespace {
 
 // One entry's path as the folder shows it: the components joined by single
-// NULs, at `offset` in the index's names.
+// NULs, at `offset` in the index's names. 16 bytes, as 65,535 of them are
+// written and read again while the folder is being mounted.
 struct EntryPath {
   std::uint64_t head;  // the first 8 bytes, big-endian, 0 past the end: see path_before()
   std::uint32_t offset;
-  std::uint32_t length;
-  std::int32_t entry;
+  std::uint16_t entry;
+  std::uint8_t length;
 };
+static_assert(kMaxEntries - 1 <= UINT16_MAX, "an entry number fits EntryPath::entry");
+static_assert(kMaxLocalNameBytes - 1 <= UINT8_MAX, "a path's length fits EntryPath::length");
 
 // A component of a path, within the index's names.
 struct Component {
@@ -44,11 +49,13 @@ bool is_current_directory(const char* component, std::size_t length) {
 
 // Writes the path of the local name `local` to `out`, its components joined
 // by NULs, without the empty and "." components the system skips when it
-// resolves it. Returns its length, or 0 when the last component is empty or
-// "." and so names no file.
-std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
+// resolves it, and adds their number to `*components`. Returns its length,
+// or 0 when the last component is empty or "." and so names no file.
+std::uint32_t normalize_path(const char* local, std::size_t length, char* out,
+                             std::size_t* components) {
   std::uint32_t written = 0;
   std::size_t start = 0;
+  std::size_t kept = 0;
   while (start <= length) {
     const char* end = static_cast<const char*>(std::memchr(local + start, '/', length - start));
     const std::size_t stop = end != nullptr ? static_cast<std::size_t>(end - local) : length;
@@ -59,11 +66,13 @@ std::uint32_t normalize_path(const char* local, std::size_t length, char* out) {
       }
       std::memcpy(out + written, local + start, part);
       written += static_cast<std::uint32_t>(part);
+      ++kept;
     } else if (stop == length) {
       return 0;
     }
     start = stop + 1;
   }
+  *components += kept;
   return written;
 }
 
@@ -80,8 +89,9 @@ int compare_paths(const char* a, std::size_t a_length, const char* b, std::size_
 // The first 8 bytes of a path as one number that orders as they do.
 std::uint64_t path_head(const char* path, std::uint32_t length) {
   std::uint64_t head = 0;
-  for (std::uint32_t i = 0; i < 8; ++i) {
-    head = (head << 8U) | (i < length ? static_cast<unsigned char>(path[i]) : 0U);
+  const std::uint32_t bytes = std::min<std::uint32_t>(length, 8);
+  for (std::uint32_t i = 0; i < bytes; ++i) {
+    head |= std::uint64_t{static_cast<unsigned char>(path[i])} << (56U - 8U * i);
   }
   return head;
 }
@@ -100,7 +110,8 @@ bool path_before(const char* names, const EntryPath& a, const EntryPath& b) {
 }
 
 bool same_path(const char* names, const EntryPath& a, const EntryPath& b) {
-  return a.length == b.length && std::memcmp(names + a.offset, names + b.offset, a.length) == 0;
+  return a.head == b.head && a.length == b.length &&
+         std::memcmp(names + a.offset, names + b.offset, a.length) == 0;
 }
 
 // Whether `path` lies beneath the directory `directory`.
@@ -110,14 +121,13 @@ bool is_beneath(const char* names, const EntryPath& path, const EntryPath& direc
          names[path.offset + directory.length] == '\0';
 }
 
+// Each component is a string of its own, none of them empty.
 std::size_t split_components(const char* names, const EntryPath& path, Component* components) {
   std::size_t count = 0;
-  std::uint32_t start = 0;
-  for (std::uint32_t i = 0; i <= path.length; ++i) {
-    if (i == path.length || names[path.offset + i] == '\0') {
-      components[count++] = {path.offset + start, i - start};
-      start = i + 1;
-    }
+  for (std::uint32_t start = 0; start < path.length;) {
+    const auto part = static_cast<std::uint32_t>(std::strlen(names + path.offset + start));
+    components[count++] = {path.offset + start, part};
+    start += part + 1;
   }
   return count;
 }
@@ -127,18 +137,25 @@ struct Build {
   MemberIndex* index;
   EntryPath* paths;  // the entries that have a path, in entry order, then sorted
   std::int32_t path_count;
+  std::size_t components;  // of all the paths together: no more nodes than these and the root
+  bool sorted;             // whether the paths came in the order sort_paths() gives them
 };
 
 // Gives every entry with a safe name that names a file its path, in
-// `build->paths` and the index's names. Returns false when memory is short.
+// `build->paths` and the index's names, each path followed by a NUL. Returns
+// false when memory is short.
 bool gather_paths(const EntryTable* table, int count, Build* build) {
   const auto most = static_cast<std::size_t>(count > 0 ? count : 1);
   build->paths = static_cast<EntryPath*>(std::malloc(most * sizeof(EntryPath)));
+  // A path is at most its local name's length, and its NUL takes the place
+  // of the local name's.
   build->index->names = static_cast<char*>(std::malloc(most * kMaxLocalNameBytes));
   if (build->paths == nullptr || build->index->names == nullptr) {
     return false;
   }
+  char* names = build->index->names;
   std::uint32_t used = 0;
+  build->sorted = true;
   for (int i = 0; i < count; ++i) {
     const char* name = table->slots[i]->name;
     if (is_unsafe_member_name(name)) {
@@ -146,21 +163,32 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
     }
     char local[kMaxLocalNameBytes];
     const std::size_t length = member_local_name(name, local);
-    const std::uint32_t path_length = normalize_path(local, length, build->index->names + used);
-    if (path_length > 0) {
-      build->paths[build->path_count++] = {path_head(build->index->names + used, path_length), used,
-                                           path_length, i};
-      used += path_length;
+    const std::uint32_t path_length =
+        normalize_path(local, length, names + used, &build->components);
+    if (path_length == 0) {
+      continue;
     }
+    names[used + path_length] = '\0';
+    const EntryPath path{path_head(names + used, path_length), used, static_cast<std::uint16_t>(i),
+                         static_cast<std::uint8_t>(path_length)};
+    if (build->path_count > 0 && build->sorted) {
+      build->sorted = path_before(names, build->paths[build->path_count - 1], path);
+    }
+    build->paths[build->path_count++] = path;
+    used += path_length + 1;
   }
   // Gives back what the worst case reserved; a failure keeps the larger block.
-  if (char* fitted = static_cast<char*>(std::realloc(build->index->names, used > 0 ? used : 1))) {
+  if (char* fitted = static_cast<char*>(std::realloc(names, used > 0 ? used : 1))) {
     build->index->names = fitted;
   }
   return true;
 }
 
+// Archives are often packed from sorted lists: their paths need no sort.
 void sort_paths(Build* build) {
+  if (build->sorted) {
+    return;
+  }
   const char* names = build->index->names;
   std::sort(build->paths, build->paths + build->path_count,
             [names](const EntryPath& a, const EntryPath& b) { return path_before(names, a, b); });
@@ -188,12 +216,7 @@ bool component_is_node(const MemberIndex& index, const Component& component, std
 // that the last path passed through.
 bool make_nodes(Build* build) {
   MemberIndex* index = build->index;
-  std::size_t most = 1;
-  for (std::int32_t i = 0; i < build->path_count; ++i) {
-    // A path of n bytes has at most n / 2 + 1 components.
-    most += build->paths[i].length / 2 + 1;
-  }
-  index->nodes = static_cast<IndexNode*>(std::malloc(most * sizeof(IndexNode)));
+  index->nodes = static_cast<IndexNode*>(std::malloc((build->components + 1) * sizeof(IndexNode)));
   if (index->nodes == nullptr) {
     return false;
   }
@@ -261,7 +284,7 @@ bool group_children(MemberIndex* index) {
 
 int build_member_index(const EntryTable* table, int count, MemberIndex* index) {
   *index = MemberIndex{};
-  Build build{index, nullptr, 0};
+  Build build{index, nullptr, 0, 0, true};
   bool built = gather_paths(table, count, &build);
   if (built) {
     sort_paths(&build);

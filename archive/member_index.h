@@ -30,7 +30,7 @@ struct MemberIndex {
   IndexNode* nodes;  // node_count of them, the root first
   std::int32_t node_count;
   std::int32_t* children;  // node numbers, each directory's together
-  char* names;             // the nodes' names, not terminated
+  char* names;             // the nodes' names but the root's, each followed by a NUL
 };
 
 // Results of build_member_index().

@@ -40,6 +40,21 @@ constexpr unsigned kServingThreads = 4;
 // Directory offsets: 0 and 1 are "." and "..", child i is at i + 2.
 constexpr off_t kFirstChildOffset = 2;
 
+// A directory's block size is the most that one readdir request can ask
+// for: the C library sizes its directory buffer from st_blksize (up to
+// 1 MiB), the kernel asks for as much as that buffer holds (up to the
+// 1 MiB of libfuse's max_pages), and a listing of 65,535 names then takes 4
+// requests where 32 KiB buffers took 81.
+constexpr blksize_t kDirectoryBlockBytes = 1 << 20;
+constexpr blksize_t kFileBlockBytes = 4096;
+
+// At most what a readdirplus reply holds. The kernel makes an inode of every
+// entry in one, which a listing of names alone does not need: replies of
+// 1 MiB (6,000 entries) made `ls -R` of 65,535 names a third slower. 32 KiB,
+// what the C library asked for before, still give a small directory's
+// attributes in the one reply.
+constexpr std::size_t kPlusReplyBytes = 32 << 10;
+
 const Served& served(fuse_req_t request) {
   return *static_cast<const Served*>(fuse_req_userdata(request));
 }
@@ -83,7 +98,7 @@ struct stat attributes_of(const Served& s, std::int32_t node) {
   }
   attributes.st_uid = s.owner;
   attributes.st_gid = s.group;
-  attributes.st_blksize = 4096;
+  attributes.st_blksize = is_directory(s, node) ? kDirectoryBlockBytes : kFileBlockBytes;
   attributes.st_atim = s.modified;
   attributes.st_mtim = s.modified;
   attributes.st_ctim = s.modified;
@@ -148,31 +163,27 @@ void on_opendir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
   fuse_reply_open(request, file);
 }
 
-// The name of the directory entry at `offset` of `directory` into `name`,
-// and its node; false past the last.
-bool directory_entry(const Served& s, std::int32_t directory, off_t offset,
-                     char (&name)[kMaxLocalNameBytes], std::int32_t* node) {
+// The name of the directory entry at `offset` of `directory`, and its node;
+// null past the last.
+const char* directory_entry(const Served& s, std::int32_t directory, off_t offset,
+                            std::int32_t* node) {
   const MemberIndex& index = index_of(s);
   const IndexNode& parent = index.nodes[directory];
   if (offset < kFirstChildOffset) {
-    std::strcpy(name, offset == 0 ? "." : "..");
     // The root's ".." leads out of the mount: the kernel answers for it.
     *node = offset == 0 || parent.parent == kIndexNone ? directory : parent.parent;
-    return true;
+    return offset == 0 ? "." : "..";
   }
   const off_t child = offset - kFirstChildOffset;
   if (child >= parent.child_count) {
-    return false;
+    return nullptr;
   }
   *node = index.children[parent.first_child + child];
-  const IndexNode& named = index.nodes[*node];
-  std::memcpy(name, index.names + named.name, named.name_length);
-  name[named.name_length] = '\0';
-  return true;
+  return index.names + index.nodes[*node].name;
 }
 
 // Replies to readdir or readdirplus with as many entries from `offset` on as
-// `size` bytes hold.
+// `size` bytes hold (readdirplus: kPlusReplyBytes at most).
 void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
                      bool plus) {
   const Served& s = served(request);
@@ -181,22 +192,31 @@ void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off
     fuse_reply_err(request, ENOTDIR);
     return;
   }
+  if (plus) {
+    size = std::min(size, kPlusReplyBytes);
+  }
   char* buffer = static_cast<char*>(std::malloc(size > 0 ? size : 1));
   if (buffer == nullptr) {
     fuse_reply_err(request, ENOMEM);
     return;
   }
   std::size_t used = 0;
-  char name[kMaxLocalNameBytes];
   std::int32_t node = kIndexNone;
-  for (off_t at = offset; directory_entry(s, directory, at, name, &node); ++at) {
+  for (off_t at = offset;; ++at) {
+    const char* name = directory_entry(s, directory, at, &node);
+    if (name == nullptr) {
+      break;
+    }
     std::size_t needed = 0;
     if (plus) {
       const fuse_entry_param param = entry_param_of(s, node);
       needed = fuse_add_direntry_plus(request, buffer + used, size - used, name, &param, at + 1);
     } else {
-      const struct stat attributes = attributes_of(s, node);
-      needed = fuse_add_direntry(request, buffer + used, size - used, name, &attributes, at + 1);
+      // A plain entry holds the inode number and the type alone.
+      struct stat kind {};
+      kind.st_ino = inode_of(node);
+      kind.st_mode = is_directory(s, node) ? S_IFDIR : S_IFREG;
+      needed = fuse_add_direntry(request, buffer + used, size - used, name, &kind, at + 1);
     }
     if (needed > size - used) {
       break;

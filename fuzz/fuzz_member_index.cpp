@@ -63,6 +63,8 @@ void walk(const MemberIndex& index, std::int32_t node, const std::string& path,
     const std::string name = name_of(index, child);
     FUZZ_CHECK(!name.empty() && name != "." && name.find('/') == std::string::npos &&
                name.find('\0') == std::string::npos);
+    // A string, as the mount passes it on.
+    FUZZ_CHECK(index.names[index.nodes[child].name + index.nodes[child].name_length] == '\0');
     if (i > 0) {
       FUZZ_CHECK(name_before(name_of(index, index.children[directory.first_child + i - 1]), name));
     }

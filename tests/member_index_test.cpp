@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,18 @@ std::vector<std::string> folder_of(const MemberIndex& index) {
 }
 
 // What every index must be: each node the child of its parent, found under
-// its name, children in byte order of their names and counted right.
+// its name, which a NUL ends (the mount lists the names as strings),
+// children in byte order of their names and counted right.
 void expect_consistent(const MemberIndex& index) {
   ASSERT_GE(index.node_count, 1);
   EXPECT_EQ(index.nodes[kIndexRoot].parent, kIndexNone);
   EXPECT_EQ(index.nodes[kIndexRoot].entry, kIndexNone);
   for (std::int32_t n = 0; n < index.node_count; ++n) {
     const IndexNode& node = index.nodes[n];
+    if (n != kIndexRoot) {
+      EXPECT_EQ(index.names[node.name + node.name_length], '\0');
+      EXPECT_EQ(std::strlen(index.names + node.name), node.name_length);
+    }
     std::int32_t directories = 0;
     for (std::int32_t i = 0; i < node.child_count; ++i) {
       const std::int32_t child = index.children[node.first_child + i];
@@ -140,6 +146,9 @@ TEST(MemberIndex, ShowsWhatExtractionWouldWrite) {
       {"control and high bytes are names like others",
        {"\x01\x7F", "\xFF\xFE"},
        {"\x01\x7F=0", "\xFF\xFE=1"}},
+      {"sorted already, with duplicates and a directory of a file's name",
+       {"a", "a/b", "a/b", "c", "c"},
+       {"a/", "a/b=2", "c=4"}},
       {"names that begin others, in byte order",
        {"ab", "a", "a.b", "a/x", "b"},
        {"a/", "a/x=3", "a.b=2", "ab=0", "b=4"}},

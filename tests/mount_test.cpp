@@ -1,22 +1,27 @@
 // zorarc-mount's folder, mounted for real: what it shows against what
 // extraction writes, its attributes, reads of every kind, the writes it
 // refuses, and an archive that changes underneath.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "archive/format.h"
 #include "tests/support/end_to_end.h"
 #include "tests/support/mounting.h"
 
@@ -280,6 +285,84 @@ TEST_F(MountedArchive, EightThreadsReadAtRandom) {
   }
   EXPECT_EQ(reads.load(), 1600);
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// The names of `directory` and their types as getdents64 gives them into a
+// buffer of `size` bytes, "." and ".." included, in the order given.
+std::vector<std::pair<std::string, unsigned char>> listed(const std::string& directory,
+                                                          std::size_t size) {
+  std::vector<std::pair<std::string, unsigned char>> names;
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    return names;
+  }
+  std::vector<char> buffer(size);
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    if (got <= 0) {
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry{};
+      std::memcpy(&entry, buffer.data() + at,
+                  std::min(sizeof entry, static_cast<std::size_t>(got - at)));
+      names.emplace_back(entry.d_name, entry.d_type);
+      at += entry.d_reclen;
+    }
+  }
+  close(fd);
+  return names;
+}
+
+// A directory of more names than the largest reply holds, read with
+// buffers from a few entries (a request for each few) to more than a
+// request may ask for; the first reply of each listing gives attributes
+// too, and is shorter.
+TEST_F(MountedArchive, ListsEveryNameOnceWhateverTheBufferSize) {
+  std::vector<Member> members;
+  std::vector<std::string> names;
+  for (int i = 0; i < kMaxEntries; ++i) {
+    names.push_back("N" + std::to_string(i));
+    members.push_back({names.back(), ""});
+  }
+  members.back().data = "last";
+  mount(members);
+  std::vector<std::pair<std::string, unsigned char>> expected = {{".", DT_DIR}, {"..", DT_DIR}};
+  for (const std::string& name : test_support::sorted(names)) {
+    expected.emplace_back(name, DT_REG);
+  }
+  struct Case {
+    const char* what;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"a few entries a call", 256},
+      {"the C library's least buffer", 32 << 10},
+      {"the most that a request asks for", 1 << 20},
+      {"more than that", 4 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(listed(folder_->path(), c.size) == expected);
+  }
+  // A place kept with telldir() leads back to the same name, far past the
+  // first reply.
+  DIR* directory = opendir(folder_->path().c_str());
+  ASSERT_NE(directory, nullptr);
+  long place = -1;
+  for (int i = 0; i < 40000 && readdir(directory) != nullptr; ++i) {
+    place = telldir(directory);
+  }
+  const dirent* next = readdir(directory);
+  ASSERT_NE(next, nullptr);
+  const std::string after = next->d_name;
+  seekdir(directory, place);
+  next = readdir(directory);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->d_name, after);
+  EXPECT_EQ(after, expected[40000].first);
+  closedir(directory);
+  EXPECT_EQ(test_support::read_file(file(names.back())), "last");
 }
 
 TEST_F(MountedArchive, MapsAMember) {

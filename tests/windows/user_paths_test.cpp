@@ -174,14 +174,13 @@ TEST(UserPaths, EveryOpenFindsFoldersOfAnyLanguage) {
     std::fclose(stream);
 
     InputFile input{};
-    std::int64_t size = 0;
-    FileIdentity by_input{};
-    ASSERT_EQ(kInputOpened, open_input_file(archive.c_str(), &input, &size, &by_input));
+    InputState by_input{};
+    ASSERT_EQ(kInputOpened, open_input_file(archive.c_str(), &input, &by_input));
     close_input_file(&input);
-    EXPECT_EQ(10, size);
-    EXPECT_TRUE(same_file(by_path, by_input));
-    EXPECT_EQ(kInputOpened, inspect_input_file(archive.c_str(), &size, &by_input));
-    EXPECT_EQ(kInputNotRegular, inspect_input_file(dir.c_str(), &size, &by_input));
+    EXPECT_EQ(10, by_input.size);
+    EXPECT_TRUE(same_file(by_path, by_input.identity));
+    EXPECT_EQ(kInputOpened, inspect_input_file(archive.c_str(), &by_input));
+    EXPECT_EQ(kInputNotRegular, inspect_input_file(dir.c_str(), &by_input));
   }
 }
 
@@ -195,13 +194,13 @@ TEST(UserPaths, BytesThatAreNoUtf8NameNoFile) {
   write_replacing(archive, "x");
   const std::string bytes = top.path() + "\\\x83\x51\x81\x5B\x83\x80\\X.ARC";
   FileIdentity identity{};
-  std::int64_t size = 0;
+  InputState state{};
   InputFile input{};
   ReplacementFile file{};
   EXPECT_EQ(nullptr, open_user_file(bytes.c_str()));
   EXPECT_FALSE(path_identity(bytes.c_str(), &identity));
-  EXPECT_EQ(kInputCannotOpen, open_input_file(bytes.c_str(), &input, &size, &identity));
-  EXPECT_EQ(kInputCannotOpen, inspect_input_file(bytes.c_str(), &size, &identity));
+  EXPECT_EQ(kInputCannotOpen, open_input_file(bytes.c_str(), &input, &state));
+  EXPECT_EQ(kInputCannotOpen, inspect_input_file(bytes.c_str(), &state));
   EXPECT_FALSE(replacement_target_exists(bytes.c_str()));
   EXPECT_EQ(kReplaceCannotCreate, replacement_open(bytes.c_str(), Durability::kNone, &file));
   EXPECT_EQ((std::vector<std::string>{"X.ARC"}), names_in(dir));
@@ -226,9 +225,8 @@ TEST(UserPaths, ListedNamesOpenTheFilesExtractionCreates) {
     std::string path(listed_path_capacity(member.size()), '\0');
     listed_input_path(member.c_str(), &path[0]);
     InputFile input{};
-    std::int64_t size = 0;
-    FileIdentity identity{};
-    ASSERT_EQ(kInputOpened, open_input_file(path.c_str(), &input, &size, &identity));
+    InputState state{};
+    ASSERT_EQ(kInputOpened, open_input_file(path.c_str(), &input, &state));
     std::string read(name.size(), '\0');
     EXPECT_EQ(static_cast<std::int64_t>(name.size()),
               read_input_bytes(&input, &read[0], static_cast<std::int64_t>(name.size())));

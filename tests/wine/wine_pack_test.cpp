@@ -307,89 +307,87 @@ TEST_F(WinePack, ReplacedArchiveKeepsItsHiddenAttribute) {
     EXPECT_EQ(0, pack({name, "A.TXT"}, dir.path()).status);
     EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file(name)));
     EXPECT_EQ(std::string(name) == "HIDDEN.ARC", shown_hidden(dir.path(), name));
+  }
+}
 
-    // Windows holds an input to its size and last write time, which
-    // GetFileInformationByHandle gives: a rewrite in place is refused, a change
-    // of mode alone (which moves no write time) is not, and a read that fails
-    // is told apart from a change. The input is served by a FUSE mount of the
-    // test's own (mirror_mount.h), whose read after the first MiB waits while
-    // the test changes the file behind it.
-    TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
-      constexpr std::int64_t kSize = 3 << 20;
-      const std::string old_bytes = member_bytes(kSize, 2);
-      const std::string new_bytes = member_bytes(kSize, 9);
-      enum class Outcome { kPacked, kChanged, kUnreadable };
-      struct Case {
-        const char* label;
-        std::function<int(const std::string& path)> act;
-        Outcome outcome;
-      };
-      const Case cases[] = {
-          {"rewritten in place at its size",
-           [&](const std::string& path) {
-             test_support::overwrite_file(path, new_bytes);
-             test_support::set_time_forward(path);
-             return 0;
-           },
-           Outcome::kChanged},
-          {"its mode changed", [](const std::string& path) { return chmod(path.c_str(), 0600); },
-           Outcome::kPacked},
-          {"a read fails", [](const std::string& /*path*/) { return -EIO; }, Outcome::kUnreadable},
-      };
-      const std::string input = "M\\B.BIN";
-      const std::vector<Member> members = {{"A.TXT", "alpha"}, {input, old_bytes}};
-      const std::string old = packed_layout({{"OLD", "the archive before"}});
-      const std::string started = kSjis.pack_header() + kSjis.packing("A.TXT", 0, 2) +
-                                  kSjis.done() + kSjis.packing(input, 1, 2);
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TempDir dir;
-        TempDir source;
-        write_file(dir.file("A.TXT"), "alpha");
-        write_file(dir.file("OLD.ARC"), old);
-        ASSERT_EQ(0, mkdir(dir.file("M").c_str(), 0755));
-        const std::string path = source.file("B.BIN");
-        write_file(path, old_bytes);
-        mirror_mount::ReadRecord reads;
-        RunResult run{};
-        {
-          mirror_mount::MirrorMount mount(
-              source.path(), dir.file("M"),
-              mirror_mount::act_at(
-                  "/B.BIN", 1 << 20, [&] { return c.act(path); }, &reads));
-          if (!mount.mounted()) {
-            GTEST_SKIP() << "no FUSE file system can be mounted here (needs /dev/fuse and mount "
-                            "rights)";
-          }
-          run = pack({"OLD.ARC", "A.TXT", input}, dir.path());
-        }
-        EXPECT_FALSE(reads.act_failed);
-        switch (c.outcome) {
-          case Outcome::kPacked:
-            EXPECT_EQ(0, run.status);
-            EXPECT_EQ(kSjis.packed(members), run.out);
-            EXPECT_EQ(packed_layout(members), read_file(dir.file("OLD.ARC")));
-            break;
-          case Outcome::kChanged: {
-            EXPECT_EQ(kExitFailed, run.status);
-            const std::string whole = kSjis.whole_member_lines(kSize);
-            const std::string figures = whole.substr(0, whole.size() - kSjis.done().size());
-            EXPECT_EQ(started + figures + kSjis.changed(input), run.out);
-            EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
-            break;
-          }
-          case Outcome::kUnreadable:
-            EXPECT_EQ(kExitFailed, run.status);
-            EXPECT_EQ(started +
-                          kSjis.text(test_support::progress_lines(kSize, reads.first_failed)) +
-                          kSjis.cannot_read(input),
-                      run.out);
-            EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
-            break;
-        }
-        EXPECT_EQ((std::vector<std::string>{"A.TXT", "M", "OLD.ARC"}), list_dir(dir.path()));
-        EXPECT_EQ((std::vector<std::string>{"B.BIN"}), list_dir(source.path()));
+// Windows holds an input to its size and last write time, which
+// GetFileInformationByHandle gives: a rewrite in place is refused, a change
+// of mode alone (which moves no write time) is not, and a read that fails
+// is told apart from a change. The input is served by a FUSE mount of the
+// test's own (mirror_mount.h), whose read after the first MiB waits while
+// the test changes the file behind it.
+TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
+  constexpr std::int64_t kSize = 3 << 20;
+  const std::string old_bytes = member_bytes(kSize, 2);
+  const std::string new_bytes = member_bytes(kSize, 9);
+  enum class Outcome { kPacked, kChanged, kUnreadable };
+  struct Case {
+    const char* label;
+    std::function<int(const std::string& path)> act;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"rewritten in place at its size",
+       [&](const std::string& path) {
+         test_support::overwrite_file(path, new_bytes);
+         test_support::set_time_forward(path);
+         return 0;
+       },
+       Outcome::kChanged},
+      {"its mode changed", [](const std::string& path) { return chmod(path.c_str(), 0600); },
+       Outcome::kPacked},
+      {"a read fails", [](const std::string& /*path*/) { return -EIO; }, Outcome::kUnreadable},
+  };
+  const std::string input = "M\\B.BIN";
+  const std::vector<Member> members = {{"A.TXT", "alpha"}, {input, old_bytes}};
+  const std::string old = packed_layout({{"OLD", "the archive before"}});
+  const std::string started = kSjis.pack_header() + kSjis.packing("A.TXT", 0, 2) + kSjis.done() +
+                              kSjis.packing(input, 1, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    TempDir source;
+    write_file(dir.file("A.TXT"), "alpha");
+    write_file(dir.file("OLD.ARC"), old);
+    ASSERT_EQ(0, mkdir(dir.file("M").c_str(), 0755));
+    const std::string path = source.file("B.BIN");
+    write_file(path, old_bytes);
+    mirror_mount::ReadRecord reads;
+    RunResult run{};
+    {
+      mirror_mount::MirrorMount mount(source.path(), dir.file("M"),
+                                      mirror_mount::act_at(
+                                          "/B.BIN", 1 << 20, [&] { return c.act(path); }, &reads));
+      if (!mount.mounted()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs /dev/fuse and mount "
+                        "rights)";
       }
+      run = pack({"OLD.ARC", "A.TXT", input}, dir.path());
     }
+    EXPECT_FALSE(reads.act_failed);
+    switch (c.outcome) {
+      case Outcome::kPacked:
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(kSjis.packed(members), run.out);
+        EXPECT_EQ(packed_layout(members), read_file(dir.file("OLD.ARC")));
+        break;
+      case Outcome::kChanged: {
+        EXPECT_EQ(kExitFailed, run.status);
+        const std::string whole = kSjis.whole_member_lines(kSize);
+        const std::string figures = whole.substr(0, whole.size() - kSjis.done().size());
+        EXPECT_EQ(started + figures + kSjis.changed(input), run.out);
+        EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+        break;
+      }
+      case Outcome::kUnreadable:
+        EXPECT_EQ(kExitFailed, run.status);
+        EXPECT_EQ(started + kSjis.text(test_support::progress_lines(kSize, reads.first_failed)) +
+                      kSjis.cannot_read(input),
+                  run.out);
+        EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+        break;
+    }
+    EXPECT_EQ((std::vector<std::string>{"A.TXT", "M", "OLD.ARC"}), list_dir(dir.path()));
+    EXPECT_EQ((std::vector<std::string>{"B.BIN"}), list_dir(source.path()));
 
   }  // namespace
