@@ -389,5 +389,7 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
     }
     EXPECT_EQ((std::vector<std::string>{"A.TXT", "M", "OLD.ARC"}), list_dir(dir.path()));
     EXPECT_EQ((std::vector<std::string>{"B.BIN"}), list_dir(source.path()));
+  }
+}
 
-  }  // namespace
+}  // namespace
