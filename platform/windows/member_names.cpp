@@ -28,9 +28,9 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   // conversion takes neither the flag nor the question.
   const bool utf8 = GetACP() == CP_UTF8;
   BOOL lacking = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, -1,
-                                        stored, static_cast<int>(capacity), nullptr,
-                                        utf8 ? nullptr : &lacking);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, -1, stored,
+                          static_cast<int>(capacity), nullptr, utf8 ? nullptr : &lacking);
   if (bytes <= 0) {
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? kStoredNameTooLong
                                                        : kStoredNameNotShiftJis;
