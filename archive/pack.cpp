@@ -10,6 +10,9 @@
 #include "archive/progress.h"
 #include "platform/platform.h"
 
+// A stored name is an entry's name, and a local name has room for it.
+static_assert(kMaxStoredNameBytes == kEntryNameBytes, "stored names fill an entry's name field");
+
 namespace {
 
 // The archive is written through one buffer: a run of small members costs
@@ -310,6 +313,111 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
   return ok;
 }
 
+// The members' name keys (member_name_key()), back to back.
+struct NameKeys {
+  char* bytes;
+  std::uint32_t* start;  // where each member's key starts in `bytes`, and where the last ends
+  int* order;            // member numbers, sorted by their keys
+};
+
+// Orders two members by their keys' bytes, a key before the longer ones it
+// begins. Returns <0, 0 or >0.
+int compare_keys(const NameKeys& keys, int a, int b) {
+  const std::uint32_t a_length = keys.start[a + 1] - keys.start[a];
+  const std::uint32_t b_length = keys.start[b + 1] - keys.start[b];
+  const int common = std::memcmp(keys.bytes + keys.start[a], keys.bytes + keys.start[b],
+                                 std::min(a_length, b_length));
+  if (common != 0) {
+    return common;
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}
+
+// Gathers the keys of `members`. The block grows as they come: sized for
+// the worst case, the keys of 65,535 members would take more memory than
+// all the rest of a packing. Returns false when memory is short.
+bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
+  std::size_t capacity = static_cast<std::size_t>(count) * 8;
+  std::size_t used = 0;
+  keys->bytes = static_cast<char*>(std::malloc(capacity));
+  for (int i = 0; i < count && keys->bytes != nullptr; ++i) {
+    char key[kMaxNameKeyBytes];
+    const std::size_t length = member_name_key(members[i].name, key);
+    if (capacity - used < length) {
+      capacity = std::max(capacity * 2, used + length);
+      char* grown = static_cast<char*>(std::realloc(keys->bytes, capacity));
+      if (grown == nullptr) {
+        return false;
+      }
+      keys->bytes = grown;
+    }
+    std::memcpy(keys->bytes + used, key, length);
+    keys->start[i] = static_cast<std::uint32_t>(used);
+    used += length;
+  }
+  keys->start[count] = static_cast<std::uint32_t>(used);
+  return keys->bytes != nullptr;
+}
+
+// Finds the first member whose name an earlier member has, by their keys:
+// sorted by key, and within a key by number, each run of one key starts
+// with its earliest member and then the one after it, so no pair of the
+// 65,535 names is compared but in the sort. Returns false when there is
+// none; else `*earlier` and `*later`.
+bool find_same_names(const NameKeys& keys, int count, int* earlier, int* later) {
+  for (int i = 0; i < count; ++i) {
+    keys.order[i] = i;
+  }
+  std::sort(keys.order, keys.order + count, [&keys](int a, int b) {
+    const int order = compare_keys(keys, a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
+  *later = -1;
+  int run_start = 0;
+  for (int i = 1; i < count; ++i) {
+    const int previous = keys.order[i - 1];
+    const int member = keys.order[i];
+    if (compare_keys(keys, previous, member) != 0) {
+      run_start = i;
+    } else if (i == run_start + 1 && (*later < 0 || member < *later)) {
+      *earlier = previous;
+      *later = member;
+    }
+  }
+  return *later >= 0;
+}
+
+// Whether every member's name is a file of its own when extracted: two
+// names that the system reads as one (X and ./X; on some systems a and A)
+// would be written to one file, which the way back would then store twice.
+// Returns false after reporting the first pair, or when memory is short.
+bool names_distinct(const PackMember* members, int count, const char* archive_path,
+                    const PackReport& report) {
+  if (count < 2) {
+    return true;
+  }
+  const auto members_count = static_cast<std::size_t>(count);
+  NameKeys keys{
+      nullptr,
+      static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t))),
+      static_cast<int*>(std::malloc(members_count * sizeof(int)))};
+  bool distinct = false;
+  int earlier = 0;
+  int later = 0;
+  if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
+    report.refused(PackProblem::kCannotCreate, archive_path);
+  } else {
+    distinct = !find_same_names(keys, count, &earlier, &later);
+    if (!distinct) {
+      report.same_name(members[earlier], members[later]);
+    }
+  }
+  std::free(keys.bytes);
+  std::free(keys.start);
+  std::free(keys.order);
+  return distinct;
+}
+
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
@@ -356,6 +464,32 @@ bool is_storable_name(const char* name, PackProblem* why) {
   return false;
 }
 
+bool make_stored_name(const char* input, char* stored, PackProblem* why) {
+  // The stored form is judged whole, however long: room for the most it
+  // can be, twice the input (platform.h), on the stack for any name a list
+  // can hold.
+  const std::size_t capacity = 2 * std::strlen(input) + 1;
+  char on_stack[2 * 1024 + 1];
+  char* converted =
+      capacity <= sizeof on_stack ? on_stack : static_cast<char*>(std::malloc(capacity));
+  std::size_t length = 0;
+  const int made = converted != nullptr ? stored_member_name(input, converted, capacity, &length)
+                                        : kStoredNameTooLong;
+  bool storable = false;
+  if (made == kStoredNameNotShiftJis) {
+    *why = PackProblem::kNotShiftJis;
+  } else if (made != kStoredNameMade) {
+    *why = PackProblem::kNameTooLong;  // longer than the memory it would take
+  } else if (is_storable_name(converted, why)) {
+    std::memcpy(stored, converted, length + 1);
+    storable = true;
+  }
+  if (converted != on_stack) {
+    std::free(converted);
+  }
+  return storable;
+}
+
 int pack_members(const PackMember* members, int count, const char* archive_path,
                  const PackReport& report) {
   if (count > kMaxEntries) {
@@ -369,6 +503,9 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
       report.refused(why, members[i].name);
       return kPackRefused;
     }
+  }
+  if (!names_distinct(members, count, archive_path, report)) {
+    return kPackRefused;
   }
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));

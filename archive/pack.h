@@ -7,12 +7,13 @@
 #include "archive/format.h"
 
 struct PackMember {
-  const char* path;  // the file to read
-  const char* name;  // the name to store
+  const char* path;  // the file to read, as the user gave it
+  const char* name;  // the name to store: code page 932 bytes (make_stored_name())
 };
 
 // Why packing was refused; each stops it with nothing written.
 enum class PackProblem {
+  kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
   kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
   kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
@@ -38,6 +39,11 @@ struct PackReport {
   // (the name problems), its path (the input problems), the archive's path
   // (kCannotCreate, kCannotWrite) or null (kTooMany).
   void (*refused)(PackProblem problem, const char* subject);
+  // Packing refused for two members that extraction would write to one
+  // file: `later` is the first member whose name an earlier one has, by
+  // the system's reading of their local names (member_name_key()), and
+  // `earlier` the first of those.
+  void (*same_name)(const PackMember& earlier, const PackMember& later);
 };
 
 // The failure result of pack_members(): packing was refused, and `refused`
@@ -51,17 +57,26 @@ constexpr int kPackRefused = -1;
 // front end's to check (cli/list_file.h).
 bool is_storable_name(const char* name, PackProblem* why);
 
+// The name that an input named `input` (as typed, or as a list gives it)
+// is stored under: its code page 932 form (stored_member_name()), which is
+// what the archive's rules apply to (is_storable_name()). Writes it,
+// NUL-terminated, to `stored`, which holds kEntryNameBytes + 1 bytes.
+// When it cannot be stored, `why` receives kNotShiftJis, the first check,
+// or what is_storable_name() gives for the stored form.
+bool make_stored_name(const char* input, char* stored, PackProblem* why);
+
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is
-// opened, then each input's type and state (platform.h: its size, identity
-// and times). Each input is then held to that state until its last byte is
-// copied: its state is read again when an input that was only looked up is
-// opened for its copy, and after the last byte of every one; any difference
-// refuses it as kChanged, since its bytes may be neither the old file's nor
-// the new one's, and a read that fails as kUnreadable. The archive is
-// written under a temporary name in its directory and renamed onto
-// `archive_path` only once complete, so that a refusal at any point leaves
-// an existing file of that name as it was.
+// opened, then that no two names are one file (`same_name`), then each
+// input's type and state (platform.h: its size, identity and times). Each
+// input is then held to that state until its last byte is copied: its state
+// is read again when an input that was only looked up is opened for its
+// copy, and after the last byte of every one; any difference refuses it as
+// kChanged, since its bytes may be neither the old file's nor the new one's,
+// and a read that fails as kUnreadable. The archive is written under a
+// temporary name in its directory and renamed onto `archive_path` only once
+// complete, so that a refusal at any point leaves an existing file of that
+// name as it was.
 // Returns the number of members stored, or kPackRefused after one `refused`
 // report.
 // REQUIRES: count >= 0.

@@ -437,20 +437,19 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
   if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
     return ListWriteResult::kCannotCreate;
   }
-  // A line is at most 11 digits, a TAB, 12 name bytes and a line end.
+  // A line is at most 11 digits, a TAB, a local name and a line end.
+  constexpr std::size_t kMaxLineBytes = 11 + 1 + (kMaxLocalNameBytes - 1) + 2;
   char chunk[kChunkBytes];
   std::size_t used = 0;
   for (int i = 0; i < count; ++i) {
-    if (sizeof chunk - used < 32) {
+    if (sizeof chunk - used < kMaxLineBytes) {
       replacement_write(&file, chunk, used);
       used = 0;
     }
-    const ArchiveEntry* entry = table->slots[i];
     used += format_decimal(i, chunk + used);
     chunk[used++] = '\t';
-    const std::size_t name_length = std::strlen(entry->name);
-    std::memcpy(chunk + used, entry->name, name_length);
-    used += name_length;
+    // The name as the system lists the member's file.
+    used += member_local_name(table->slots[i]->name, chunk + used);
     for (const char* end = kTextLineEnd; *end != '\0'; ++end) {
       chunk[used++] = *end;
     }

@@ -3,9 +3,10 @@
 // what to put in an archive, in the same format.
 //
 // Format: one line per entry, in entry-number order from 0, each the entry
-// number in decimal, a TAB, the entry's name and the system's line end (LF,
-// or CR LF on Windows). No header, no trailer; an empty archive gives an
-// empty file.
+// number in decimal, a TAB, the entry's local name (member_local_name(): on
+// Linux in the locale's codeset where names are converted) and the
+// system's line end (LF, or CR LF on Windows). No header, no trailer; an
+// empty archive gives an empty file.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 

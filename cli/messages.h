@@ -1,7 +1,8 @@
 // The messages of all three programs, in one table: Shift_JIS printf formats,
 // printed through console_print(), which transcodes them for the console.
 // Each comes with its text and an English gloss. Their only conversions are
-// %s (a name or a path, printed as its bytes), %d and %2.2f.
+// %s (a member name, a path or a pack input, each shown as console_print()
+// says), %d and %2.2f.
 //
 // A new text goes in as its Shift_JIS bytes:
 //   printf '%s' 'ファイル[%s]' | iconv -f UTF-8 -t CP932 | od -An -v -tx1
@@ -115,6 +116,14 @@ inline constexpr char kPackUnsafeName[] = "\x83t\x83@\x83\x43\x83\x8B[%s]\x82\xC
 // "ファイル[%s]の名前は12バイトを超えています.\n"
 // (The name of file [%s] is longer than 12 bytes.)
 inline constexpr char kNameTooLong[] = "\x83t\x83@\x83\x43\x83\x8B[%s]\x82\xCC\x96\xBC\x91O\x82\xCD\x31\x32\x83o\x83\x43\x83g\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n";
+
+// "ファイル[%s]の名前はShift_JISで表せません.\n"
+// (The name of file [%s] cannot be written in Shift_JIS.)
+inline constexpr char kNotShiftJis[] = "\x83t\x83@\x83\x43\x83\x8B[%s]\x82\xCC\x96\xBC\x91O\x82\xCDShift_JIS\x82\xC5\x95\\\x82\xB9\x82\xDC\x82\xB9\x82\xF1.\n";
+
+// "ファイル[%s]と[%s]は同じ名前です.\n"
+// (Files [%s] and [%s] have the same name.)
+inline constexpr char kSameName[] = "\x83t\x83@\x83\x43\x83\x8B[%s]\x82\xC6[%s]\x82\xCD\x93\xAF\x82\xB6\x96\xBC\x91O\x82\xC5\x82\xB7.\n";
 
 // "ファイル[%s]はリストファイルです. リストから格納するには@%sと指定してください.\n"
 // (File [%s] is a list file. To pack from the list, give @%s.)
@@ -256,6 +265,10 @@ inline constexpr const char* kProgramTexts[] = {
     kPackUnsafeName,
 
     kNameTooLong,
+
+    kNotShiftJis,
+
+    kSameName,
 
     kListGivenAsFile,
 

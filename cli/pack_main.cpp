@@ -31,12 +31,19 @@ void report_started(const PackMember& member, int number, int count) {
   console_print(kPacking, {pack_input(member.path), number, count});
 }
 
+void report_same_name(const PackMember& earlier, const PackMember& later) {
+  console_print(kSameName, {pack_input(earlier.path), pack_input(later.path)});
+}
+
 void report_refused(PackProblem problem, const char* subject) {
   // The archive's own problems name the path the user gave for it; the
   // others name an input.
   const MessageArg archive = user_path(subject);
   const MessageArg input = pack_input(subject);
   switch (problem) {
+    case PackProblem::kNotShiftJis:
+      console_print(kNotShiftJis, {input});
+      break;
     case PackProblem::kUnsafeName:
       console_print(kPackUnsafeName, {input});
       break;
@@ -97,14 +104,21 @@ bool is_list_without_at(const char* argument) {
 }
 
 // The members the arguments name, in order: the lists read and kept in
-// `lists` (one slot per argument), and each member's other name in `names`:
-// the name stored for a typed path, the path opened for a listed name.
+// `lists` (one slot per argument), the paths opened for the names of lists
+// that hold stored bytes (`paths`), and the stored names that differ from
+// the input's path (`stored_names`). A member whose name is not its path
+// has the bytes its list gives as its name from the start.
 struct MemberSet {
   PackList* lists;
   PackMember* members;
+  char* paths;
+  char* stored_names;
   int count;
-  char* names;
 };
+
+// Whether `member` has as its name the bytes its list gives to store; until
+// store_names() gives the others theirs.
+bool is_given_stored(const PackMember& member) { return member.name != member.path; }
 
 void release_member_set(MemberSet* set, int argument_count) {
   if (set->lists != nullptr) {
@@ -114,17 +128,17 @@ void release_member_set(MemberSet* set, int argument_count) {
   }
   std::free(set->lists);
   std::free(set->members);
-  std::free(set->names);
+  std::free(set->paths);
+  std::free(set->stored_names);
 }
 
-// The bytes of `set->names` that the names the arguments give need.
-std::size_t other_names_size(char* const* arguments, int argument_count, const MemberSet& set) {
+// The bytes of `set->paths` that the names the lists give need.
+std::size_t listed_paths_size(int argument_count, const MemberSet& set) {
+  if (!listed_names_are_stored()) {
+    return 0;
+  }
   std::size_t size = 0;
   for (int i = 0; i < argument_count; ++i) {
-    if (!is_list_argument(arguments[i])) {
-      size += std::strlen(arguments[i]) + 1;
-      continue;
-    }
     const PackList& list = set.lists[i];
     for (int line = 0; line < list.count; ++line) {
       size += listed_path_capacity(std::strlen(list.lines[line].name));
@@ -133,32 +147,31 @@ std::size_t other_names_size(char* const* arguments, int argument_count, const M
   return size;
 }
 
-// Takes the members of `arguments` into `set`, each with its other name.
-// Returns false after printing the first typed path for which no name can
-// be stored (typed_input_name()).
-bool take_members(char* const* arguments, int argument_count, MemberSet* set) {
-  char* next = set->names;
+// Takes the members of `arguments` into `set`: a typed path as its own
+// name, to be stored as store_names() converts it; a list's name likewise
+// where lists hold names as extraction shows them, else as the bytes to
+// store, opened under the path extraction creates for them.
+void take_members(char* const* arguments, int argument_count, MemberSet* set) {
+  char* next = set->paths;
   for (int i = 0; i < argument_count; ++i) {
     if (!is_list_argument(arguments[i])) {
-      if (!typed_input_name(arguments[i], next)) {
-        report_refused(PackProblem::kBadName, arguments[i]);
-        return false;
-      }
-      set->members[set->count++] = {arguments[i], next};
-      next += std::strlen(arguments[i]) + 1;
+      set->members[set->count++] = {arguments[i], arguments[i]};
       continue;
     }
     PackList* list = &set->lists[i];
     for (int line = 0; line < list->count; ++line) {
       const char* name = list->lines[line].name;
-      listed_input_path(name, next);
-      set->members[set->count++] = {next, name};
-      next += listed_path_capacity(std::strlen(name));
+      if (listed_names_are_stored()) {
+        listed_input_path(name, next);
+        set->members[set->count++] = {next, name};
+        next += listed_path_capacity(std::strlen(name));
+      } else {
+        set->members[set->count++] = {name, name};
+      }
     }
     // A list of 65,535 lines takes a megabyte that packing needs no more.
     release_pack_list_lines(list);
   }
-  return true;
 }
 
 // Reads the list of `argument` ("@<path>") into `list`. Returns false after
@@ -213,26 +226,74 @@ bool gather_members(char* const* arguments, int argument_count, MemberSet* set) 
   }
   set->members = static_cast<PackMember*>(
       std::malloc(static_cast<std::size_t>(total > 0 ? total : 1) * sizeof(PackMember)));
-  const std::size_t names_size = other_names_size(arguments, argument_count, *set);
-  set->names = static_cast<char*>(std::malloc(names_size > 0 ? names_size : 1));
-  if (set->members == nullptr || set->names == nullptr) {
+  const std::size_t paths_size = listed_paths_size(argument_count, *set);
+  set->paths = static_cast<char*>(std::malloc(paths_size > 0 ? paths_size : 1));
+  if (set->members == nullptr || set->paths == nullptr) {
     console_print(kTooMany);
     return false;
   }
-  return take_members(arguments, argument_count, set);
+  take_members(arguments, argument_count, set);
+  return true;
 }
 
-// Every name must be one an archive can store, and stand in a list file
-// too, the way back from extraction: each name is held to the archive's
-// rules first (is_storable_name()), so that the message says the first
-// thing to change. Returns false after printing the first that breaks one,
-// which names the input by its path.
-bool names_storable(const MemberSet& set) {
+// Every input's name must have a form an archive can store, and that form
+// stand in a list file too, the way back from extraction: each is held to
+// the archive's rules first (make_stored_name(), or is_storable_name() for
+// bytes a list gives to store), so that the message says the first thing to
+// change, and names the input by its path. Returns false after printing the
+// first that breaks one; `*copied` is how many bytes the names stored
+// otherwise than their paths take, with their NULs.
+bool names_storable(const MemberSet& set, std::size_t* copied) {
+  *copied = 0;
   for (int i = 0; i < set.count; ++i) {
+    const PackMember& member = set.members[i];
     PackProblem why = PackProblem::kBadName;
-    if (!is_storable_name(set.members[i].name, &why) || !is_listable_name(set.members[i].name)) {
-      report_refused(why, set.members[i].path);
+    if (is_given_stored(member)) {
+      if (!is_storable_name(member.name, &why) || !is_listable_name(member.name)) {
+        report_refused(why, member.path);
+        return false;
+      }
+      continue;
+    }
+    char stored[kEntryNameBytes + 1];
+    if (!make_stored_name(member.path, stored, &why) || !is_listable_name(stored)) {
+      report_refused(why, member.path);
       return false;
+    }
+    if (std::strcmp(stored, member.path) != 0) {
+      *copied += std::strlen(stored) + 1;
+    }
+  }
+  return true;
+}
+
+// Stores each member under its name's stored form: the input itself where
+// that is the form (every name, where names are not converted), else a
+// copy, so that 65,535 names take no memory twice. Returns false after
+// printing when memory is short.
+// REQUIRES: names_storable(*set, &copied).
+bool store_names(MemberSet* set, std::size_t copied) {
+  set->stored_names = static_cast<char*>(std::malloc(copied > 0 ? copied : 1));
+  if (set->stored_names == nullptr) {
+    console_print(kTooMany);
+    return false;
+  }
+  char* next = set->stored_names;
+  for (int i = 0; i < set->count; ++i) {
+    PackMember& member = set->members[i];
+    if (is_given_stored(member)) {
+      continue;
+    }
+    char stored[kEntryNameBytes + 1];
+    PackProblem why = PackProblem::kBadName;
+    make_stored_name(member.path, stored, &why);
+    if (std::strcmp(stored, member.path) == 0) {
+      member.name = member.path;
+    } else {
+      const std::size_t length = std::strlen(stored) + 1;
+      std::memcpy(next, stored, length);
+      member.name = next;
+      next += length;
     }
   }
   return true;
@@ -257,9 +318,10 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   }
   MemberSet set{};
   int status = kExitFailure;
-  if (gather_members(arguments, argument_count, &set) && names_storable(set) &&
-      !empty_pack_would_replace(set, archive_path)) {
-    const PackReport report{report_started, report_refused};
+  std::size_t copied = 0;
+  if (gather_members(arguments, argument_count, &set) && names_storable(set, &copied) &&
+      store_names(&set, copied) && !empty_pack_would_replace(set, archive_path)) {
+    const PackReport report{report_started, report_refused, report_same_name};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
       console_print(kPackSummary, {stored});

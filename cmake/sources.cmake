@@ -20,6 +20,7 @@ set(ZORARC_PLATFORM_POSIX_SOURCES
   platform/posix/files.cpp
   platform/posix/input_files.cpp
   platform/posix/member_files.cpp
+  platform/posix/member_names.cpp
   platform/posix/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
@@ -27,6 +28,7 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/files.cpp
   platform/windows/input_files.cpp
   platform/windows/member_files.cpp
+  platform/windows/member_names.cpp
   platform/windows/replacement.cpp
 )
 # The system's entry, main() or wmain(), which calls the program's own

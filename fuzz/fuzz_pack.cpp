@@ -1,7 +1,15 @@
 // The round trip: a set of member files packed with pack_members(), then the
 // archive loaded and extracted into an empty directory, must give back the
-// same files byte for byte; the archive itself must be the layout built
-// here field by field.
+// same files byte for byte, under their local names; the archive itself
+// must be the layout built here field by field. Then the way back, the
+// extracted files packed under the names a list gives them, must give the
+// archive again: byte-identical, or with a name among the documented
+// duplicate codes (which come back as the code their character has
+// first), or a name that was kept as bytes and reads as text of the
+// locale's codeset (converted like any text, or refused when code page 932
+// lacks it). Built as fuzz_pack, which runs in the C locale, where nothing
+// is converted and every trip is byte-identical, and as fuzz_pack_utf8,
+// which runs in C.UTF-8 with names converted.
 //
 // Input: byte 0 holds the member count (its low 4 bits, at most 15) and
 // flags: 0x10 makes the last member large, about the size of the packer's
@@ -11,11 +19,15 @@
 // name's length (1 + byte % 12), the name's bytes, and two bytes of size,
 // little-endian. A member's bytes are random ones, from a place that its
 // position in the input picks. Bytes that cannot be in a valid name stand
-// for a letter; names already taken, "." and ".." are dropped.
+// for a letter; names already taken, "." and ".." are dropped. Two names
+// that convert to one text are one file, which packing refuses.
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -30,11 +42,19 @@ namespace {
 
 using test_support::Member;
 
+// The locale the target runs in.
+#ifndef ZORARC_FUZZ_LOCALE
+#define ZORARC_FUZZ_LOCALE "C"
+#endif
+
 EntryTable g_table;
 std::string g_inputs;   // the member files
 std::string g_outputs;  // the extracted files; the current directory of extraction
 std::string g_archive;
+std::string g_archive_back;  // packed again from the extracted files
 int g_home = -1;
+bool g_converting = false;                        // whether names are converted in this locale
+iconv_t g_cp932 = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // A large member is from 32 KiB below the buffer's size to 32 KiB above.
 constexpr std::size_t kLargeBase = (std::size_t{1} << 20) - (std::size_t{32} << 10);
@@ -100,6 +120,7 @@ std::vector<Member> read_members(Input* input, int count, bool last_large) {
 
 int g_started;
 int g_refusals;
+int g_same_names;
 PackProblem g_problem;
 std::string g_refused_subject;
 
@@ -114,6 +135,78 @@ void record_refused(PackProblem problem, const char* subject) {
   g_refused_subject = subject != nullptr ? subject : "";
 }
 
+void record_same_name(const PackMember& /*earlier*/, const PackMember& /*later*/) {
+  ++g_same_names;
+}
+
+const PackReport kReport{count_started, record_refused, record_same_name};
+
+// Packs `members` into `archive`. Returns what pack_members() returned.
+int pack_all(const std::vector<PackMember>& members, const std::string& archive) {
+  g_started = g_refusals = g_same_names = 0;
+  return pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), kReport);
+}
+
+std::string local_name(const std::string& stored) {
+  char local[kMaxLocalNameBytes];
+  const std::size_t length = member_local_name(stored.c_str(), local);
+  return std::string(local, length);
+}
+
+// ---- The rules restated plainly -------------------------------------------------
+
+// Whether glibc's CP932 converter takes `name` whole: asked here of iconv
+// itself, not of the product.
+bool is_cp932_text(const std::string& name) {
+  iconv(g_cp932, nullptr, nullptr, nullptr, nullptr);
+  char out[64];
+  char* in_ptr = const_cast<char*>(name.data());
+  std::size_t in_left = name.size();
+  char* out_ptr = out;
+  std::size_t out_left = sizeof out;
+  return iconv(g_cp932, &in_ptr, &in_left, &out_ptr, &out_left) == 0 && in_left == 0;
+}
+
+// Whether `name` is text of the locale's codeset (UTF-8 here).
+bool is_codeset_text(const std::string& name) {
+  std::mbstate_t state{};
+  const char* p = name.c_str();
+  return std::mbsrtowcs(nullptr, &p, 0, &state) != static_cast<std::size_t>(-1);
+}
+
+bool is_lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The codes whose character has an earlier code, which a name comes back
+// with (the README lists them): NEC row 13's duplicates of JIS X 0208, the
+// NEC-selected IBM extensions, and the IBM extensions that NEC row 13 or
+// JIS X 0208 has.
+bool is_documented_duplicate(unsigned char lead, unsigned char trail) {
+  const unsigned code = lead * 256U + trail;
+  return (code >= 0x8790 && code <= 0x879C) || (code >= 0xED40 && code <= 0xEEFC) ||
+         (code >= 0xFA4A && code <= 0xFA54) || (code >= 0xFA58 && code <= 0xFA5B);
+}
+
+// Whether `back` is `stored` but for documented duplicate codes, each
+// replaced by a code of two bytes.
+bool differs_by_duplicates(const std::string& stored, const std::string& back) {
+  if (stored.size() != back.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < stored.size();) {
+    const auto lead = static_cast<unsigned char>(stored[i]);
+    const std::size_t length = is_lead(lead) && i + 1 < stored.size() ? 2 : 1;
+    if (stored.compare(i, length, back, i, length) != 0 &&
+        (length != 2 || !is_documented_duplicate(lead, static_cast<unsigned char>(stored[i + 1])) ||
+         !is_lead(static_cast<unsigned char>(back[i])))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 void extract_all_ignored(const ArchiveEntry& /*entry*/, int /*number*/, int /*count*/) {}
 void finished_ignored(MemberOutcome outcome, const ArchiveEntry& /*entry*/) {
   FUZZ_CHECK(outcome == MemberOutcome::kComplete);
@@ -125,7 +218,8 @@ void remove_files(const std::string& dir) {
   }
 }
 
-// Loads the archive and extracts every entry into the outputs' directory.
+// Loads the archive and extracts every entry into the outputs' directory,
+// where each member is found under its local name.
 void check_extraction(const std::vector<Member>& members) {
   FUZZ_CHECK(chdir(g_outputs.c_str()) == 0);
   std::FILE* stream = std::fopen(g_archive.c_str(), "rb");
@@ -144,13 +238,63 @@ void check_extraction(const std::vector<Member>& members) {
   FUZZ_CHECK(fchdir(g_home) == 0);
   std::vector<std::string> names;
   for (const Member& member : members) {
-    FUZZ_CHECK(fuzz_support::read_bytes(g_outputs + "/" + member.name) == member.data);
-    names.push_back(member.name);
+    const std::string local = local_name(member.name);
+    FUZZ_CHECK(g_converting || local == member.name);
+    FUZZ_CHECK(fuzz_support::read_bytes(g_outputs + "/" + local) == member.data);
+    names.push_back(local);
   }
   std::vector<std::string> found = fuzz_support::list_dir(g_outputs);
   std::sort(names.begin(), names.end());
   std::sort(found.begin(), found.end());
   FUZZ_CHECK(found == names);
+}
+
+// The way back: the extracted files packed under their local names, as the
+// list gives them, each stored under the name packing makes of it.
+void check_way_back(const std::vector<Member>& members) {
+  std::vector<std::string> locals;
+  std::vector<std::string> paths;
+  std::vector<Member> back;
+  for (const Member& member : members) {
+    locals.push_back(local_name(member.name));
+    paths.push_back(g_outputs + "/" + locals.back());
+    char stored[kEntryNameBytes + 1];
+    PackProblem why = PackProblem::kTooMany;
+    if (!make_stored_name(locals.back().c_str(), stored, &why)) {
+      // Only kept bytes that read as text that code page 932 lacks.
+      FUZZ_CHECK(why == PackProblem::kNotShiftJis && g_converting);
+      FUZZ_CHECK(locals.back() == member.name && is_codeset_text(member.name));
+      return;
+    }
+    back.push_back({stored, member.data});
+    if (back.back().name == member.name) {
+      continue;
+    }
+    FUZZ_CHECK(g_converting);
+    // A duplicate code, which comes back as its character's first code; or
+    // kept bytes that were text, converted like any.
+    const bool duplicate = is_cp932_text(member.name) && local_name(stored) == locals.back() &&
+                           differs_by_duplicates(member.name, stored);
+    const bool kept_text = locals.back() == member.name && is_codeset_text(member.name);
+    FUZZ_CHECK(duplicate || kept_text);
+  }
+  std::vector<PackMember> to_pack;
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    to_pack.push_back({paths[i].c_str(), back[i].name.c_str()});
+  }
+  FUZZ_CHECK(pack_all(to_pack, g_archive_back) == static_cast<int>(back.size()));
+  FUZZ_CHECK(fuzz_support::read_bytes(g_archive_back) == test_support::packed_layout(back));
+  FUZZ_CHECK(unlink(g_archive_back.c_str()) == 0);
+}
+
+// Whether two members have one local name: one file, which packing refuses.
+bool local_names_collide(const std::vector<Member>& members) {
+  std::vector<std::string> locals;
+  for (const Member& member : members) {
+    locals.push_back(local_name(member.name));
+  }
+  std::sort(locals.begin(), locals.end());
+  return std::adjacent_find(locals.begin(), locals.end()) != locals.end();
 }
 
 }  // namespace
@@ -160,9 +304,15 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   g_inputs = scratch + "/in";
   g_outputs = scratch + "/out";
   g_archive = scratch + "/a.arc";
+  g_archive_back = scratch + "/b.arc";
   FUZZ_CHECK(mkdir(g_inputs.c_str(), 0700) == 0);
   FUZZ_CHECK(mkdir(g_outputs.c_str(), 0700) == 0);
-  g_home = fuzz_support::quiet_console_and_home();
+  g_home = fuzz_support::quiet_console_and_home(ZORARC_FUZZ_LOCALE);
+  // The run converts names where its messages would be transcoded: UTF-8.
+  g_converting = std::strcmp(ZORARC_FUZZ_LOCALE, "C") != 0;
+  FUZZ_CHECK(!g_converting || local_name("\x95\x5C") == "\xE8\xA1\xA8");
+  g_cp932 = iconv_open("UTF-8", "CP932");
+  FUZZ_CHECK(g_cp932 != reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
   make_random_bytes();
   return 0;
 }
@@ -196,20 +346,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     to_pack.push_back({paths.empty() ? g_archive.c_str() : paths[0].c_str(), bad_name.c_str()});
   }
 
-  g_started = g_refusals = 0;
-  const PackReport report{count_started, record_refused};
-  const int stored =
-      pack_members(to_pack.data(), static_cast<int>(to_pack.size()), g_archive.c_str(), report);
-  if (refused) {
-    FUZZ_CHECK(stored == kPackRefused && g_refusals == 1 && g_started == 0);
-    FUZZ_CHECK(g_problem == bad_name_problem && g_refused_subject == bad_name);
+  const int stored = pack_all(to_pack, g_archive);
+  const bool one_file = local_names_collide(members);
+  if (refused || one_file) {
+    FUZZ_CHECK(stored == kPackRefused && g_refusals + g_same_names == 1 && g_started == 0);
+    if (refused) {
+      FUZZ_CHECK(g_problem == bad_name_problem && g_refused_subject == bad_name);
+    } else {
+      FUZZ_CHECK(g_same_names == 1 && g_converting);
+    }
     // Nothing beside the two directories: no archive, no temporary file.
     FUZZ_CHECK(fuzz_support::list_dir(g_archive.substr(0, g_archive.rfind('/'))).size() == 2);
   } else {
-    FUZZ_CHECK(stored == static_cast<int>(members.size()) && g_refusals == 0);
+    FUZZ_CHECK(stored == static_cast<int>(members.size()) && g_refusals + g_same_names == 0);
     FUZZ_CHECK(g_started == stored);
     FUZZ_CHECK(fuzz_support::read_bytes(g_archive) == test_support::packed_layout(members));
     check_extraction(members);
+    check_way_back(members);
     FUZZ_CHECK(unlink(g_archive.c_str()) == 0);
   }
   remove_files(g_inputs);

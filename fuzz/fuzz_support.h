@@ -37,12 +37,15 @@ inline std::string make_scratch_dir() {
 }
 
 // Sends the runs' messages, which cost little and say nothing here, to the
-// null device. Returns a descriptor of the current directory, the one
-// libFuzzer keeps its own files in, for fchdir() back after a run.
-inline int quiet_console_and_home() {
+// null device, and starts the run in `locale` (LC_ALL), whatever the
+// environment says: C converts no name, a UTF-8 locale converts them.
+// Returns a descriptor of the current directory, the one libFuzzer keeps
+// its own files in, for fchdir() back after a run.
+inline int quiet_console_and_home(const char* locale = "C") {
   const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FUZZ_CHECK(home >= 0);
   FUZZ_CHECK(std::freopen("/dev/null", "w", stdout) != nullptr);
+  FUZZ_CHECK(setenv("LC_ALL", locale, 1) == 0);  // NOLINT(concurrency-mt-unsafe)
   const char* const no_texts[] = {""};
   begin_run(no_texts, 0);
   return home;

@@ -225,6 +225,22 @@ std::vector<Seed> pack_seeds() {
   };
 }
 
+// fuzz_pack_utf8's, where names are converted: fuzz_pack's and more, of
+// the kinds of names the way back treats apart.
+std::vector<Seed> pack_converting_seeds() {
+  std::vector<Seed> seeds = pack_seeds();
+  seeds.push_back({"katakana-twelve", pack_input({{std::string(12, '\xB1'), 2}, {"\xDF", 1}})});
+  seeds.push_back(
+      {"duplicate-codes",
+       pack_input({{"\xED\x40", 1}, {"\xFA\x4A.A", 2}, {"\xFA\x54", 3}, {"\x87\x90", 4}})});
+  seeds.push_back({"one-text", pack_input({{"\xED\x40", 1}, {"\xFA\x5C", 2}})});
+  seeds.push_back({"kept-bytes", pack_input({{"\x80\xA0\xFD", 1}, {"A\x95", 2}})});
+  seeds.push_back({"kept-text", pack_input({{"\xE3\x81\x82", 1}, {"\xC3\xA9", 2}})});
+  seeds.push_back({"kept-text-lacking", pack_input({{"\xEA\xB0\x80", 1}})});
+  seeds.push_back({"kept-and-converted", pack_input({{"\xE3\x81\x82", 1}, {"\x82\xA0", 2}})});
+  return seeds;
+}
+
 std::vector<Seed> pack_list_seeds() {
   return {
       {"empty", ""},
@@ -324,6 +340,7 @@ int main(int argc, char** argv) {
                   write_seeds(root + "/fuzz_split_path", split_path_seeds()) &&
                   write_seeds(root + "/fuzz_extract", extract_seeds()) &&
                   write_seeds(root + "/fuzz_pack", pack_seeds()) &&
+                  write_seeds(root + "/fuzz_pack_utf8", pack_converting_seeds()) &&
                   write_seeds(root + "/fuzz_pack_list", pack_list_seeds()) &&
                   write_seeds(root + "/fuzz_member_index", archives) &&
                   write_seeds(root + "/fuzz_member_index", member_index_seeds());

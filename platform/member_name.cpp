@@ -1,16 +1,11 @@
 // The rule of which member names may be written, the name a member has on
 // this system, the one walk over a name's components that the rule and the
-// systems' member files share, and where a path's last component starts.
+// systems' member files share, where a path's last component starts, and
+// names with their empty and "." components dropped.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-
-namespace {
-
-bool is_parent_step(const NameComponent& component) {
-  return component.length == 2 && component.text[0] == '.' && component.text[1] == '.';
-}
-
-}  // namespace
 
 bool next_component(ComponentWalk* walk, NameComponent* component) {
   const char* start = walk->rest;
@@ -53,7 +48,13 @@ bool names_no_file(const char* name) {
   return leaf[0] == '\0' || (leaf[0] == '.' && leaf[1] == '\0');
 }
 
-bool is_unsafe_member_name(const char* name) {
+namespace {
+
+bool is_parent_step(const NameComponent& component) {
+  return component.length == 2 && component.text[0] == '.' && component.text[1] == '.';
+}
+
+bool is_unsafe_local_name(const char* name) {
   // A leading separator is the root (on Windows, two make a UNC or device
   // path such as \\server\share or \\.\device).
   if (system_name_separator(static_cast<unsigned char>(name[0]))) {
@@ -69,14 +70,47 @@ bool is_unsafe_member_name(const char* name) {
   return false;
 }
 
-// Names are bytes on every system for now: extraction creates the stored
-// bytes, and what shows a member as a file must show those.
-std::size_t member_local_name(const char* name, char* local) {
-  std::size_t length = 0;
-  while (name[length] != '\0' && length + 1 < kMaxLocalNameBytes) {
-    local[length] = name[length];
-    ++length;
+bool is_current_directory(const NameComponent& component) {
+  return component.length == 0 || (component.length == 1 && component.text[0] == '.');
+}
+
+// Steps `walk` to its next component that is not empty or ".". Returns
+// false when there is none.
+bool next_kept_component(ComponentWalk* walk, NameComponent* component) {
+  while (next_component(walk, component)) {
+    if (!is_current_directory(*component)) {
+      return true;
+    }
   }
-  local[length] = '\0';
+  return false;
+}
+
+}  // namespace
+
+const char* local_name_of(const char* name, char* local) {
+  if (std::strlen(name) > kMaxStoredNameBytes) {
+    return name;
+  }
+  member_local_name(name, local);
+  return local;
+}
+
+bool is_unsafe_member_name(const char* name) {
+  char local[kMaxLocalNameBytes];
+  return is_unsafe_local_name(local_name_of(name, local));
+}
+
+std::size_t collapsed_name(const char* name, char* out) {
+  ComponentWalk walk = walk_components(name);
+  NameComponent component{};
+  std::size_t length = 0;
+  while (next_kept_component(&walk, &component)) {
+    if (length > 0) {
+      out[length++] = '/';
+    }
+    std::memcpy(out + length, component.text, component.length);
+    length += component.length;
+  }
+  out[length] = '\0';
   return length;
 }

@@ -47,7 +47,7 @@ constexpr std::size_t kMaxProgramTexts = 64;
 void begin_run(const char* const* texts, std::size_t text_count);
 
 // What a message's %s argument holds. Each system shows each kind its own
-// way, so every text argument says which it is.
+// way (console_print()), so every text argument says which it is.
 enum class TextKind {
   kMemberName,  // a member's name as the archive stores it: code page 932 text
   kUserPath,    // a path as the user typed it (UTF-8 on Windows): the archive, a list file
@@ -88,15 +88,21 @@ constexpr std::size_t kMaxShownTextBytes = 256;
 // Prints one message. `format` is one of the texts given to begin_run();
 // its only conversions are %s, %d, %2.2f and %%, filled from `args` in
 // order (a conversion whose argument is missing or of another type shows
-// nothing). A text argument is printed as its bytes, at most
-// kMaxShownTextBytes of them, except that each byte 0x00 to 0x1F and 0x7F
-// shows as '?', so that no name can move the cursor, clear the screen or
-// retitle the window. Windows: a path (kUserPath, kPackInput) is UTF-8,
-// which a console shows as typed, and which files and pipes get in code
-// page 932, with '?' for each character that code page 932 cannot hold (no
-// nearest character: a ¥ would become a backslash); a member name is read
-// in the ANSI code page on a console and goes to files and pipes as its
-// bytes.
+// nothing). A text argument shows at most kMaxShownTextBytes of its bytes,
+// and each byte 0x00 to 0x1F and 0x7F of it as '?', so that no name can
+// move the cursor, clear the screen or retitle the window. Each kind shows
+// as it is to the user:
+// - a member name (kMemberName) as code page 932 text. POSIX: where the
+//   names are converted (member_local_name()), each of its characters
+//   converted to the locale's codeset, and each byte that is not part of a
+//   converted character as '?'; elsewhere its bytes. Windows: today its
+//   bytes read in the ANSI code page on a console, and its bytes to files
+//   and pipes;
+// - a path the user typed (kUserPath) and a pack input (kPackInput): on
+//   POSIX their bytes, in the locale's codeset as typed; on Windows UTF-8,
+//   which a console shows as typed, and which files and pipes get in code
+//   page 932, with '?' for each character that code page 932 cannot hold
+//   (no nearest character: a ¥ would become a backslash).
 void console_print(const char* format, std::initializer_list<MessageArg> args = {});
 
 // Writes ASCII bytes (progress figures, the release line) with the same
@@ -162,42 +168,116 @@ CharLength system_char_length();
 extern const char kTextLineEnd[];
 
 // ---- Member names ------------------------------------------------------------
+//
+// A member's name is code page 932 (Shift_JIS) text on every system: its
+// stored bytes, which the archive holds. On each system it has a local
+// name, the one it has wherever it meets the user as a file: the file that
+// extraction creates and every directory of its path, its line in the list
+// file, the mounted folder. zorarc-pack takes local names back and stores
+// each under its code page 932 bytes (stored_member_name()).
+//
+// POSIX: where the messages are transcoded (begin_run(): UTF-8, or another
+// codeset that keeps ASCII and holds every program text), the names are
+// converted as well, by glibc's CP932 converter to and from the locale's
+// codeset. A name that is not valid code page 932 as a whole (glibc
+// refuses, among others, the single bytes 0x80, 0xA0 and 0xFD to 0xFF), or
+// that holds a character the codeset lacks, keeps its bytes as its local
+// name. In the C and POSIX locales and in Shift_JIS ones, every local name
+// is the stored bytes.
+//
+// Windows, today: the local name is the stored bytes, which the file
+// functions read in the ANSI code page. To become: the name decoded from
+// code page 932 (held as UTF-8 inside the program, as UTF-16 for the file
+// functions) at every code page, with stored_member_name() its inverse and
+// member_name_key() folding as NTFS does; create_member_file() and the
+// console then take the decoded name.
 
-// Whether writing a member under `name` could place a file outside the
-// current directory: an absolute path or a parent-directory step. On Windows
+// The most bytes of a stored name: an entry's name field.
+constexpr std::size_t kMaxStoredNameBytes = 12;
+
+// The most bytes member_local_name() writes, its NUL included: room for
+// every stored byte to become four, as a half-width katakana byte does in
+// GB18030 (three in UTF-8). A conversion that would not fit keeps the
+// stored bytes.
+constexpr std::size_t kMaxLocalNameBytes = 4 * kMaxStoredNameBytes + 1;
+
+// The local name of the member stored as `name`. Writes it, NUL-terminated,
+// into `local` and returns its length.
+// REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `local` holds
+// kMaxLocalNameBytes.
+std::size_t member_local_name(const char* name, char* local);
+
+// Whether writing the member stored as `name` could place a file outside
+// the current directory: its local name is an absolute path or has a
+// parent-directory step. On POSIX only '/' separates, and no character of
+// a codeset that the names are converted to hides a '/', a '.' or a NUL,
+// so the verdict on the local name is that on the stored bytes. On Windows
 // '/' and '\\' both separate (but not a '\\' that is the trail byte of a
-// double-byte character), and a drive prefix or other colon, a UNC or device
-// path, a component of dots and spaces that Windows would read as "..", and
-// a device name such as NUL or COM1 are unsafe as well.
+// double-byte character), and a drive prefix or other colon, a UNC or
+// device path, a component of dots and spaces that Windows would read as
+// "..", and a device name such as NUL or COM1 are unsafe as well. A name
+// longer than kMaxStoredNameBytes, which only a packer's input can be (and
+// which is then too long to store), is judged as its bytes.
 bool is_unsafe_member_name(const char* name);
 
-// The most bytes member_local_name() writes for a name of at most 12 bytes
-// (an entry's name field), its NUL included: room for every stored byte to
-// become three, as a half-width katakana byte does in UTF-8.
-constexpr std::size_t kMaxLocalNameBytes = 3 * 12 + 1;
+// What stored_member_name() made of a name.
+constexpr int kStoredNameMade = 0;
+// The name holds a character that code page 932 cannot hold, or its code
+// page 932 bytes do not convert back to the same text: glibc maps ¥, ‾,
+// 〜, ∥ and − (and a few more, such as ¢ and —) to code page 932 one way
+// only, so that ¥ would come back as a backslash.
+constexpr int kStoredNameNotShiftJis = -1;
+// The stored form has more than `capacity` - 1 bytes.
+constexpr int kStoredNameTooLong = -2;
 
-// The name that the member stored as `name` has on this system: the one
-// shown for it wherever it meets the user as a file (the mount's folder).
-// Today the stored bytes as they are. Writes it, NUL-terminated, into
-// `local` and returns its length.
-// REQUIRES: `name` has at most 12 bytes; `local` holds kMaxLocalNameBytes.
-std::size_t member_local_name(const char* name, char* local);
+// The bytes that zorarc-pack stores for an input named `input` (as typed,
+// or as a list gives it): the code page 932 form of the local name, which
+// member_local_name() turns back into `input`. Writes them, NUL-terminated,
+// into `stored` and their length into `*length`. POSIX, where the names
+// are converted: `input` converted from the locale's codeset, or, when it
+// is not valid text of the codeset, its bytes as they are (so that a name
+// that extraction kept as bytes comes back as it was, and bytes that are
+// valid text, such as E3 81 82 in UTF-8, are converted like any other
+// text). Elsewhere on POSIX, the bytes as they are. Windows, where `input`
+// is UTF-8: today the path in the ANSI code page, as the command line used
+// to give it, but that a character the page lacks is never given its
+// nearest one (é is no e) nor a '?': such a name is kStoredNameNotShiftJis.
+// No stored form is more than twice as long as its input: a capacity of
+// 2 * strlen(input) + 1 always holds it.
+// Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
+int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
+
+// The most bytes member_name_key() writes, its NUL included: room for a
+// key of two bytes for every byte of a local name.
+constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
+
+// Writes into `key` the form of the local name of the member stored as
+// `name` that every name of the same file on this system has, and no
+// other: two names are one file exactly when their keys are the same
+// bytes, so that a sort by the keys brings them together. POSIX: the
+// components that are not empty or ".", joined by '/'. Windows, today: the
+// same, with '/' and '\\' both separators; to become: the name as UTF-16,
+// the dots and spaces at the end of each component dropped, each unit
+// folded as NTFS and CompareStringOrdinal ignoring case fold letters, so
+// that A and a, A.TXT and A.TXT., Ａ and ａ have one key, and so have two
+// codes that decode to one character (ED40, FA5C). Returns the key's
+// length; a key may hold NULs.
+// REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `key` holds
+// kMaxNameKeyBytes.
+std::size_t member_name_key(const char* name, char* key);
 
 // ---- Names of pack inputs ---------------------------------------------------
 //
 // An input of zorarc-pack has two names: the path its file is opened under
-// and the bytes its entry stores. A typed input is a path; a name that a
-// list gives is an entry's bytes, as zorarc's list file holds them.
+// and the bytes its entry stores. A typed input is a path, stored under
+// stored_member_name(); a name that a list gives is the same on POSIX,
+// where zorarc's list file shows names as extraction creates them, and on
+// Windows an entry's bytes, as zorarc's list file holds them there.
 
-// Writes into `name`, NUL-terminated, the bytes an archive stores for the
-// input typed as `path`. POSIX: the path's own bytes. Windows: the path in
-// the ANSI code page, as the command line used to give it, but that a
-// character the page lacks is never given its nearest one (é is no e) nor
-// a '?'. Returns false, with `name` not to be used, when the path holds
-// such a character (or cannot be converted at all): no name can be stored
-// for it.
-// REQUIRES: `name` holds strlen(path) + 1 bytes, which every result fits.
-bool typed_input_name(const char* path, char* name);
+// Whether a name that a list gives is the bytes to store (Windows), opened
+// under listed_input_path(), rather than local text stored under
+// stored_member_name() and opened as it is (POSIX).
+bool listed_names_are_stored();
 
 // The room listed_input_path() needs for a name of `length` bytes: each
 // byte may become three, as a half-width katakana byte does in UTF-8.
@@ -274,8 +354,10 @@ constexpr int kMemberCannotCreate = -1;
 constexpr int kMemberIsArchive = -2;    // the name is the archive being read
 constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 
-// Creates or truncates the file `name` in the current directory for writing.
-// Every directory of the name must be a real directory below the current
+// Creates or truncates the file of the member stored as `name` in the
+// current directory for writing, under its local name (member_local_name()),
+// and makes the directories of that name. Every directory of the name must
+// be a real directory below the current
 // one, never a symbolic link (Windows: a reparse point) even one that leads
 // back inside; those that are missing are made, one by one, each inside the
 // one before it (POSIX: mode 0777 less the umask), and stay made whatever

@@ -125,4 +125,15 @@ const char* last_path_component(const char* path);
 // before any directory of the name is made.
 bool names_no_file(const char* name);
 
+// The local name of the member stored as `name` (member_local_name()),
+// written to `local`, which holds kMaxLocalNameBytes; a name longer than
+// kMaxStoredNameBytes, which is no entry's, is its own. Returns `local` or
+// `name`.
+const char* local_name_of(const char* name, char* local);
+
+// Writes into `out` the components of `name` that are not empty or ".",
+// joined by '/', NUL-terminated. Returns its length, which is at most
+// that of `name`.
+std::size_t collapsed_name(const char* name, char* out);
+
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

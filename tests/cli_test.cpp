@@ -161,7 +161,8 @@ TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
       {"\x95\x5C.TXT", "Shift_JIS name bytes"},
       {"", "an empty name"},
   });
-  const std::string expected_list = "0\tA.TXT\n1\tTWELVE.BYTES\n2\tSHORT\n3\t\x95\x5C.TXT\n4\t\n";
+  const std::string expected_list =
+      "0\tA.TXT\n1\tTWELVE.BYTES\n2\tSHORT\n3\t" + says.local("\x95\x5C.TXT") + "\n4\t\n";
   struct Case {
     const char* label;
     const char* place;  // where the archive lies, from the sandbox root

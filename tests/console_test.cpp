@@ -1,11 +1,9 @@
 // Messages as console_print() writes them: each conversion filled from its
 // argument, text arguments of every kind with control bytes replaced and cut
-// at a character boundary of their own encoding, under the locale a run
-// starts in. Each case runs in a child process, whose standard output is a
-// pipe the test reads.
+// at a character boundary of their own encoding, member names converted
+// where the locale converts them, under the locale a run starts in. Each case runs in a child
+// process, whose standard output is a pipe the test reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/end_to_end.h"
 
 namespace {
 
@@ -22,32 +21,12 @@ constexpr const char* kTexts[] = {kBracketed, kNumbers};
 
 // What `print` writes in a run started under LC_ALL=`locale`.
 std::string output_of(const std::string& locale, const std::function<void()>& print) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return "";
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("LC_ALL", locale.c_str(), 1);
+  return test_support::output_of_child([&] {
+    setenv("LC_ALL", locale.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     begin_run(kTexts, sizeof kTexts / sizeof kTexts[0]);
     print();
-    _exit(console_close() ? 0 : 1);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return out;
+    return console_close() ? 0 : 1;
+  });
 }
 
 std::string bracketed(const std::string& shown) { return "[" + shown + "]\n"; }
@@ -89,8 +68,18 @@ TEST(ConsolePrint, TextsShowTheirBytesControlBytesReplacedAndLongOnesCut) {
       {"exactly the limit", "C", TextKind::kUserPath, std::string(256, 'p'), std::string(256, 'p')},
       {"one byte over", "C", TextKind::kUserPath, std::string(257, 'p'),
        std::string(256, 'p') + "..."},
-      {"a member name by code page 932, whatever the locale", "C.UTF-8", TextKind::kMemberName,
-       "x" + repeated(hyo, 200), "x" + repeated(hyo, 127) + "..."},
+      {"a member name cut by code page 932, then converted", "C.UTF-8", TextKind::kMemberName,
+       "x" + repeated(hyo, 200), "x" + repeated("\xE8\xA1\xA8", 127) + "..."},
+      {"a member name as its bytes in C", "C", TextKind::kMemberName, "x" + repeated(hyo, 200),
+       "x" + repeated(hyo, 127) + "..."},
+      // Each byte that is no part of a converted character shows as '?':
+      // 85 40 is a pair without a character, 81 before a space a lead byte
+      // alone, and 0x80, 0xA0 and 0xFD no character at all.
+      {"a member name that is not all code page 932", "C.UTF-8", TextKind::kMemberName,
+       hyo + "\x85\x40\x81 \x80\xA0\xFD" + hyo + "\x95", "\xE8\xA1\xA8??? ???\xE8\xA1\xA8?"},
+      {"a control byte amid a member name's characters", "C.UTF-8", TextKind::kMemberName,
+       "\x1B" + hyo + "\x1B\x95", "?\xE8\xA1\xA8??"},
+      {"a pack input stays its bytes", "C.UTF-8", TextKind::kPackInput, hyo + "\x80", hyo + "\x80"},
       {"a path by the locale's characters", "C.UTF-8", TextKind::kUserPath, repeated(a_utf8, 100),
        repeated(a_utf8, 85) + "..."},
       {"a pack input by the locale's characters", "C.UTF-8", TextKind::kPackInput,

@@ -324,11 +324,13 @@ TEST_P(Extraction, ArchiveItselfIsNeverWritten) {
             tree_of(box.root()));
 }
 
-// Names are bytes: the file gets them as they are and the messages show
-// them unconverted, whatever the console's encoding; only the control bytes
-// show as '?' in a message, so that no name can clear the screen, move the
-// cursor or retitle the window.
-TEST_P(Extraction, NamesArePrintedAndUsedAsTheirBytes) {
+// Names are code page 932 text: in C its bytes, in UTF-8 converted, each
+// file and list line under its local name, a name that is no code page 932
+// kept as its bytes (shown as '?' each); the control bytes show as '?' in a
+// message whatever the encoding, so that no name can clear the screen, move
+// the cursor or retitle the window. (locale_test.cpp holds the tables of
+// names in every locale.)
+TEST_P(Extraction, NamesArePrintedAndUsedAsTheRunsText) {
   const std::string hyo = "\x95\x5C.TXT";  // 表 in Shift_JIS: its trail byte is a backslash
   const std::string ff(12, '\xFF');
   const std::string clear = "\x1b[2J\x1b[H";  // clears the screen
@@ -346,7 +348,7 @@ TEST_P(Extraction, NamesArePrintedAndUsedAsTheirBytes) {
                            says.extracting("?]2;x?", 3, 6) + kDone +
                            says.extracting("??????", 4, 6) + kDone +
                            says.unsafe_name("../?[2J?[H") + says.extract_summary(5);
-  const Tree files = {{hyo, file_node(data)},
+  const Tree files = {{says.local(hyo), file_node(data)},
                       {ff, file_node(data)},
                       {clear, file_node(data)},
                       {title, file_node(data)},
@@ -356,8 +358,8 @@ TEST_P(Extraction, NamesArePrintedAndUsedAsTheirBytes) {
          archive,
          says.list_summary(6),
          0,
-         {{"T.lst", file_node("0\t" + hyo + "\n1\t" + ff + "\n2\t" + clear + "\n3\t" + title +
-                              "\n4\t" + controls + "\n5\t../" + clear + "\n")}},
+         {{"T.lst", file_node("0\t" + says.local(hyo) + "\n1\t" + ff + "\n2\t" + clear + "\n3\t" +
+                              title + "\n4\t" + controls + "\n5\t../" + clear + "\n")}},
          {}});
   const std::string cut =
       arc_writer::archive_of({{"CUT" + title, 100, arc_writer::data_start(1)}}, "xy");

@@ -1,18 +1,13 @@
-// The locale end to end: the encoding of the messages, and how an archive
-// path is split into the list file's name, under the C and POSIX locales,
-// UTF-8, Shift_JIS and EUC-JP locales, and locales that are named but not
-// installed. Paths and names are bytes, never converted.
+// The locale end to end: the encoding of the messages and of the member
+// names, and how an archive path is split into the list file's name, under
+// the C and POSIX locales, UTF-8, Shift_JIS and EUC-JP locales, and locales
+// that are named but not installed. Paths are bytes, never converted.
 //
 // ja_JP.SJIS and ja_JP.eucJP are seldom installed: CTest's generated_locales
 // test (tests/make-locales.sh) makes them first, in the directory that
 // ZORARC_TEST_LOCPATH names, and the runs get it as LOCPATH.
 #include <gtest/gtest.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +18,7 @@ namespace {
 using test_support::dir_node;
 using test_support::Expected;
 using test_support::file_node;
+using test_support::generated_locales;
 using test_support::kDone;
 using test_support::make_dir;
 using test_support::packed_layout;
@@ -32,38 +28,9 @@ using test_support::Tree;
 using test_support::tree_of;
 using test_support::write_file;
 
-std::string generated_locales() {
-  const char* dir = std::getenv("ZORARC_TEST_LOCPATH");  // NOLINT(concurrency-mt-unsafe)
-  return dir != nullptr ? dir : "";
-}
-
-// Whether `name` loads from the generated locales with `codeset`. Asked in
-// a child process, which leaves the test's own locale and environment
-// alone (and, ending with _exit, the C library's allocations for LOCPATH
-// too, which it never frees).
-bool locale_loads(const std::string& name, const std::string& codeset) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
-    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 class Locales : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE("", generated_locales())
-        << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
-           "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
-    ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
-        << "ja_JP.SJIS does not load from " << generated_locales();
-    ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
-        << "ja_JP.eucJP does not load from " << generated_locales();
-  }
+  void SetUp() override { test_support::expect_generated_locales(); }
 
   static test_support::RunResult run(const std::vector<std::string>& args, const std::string& cwd,
                                      const std::vector<std::string>& environment) {
@@ -161,8 +128,10 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
   }
 }
 
-// The name shows as its bytes amid the texts of the locale's encoding.
-TEST_F(Locales, NamesStayBytesInEveryEncoding) {
+// A member's name is converted exactly where the messages are: shown and
+// created in the messages' encoding, or as its bytes where they are the
+// texts' own.
+TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   const std::string name = "\x95\x5C.TXT";
   const std::string archive = packed_layout({{name, "hyo"}});
   for (const Setting& setting : settings()) {
@@ -174,7 +143,8 @@ TEST_F(Locales, NamesStayBytesInEveryEncoding) {
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(says.header() + says.extracting(name, 0, 1) + kDone + says.extract_summary(1),
               result.out);
-    EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {name, file_node("hyo")}}), tree_of(box.cwd()));
+    EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {says.local(name), file_node("hyo")}}),
+              tree_of(box.cwd()));
   }
 }
 

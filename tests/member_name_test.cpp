@@ -141,4 +141,43 @@ TEST(MemberName, NamesThatStandForADirectory) {
   }
 }
 
+struct KeyCase {
+  std::string a;
+  std::string b;
+  bool one_file_on_posix;
+  bool one_file_on_windows;
+};
+
+std::string key_of(const std::string& name) {
+  char key[kMaxNameKeyBytes];
+  return std::string(key, member_name_key(name.c_str(), key));
+}
+
+// Names are one file when their components other than the empty and "."
+// ones are the same, and have one key then. (Windows reads them so only
+// until its names are decoded; platform.h.)
+TEST(MemberName, NamesOfOneFileHaveOneKey) {
+  const KeyCase cases[] = {
+      {"X", "X", true, true},
+      {"X", "./X", true, true},
+      {"sub//a", "sub/./a", true, true},
+      {"./sub/./a", "sub/a", true, true},
+      {"sub/a/", "sub/a/.", true, true},
+      {"a/b", "a\\b", false, true},
+      {"a", "A", false, false},
+      {"a/b", "ab", false, false},
+      {"a.", "a", false, false},
+      {"..a", ".a", false, false},
+      {"\x95\x5C", "\x95\x5C/.", true, true},
+      {"\x95\x5C", "\x95/", false, false},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.a + " and " + c.b);
+    EXPECT_EQ(test_support::on_windows() ? c.one_file_on_windows : c.one_file_on_posix,
+              key_of(c.a) == key_of(c.b));
+  }
+  EXPECT_EQ("sub/a", key_of("./sub//./a"));
+  EXPECT_EQ("", key_of("./."));
+}
+
 }  // namespace

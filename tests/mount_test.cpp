@@ -58,6 +58,7 @@ struct FolderCase {
   std::string archive;
   std::vector<std::string> shown;  // every path in the folder, sorted
   std::vector<std::string> directories;
+  std::string locale = "C";  // of the extraction and the mount
 };
 
 std::vector<FolderCase> folder_cases() {
@@ -110,6 +111,20 @@ std::vector<FolderCase> folder_cases() {
        {"NEGOFF", "NEGSIZE"},
        {}},
       {"65,535 entries", packed_layout(many), test_support::sorted(many_paths), {}},
+      // Names as extraction gives them in UTF-8: converted, directories
+      // too; two codes of one character one file, the later shown; bytes
+      // that are no code page 932 as they are.
+      {"converted names",
+       packed_layout({{"\x95\x5C.TXT", "hyou"},
+                      {"\x83\x5C\x83\x74\x83g/\x94\x5C", "nou"},
+                      {"\xED\x40", "nec"},
+                      {"\xFA\x5C", "ibm"},
+                      {"\x80\xA0", "bytes"}}),
+       test_support::sorted({"\xE8\xA1\xA8.TXT", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88",
+                             "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\x83\xBD", "\xE7\xBA\x8A",
+                             "\x80\xA0"}),
+       {},
+       "C.UTF-8"},
   };
 }
 
@@ -122,8 +137,10 @@ TEST(MountedFolder, ShowsWhatExtractionWrites) {
     for (const std::string& dir : c.directories) {
       test_support::make_dir(box.file(dir));
     }
-    test_support::run_zorarc({archive, "*"}, box.cwd());
-    MountedFolder folder(archive);
+    test_support::RunOptions options;
+    options.locale = c.locale;
+    test_support::run_zorarc({archive, "*"}, box.cwd(), options);
+    MountedFolder folder(archive, "/", c.locale);
     ASSERT_TRUE(folder.mounted());
     EXPECT_EQ(run_command("diff -r '" + folder.path() + "' '" + box.cwd() + "'"), 0);
     const Tree shown = tree_of(folder.path());

@@ -65,7 +65,6 @@ TEST_P(PackCommandLine, FilesInTheOrderGivenUnderTheirNamesAsTyped) {
       {"./@AT", "a name that starts with @"},
       {"ABCDEFGH.TXT", "twelve bytes"},
       {"\x95\x5C.TXT", "Shift_JIS"},
-      {"Z.BIN", member_bytes(1500, 1)},
   };
   for (const Member& member : members) {
     write_file(box.file(member.name), member.data);
@@ -330,7 +329,11 @@ TEST_P(PackCommandLine, RoundTripThroughZorarcGivesTheSameBytes) {
     ASSERT_EQ(0, extracted.status) << extracted.out;
     const RunResult packing = pack({"B.ARC", "@A.lst"}, box.cwd());
     EXPECT_EQ(0, packing.status);
-    EXPECT_EQ(says.packed(c.members), packing.out);
+    std::vector<Member> listed_members = c.members;  // as the list names them
+    for (Member& member : listed_members) {
+      member.name = says.local(member.name);
+    }
+    EXPECT_EQ(says.packed(listed_members), packing.out);
     EXPECT_EQ(original, read_file(box.file("B.ARC")));
   }
 }

@@ -34,6 +34,7 @@ using test_support::write_file;
 struct Reports {
   std::vector<int> started;
   std::vector<std::pair<PackProblem, std::string>> refused;
+  std::vector<std::pair<std::string, std::string>> same_names;  // the stored names
 };
 
 inline Reports g_reports;
@@ -49,6 +50,13 @@ inline void record_started(const PackMember& /*member*/, int number, int /*count
 inline void record_refused(PackProblem problem, const char* subject) {
   g_reports.refused.emplace_back(problem, subject != nullptr ? subject : "");
 }
+
+inline void record_same_name(const PackMember& earlier, const PackMember& later) {
+  g_reports.same_names.emplace_back(earlier.name, later.name);
+}
+
+// The report that records into g_reports.
+inline constexpr PackReport kRecordingReport{record_started, record_refused, record_same_name};
 
 // Packs `files` (paths in `dir`, stored under their own names) into
 // dir/OUT.ARC, running `on_start` as each member starts. Returns what
@@ -68,7 +76,7 @@ inline int pack(const TempDir& dir, const std::vector<std::string>& files,
   }
   g_reports = Reports{};
   g_on_start = std::move(on_start);
-  const PackReport report{record_started, record_refused};
+  const PackReport& report = kRecordingReport;
   const std::string archive = dir.file("OUT.ARC");
   testing::internal::CaptureStdout();
   const int result =

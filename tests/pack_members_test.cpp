@@ -18,8 +18,6 @@
 namespace {
 
 using pack_members_kit::g_reports;
-using pack_members_kit::record_refused;
-using pack_members_kit::record_started;
 using pack_members_kit::Reports;
 using test_support::list_dir;
 using test_support::packed_layout;
@@ -33,7 +31,7 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   const std::string path = dir.file("a-long-path.txt");
   const PackMember member{path.c_str(), "A.TXT"};
   g_reports = Reports{};
-  const PackReport report{record_started, record_refused};
+  const PackReport& report = pack_members_kit::kRecordingReport;
   ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), report));
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
   EXPECT_EQ((std::vector<int>{0}), g_reports.started);
@@ -88,11 +86,43 @@ TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
     const std::string present = dir.file("A.TXT");
     const PackMember members[] = {{missing.c_str(), "NONE"}, {present.c_str(), bad}};
     g_reports = Reports{};
-    const PackReport report{record_started, record_refused};
+    const PackReport& report = pack_members_kit::kRecordingReport;
     EXPECT_EQ(kPackRefused, pack_members(members, 2, dir.file("OUT.ARC").c_str(), report));
     const std::vector<std::pair<PackProblem, std::string>> refused = {{problem, bad}};
     EXPECT_EQ(refused, g_reports.refused);
     EXPECT_EQ((std::vector<std::string>{"A.TXT"}), list_dir(dir.path()));
+  }
+}
+
+// Two names that extraction would write to one file are refused after the
+// names' own rules and before any input is looked at: the first member
+// that repeats a name is reported with the first that has it.
+TEST(PackMembers, NamesOfOneFileAreRefusedBeforeAnyInput) {
+  struct Case {
+    std::vector<std::string> names;
+    std::pair<std::string, std::string> reported;
+  };
+  const Case cases[] = {
+      {{"A", "A"}, {"A", "A"}},
+      {{"A", "B", "./B", "A"}, {"B", "./B"}},
+      {{"C", "A", "sub//x", "B", "A", "sub/./x"}, {"A", "A"}},
+      {{"z/a", "y", "./z/./a"}, {"z/a", "./z/./a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0] + " and on");
+    TempDir dir;
+    const std::string missing = dir.file("NONE");
+    std::vector<PackMember> members;
+    for (const std::string& name : c.names) {
+      members.push_back({missing.c_str(), name.c_str()});
+    }
+    g_reports = Reports{};
+    EXPECT_EQ(kPackRefused,
+              pack_members(members.data(), static_cast<int>(members.size()),
+                           dir.file("OUT.ARC").c_str(), pack_members_kit::kRecordingReport));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}), g_reports.same_names);
+    EXPECT_TRUE(g_reports.refused.empty());
+    EXPECT_TRUE(list_dir(dir.path()).empty());
   }
 }
 

@@ -171,6 +171,75 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
   }
 }
 
+// Two inputs that the system reads as one name would be extracted into one
+// file, which packing from the list would then store twice: refused before
+// anything is written, naming the first input that repeats a name and the
+// first that has it, as given. Links are not followed in the comparison.
+TEST_P(PackRefusals, InputsOfOneNameAreRefused) {
+  struct Case {
+    const char* label;
+    Args inputs;                 // after the archive
+    std::string earlier, later;  // "" when the inputs are packed
+  };
+  // あ typed in UTF-8, and the Shift_JIS bytes of it: one name where names
+  // are converted.
+  const std::string a_utf8 = "\xE3\x81\x82";
+  const std::string a_sjis = "\x82\xA0";
+  const bool converted = says.converts_names();
+  const Case cases[] = {
+      {"a file given twice", {"A", "A"}, "A", "A"},
+      {"a name and the same from the current directory", {"A", "./A"}, "A", "./A"},
+      {"a doubled separator and a dot", {"sub//a", "sub/./a"}, "sub//a", "sub/./a"},
+      {"a trailing dot directory", {"./sub/a", "sub/a"}, "./sub/a", "sub/a"},
+      {"the first name repeated is named", {"A", "B", "sub/a", "./B", "A", "sub//a"}, "B", "./B"},
+      {"the first of the names it repeats is named", {"A", "./A", "A"}, "A", "./A"},
+      {"a name in a list and on the command line", {"B", "@AB.lst"}, "B", "./B"},
+      {"two lines of a list", {"@AA.lst"}, "A", "./A"},
+      {"text and its Shift_JIS bytes",
+       {a_sjis, a_utf8},
+       converted ? a_sjis : "",
+       converted ? a_utf8 : ""},
+      {"letters of two cases are two names here", {"A", "a"}, "", ""},
+      {"a backslash is a byte of the name here", {"sub/a", "sub\\a"}, "", ""},
+      {"a link to a directory is not followed", {"sub/a", "link/a"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    make_dir(box.file("sub"));
+    test_support::make_link("sub", box.file("link"));
+    for (const char* name : {"A", "a", "B", "sub/a", "sub\\a"}) {
+      write_file(box.file(name), name);
+    }
+    write_file(box.file(a_utf8), "text");
+    write_file(box.file(a_sjis), "bytes");
+    write_file(box.file("AB.lst"), "0\tA\n1\t./B\n");
+    write_file(box.file("AA.lst"), "5\t./A\n2\tA\n");
+    const Tree before = tree_of(box.root());
+    Args args = {"OLD.ARC"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult run = pack(args, box.cwd());
+    if (!c.later.empty()) {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says.pack_header() + says.same_name(c.earlier, c.later), run.out);
+      EXPECT_EQ(before, tree_of(box.root()));
+      continue;
+    }
+    EXPECT_EQ(0, run.status) << run.out;
+    std::vector<Member> members;
+    for (const std::string& input : c.inputs) {
+      members.push_back({input, read_file(box.file(input))});
+    }
+    EXPECT_EQ(says.packed(members), run.out);
+    std::vector<Member> stored = members;
+    for (Member& member : stored) {
+      member.name = member.name == a_utf8 && converted ? a_sjis : member.name;
+    }
+    EXPECT_EQ(packed_layout(stored), read_file(box.file("OLD.ARC")));
+  }
+}
+
 TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
   // The members are sparse; one that passes the check is cut off by the
   // file size limit (in the write-failure message) long before 2 GiB.
@@ -227,12 +296,36 @@ TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
   }
 }
 
+// 65,535 names of one empty file, no two of them alike: "00/01/E" and so
+// on, each two-digit directory a link to the current one. Links are not
+// resolved when names are compared, so these are 65,535 names of their own.
+Names many_names_of_one_file(const Sandbox& box) {
+  static const char kDigits[] = "0123456789abcdef";
+  Names steps;
+  for (int i = 0; i < 256; ++i) {
+    steps.push_back({kDigits[i / 16], kDigits[i % 16]});
+    test_support::make_link(".", box.file(steps.back()));
+  }
+  Names names;
+  for (const std::string& first : steps) {
+    for (const std::string& second : steps) {
+      if (names.size() < 65535) {
+        names.push_back(first);
+        names.back().append("/").append(second).append("/E");
+      }
+    }
+  }
+  return names;
+}
+
 TEST_P(PackRefusals, AtMost65535Members) {
-  // One empty file, named once per member: the count is what is checked.
+  // One empty file, reached by each member's name: the count is what is
+  // checked, before any name.
   Sandbox box;
   write_file(box.file("E"), "");
   write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
-  write_file(box.file("FULL.lst"), list_text(Names(65535, "E")));
+  const Names full = many_names_of_one_file(box);
+  write_file(box.file("FULL.lst"), list_text(full));
   write_file(box.file("OVER.lst"), list_text(Names(65536, "E")));
   Args over_arguments(65537, "E");
   over_arguments[0] = "OLD.ARC";
@@ -248,7 +341,10 @@ TEST_P(PackRefusals, AtMost65535Members) {
 
   const RunResult run = pack({"FULL.ARC", "@FULL.lst"}, box.cwd());
   EXPECT_EQ(0, run.status);
-  const std::vector<Member> members(65535, Member{"E", ""});
+  std::vector<Member> members;
+  for (const std::string& name : full) {
+    members.push_back({name, ""});
+  }
   EXPECT_EQ(says.packed(members), run.out);
   EXPECT_EQ(packed_layout(members), read_file(box.file("FULL.ARC")));
 }

@@ -1,6 +1,7 @@
 // The console and the run's surroundings on POSIX: the locale's codeset,
-// which iconv transcodes the program's texts into, and its multibyte rule;
-// the null device for closed descriptors, and SIGXFSZ ignored.
+// which iconv transcodes the program's texts and the member names into, and
+// its multibyte rule; the null device for closed descriptors, and SIGXFSZ
+// ignored.
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -16,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/posix/member_names.h"
 
 // ---- The run's surroundings ----------------------------------------------------
 
@@ -137,7 +139,9 @@ bool keeps_ascii(iconv_t converter) {
 }
 
 // Transcodes every text to `codeset`; any text that does not convert whole
-// leaves them all untranslated, so that no run mixes two encodings.
+// leaves them all untranslated, so that no run mixes two encodings. Where
+// the texts are transcoded, the member names are converted too, by the
+// same converter.
 void translate_texts(const char* codeset, const char* const* texts, std::size_t text_count,
                      Translations* out) {
   out->active = false;
@@ -154,8 +158,12 @@ void translate_texts(const char* codeset, const char* const* texts, std::size_t 
   for (std::size_t i = 0; i < text_count && all; ++i) {
     all = translate_text(converter, texts[i], out);
   }
-  iconv_close(converter);
   out->active = all;
+  if (all) {
+    convert_member_names(converter, codeset);
+  } else {
+    iconv_close(converter);
+  }
 }
 
 // The codeset a locale name asks for: the part after the dot, before any '@'.
@@ -248,7 +256,11 @@ const char* system_console_text(const char* format) {
 bool system_console_emit(const ConsolePiece* pieces, int count) {
   bool ok = true;
   for (int i = 0; i < count; ++i) {
-    ok = write_bytes(pieces[i].bytes, pieces[i].length) && ok;
+    const ConsolePiece& piece = pieces[i];
+    ok = (piece.kind == PieceKind::kMemberName
+              ? write_shown_member_name(piece.bytes, piece.length, stdout)
+              : write_bytes(piece.bytes, piece.length)) &&
+         ok;
   }
   return ok;
 }

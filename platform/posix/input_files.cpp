@@ -14,12 +14,9 @@
 #include "platform/platform.h"
 #include "platform/posix/files.h"
 
-// A path is stored as it is typed, and a listed name opened as it is
-// listed: both are bytes, as extraction creates them.
-bool typed_input_name(const char* path, char* name) {
-  std::memcpy(name, path, std::strlen(path) + 1);
-  return true;
-}
+// A list shows names as extraction creates them, and a listed name is
+// opened as it is listed.
+bool listed_names_are_stored() { return false; }
 
 void listed_input_path(const char* name, char* path) {
   std::memcpy(path, name, std::strlen(name) + 1);

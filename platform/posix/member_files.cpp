@@ -1,7 +1,7 @@
 // Member files on POSIX: what separates a member name's components, and the
-// file created for a member with openat2, or a walk of *at calls that
-// follows no link and makes the missing directories, so that nothing is
-// written outside the current directory.
+// file created for a member under its local name with openat2, or a walk of
+// *at calls that follows no link and makes the missing directories, so that
+// nothing is written outside the current directory.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -250,7 +250,9 @@ DirectoryOutcome open_directory_part(const char* name, std::size_t dir_length, i
 
 }  // namespace
 
-int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
+int create_member_file(const char* stored_name, const FileIdentity* archive, MemberFile* file) {
+  char local[kMaxLocalNameBytes];
+  const char* name = local_name_of(stored_name, local);
   if (names_no_file(name)) {
     return kMemberCannotCreate;
   }

@@ -7,20 +7,8 @@
 #include "platform/platform.h"
 #include "platform/windows/files.h"
 
-bool typed_input_name(const char* path, char* name) {
-  WidePath wide{};
-  if (!widen_path(path, &wide)) {
-    return false;
-  }
-  // Where the ANSI code page is UTF-8 every character has its bytes, and the
-  // conversion takes neither the flag nor the question.
-  const bool utf8 = GetACP() == CP_UTF8;
-  BOOL lacking = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.text, -1,
-                                        name, static_cast<int>(std::strlen(path) + 1), nullptr,
-                                        utf8 ? nullptr : &lacking);
-  return bytes > 0 && lacking == FALSE;
-}
+// A list holds the archive's own bytes.
+bool listed_names_are_stored() { return true; }
 
 void listed_input_path(const char* name, char* path) {
   const std::size_t length = std::strlen(name);

@@ -3,6 +3,7 @@
 #include "tests/support/end_to_end.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/openat2.h>
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -507,6 +509,62 @@ const std::vector<Openat2Mode>& openat2_modes() {
   static const std::vector<Openat2Mode> modes = {
       {"openat2", 0}, {"openat2 missing (ENOSYS)", ENOSYS}, {"openat2 filtered (EPERM)", EPERM}};
   return modes;
+}
+
+std::string output_of_child(const std::function<int()>& work) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return "";
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    _exit(work());
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return out;
+}
+
+std::string generated_locales() {
+  const char* dir = std::getenv("ZORARC_TEST_LOCPATH");  // NOLINT(concurrency-mt-unsafe)
+  return dir != nullptr ? dir : "";
+}
+
+// Asked in a child process, which leaves the test's own locale and
+// environment alone (and, ending with _exit, the C library's allocations
+// for LOCPATH too, which it never frees).
+bool locale_loads(const std::string& name, const std::string& codeset) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", generated_locales().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr);
+    _exit(locale != nullptr && codeset == nl_langinfo_l(CODESET, locale) ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+void expect_generated_locales() {
+  ASSERT_NE("", generated_locales())
+      << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
+         "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
+  ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
+      << "ja_JP.SJIS does not load from " << generated_locales();
+  ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
+      << "ja_JP.eucJP does not load from " << generated_locales();
 }
 
 const std::vector<std::string>& console_locales() {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -215,6 +216,12 @@ class RunningProgram {
   int out_fd_;
 };
 
+// Runs `work` in a child process whose standard output is a pipe, and
+// returns what the child wrote there; the child ends with the status `work`
+// returns, and a status but 0 fails the test. For a unit test of what a
+// run does once begin_run() has set it up, which happens once a process.
+std::string output_of_child(const std::function<int()>& work);
+
 // A file's permission bits, owner and group, as lstat gives them.
 struct Ownership {
   unsigned mode;  // st_mode & 07777
@@ -267,6 +274,19 @@ class EncodingTest : public ::testing::TestWithParam<std::string> {
   // What the tool prints in this run's encoding.
   const Expected says;
 };
+
+// ---- The generated locales ----------------------------------------------------
+
+// Where CTest's test generated_locales (tests/make-locales.sh) made
+// ja_JP.SJIS and ja_JP.eucJP, which a machine seldom has installed: the
+// directory that ZORARC_TEST_LOCPATH names, or "" when it is not set.
+std::string generated_locales();
+
+// Whether `name` loads from the generated locales with `codeset`.
+bool locale_loads(const std::string& name, const std::string& codeset);
+
+// Fails the test unless both generated locales load, saying why.
+void expect_generated_locales();
 
 // The instance name for INSTANTIATE_TEST_SUITE_P.
 inline std::string encoding_name(const ::testing::TestParamInfo<std::string>& info) {

@@ -16,23 +16,21 @@ std::string convert(const std::string& utf8, const std::string& encoding) {
   if (encoding == "UTF-8") {
     return utf8;
   }
-  iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
-  if (cd ==
-      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
-    throw std::runtime_error("no converter to " + encoding);
-  }
-  std::string out(utf8.size() * 2 + 1, '\0');
-  char* in_ptr = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out_ptr = &out[0];
-  std::size_t out_left = out.size();
-  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1)) {
+  std::string out;
+  if (!recode(utf8, "UTF-8", encoding, &out)) {
     throw std::runtime_error("text has no " + encoding + " form");
   }
-  out.resize(out.size() - out_left);
   return out;
+}
+
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+bool is_lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool is_trail(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
 std::string number(int value) { return std::to_string(value); }
@@ -59,6 +57,36 @@ Expected Expected::windows_stream() {
 std::string Expected::text(const std::string& utf8) const {
   const std::string converted = convert(utf8, encoding_);
   return crlf_ ? crlf(converted) : converted;
+}
+
+std::string Expected::member(const std::string& stored) const {
+  std::string shown;
+  std::string converted;
+  for (std::size_t i = 0; i < stored.size();) {
+    const auto byte = static_cast<unsigned char>(stored[i]);
+    const bool pair = i + 1 < stored.size() && is_lead(byte) &&
+                      is_trail(static_cast<unsigned char>(stored[i + 1]));
+    const std::size_t length = pair ? 2 : 1;
+    if (is_control(byte)) {
+      shown += '?';
+    } else if (!converts_names()) {
+      shown += stored.substr(i, length);
+    } else if (recode(stored.substr(i, length), "CP932", encoding_, &converted)) {
+      shown += converted;
+    } else {
+      shown += std::string(length, '?');
+    }
+    i += length;
+  }
+  return shown;
+}
+
+std::string Expected::local(const std::string& stored) const {
+  std::string converted;
+  if (converts_names() && recode(stored, "CP932", encoding_, &converted)) {
+    return converted;
+  }
+  return stored;
 }
 
 std::string Expected::around(const std::string& before, const std::string& name,
@@ -113,19 +141,20 @@ std::string Expected::list_read_stopped(const std::string& list, int line) const
 }
 
 std::string Expected::extracting(const std::string& name, int number_, int count) const {
-  return name + text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
+  return member(name) +
+         text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
 }
 
 std::string Expected::ends_early(const std::string& name) const {
-  return around("ファイル[", name, "]のデータが途中で終わっています.\n");
+  return around("ファイル[", member(name), "]のデータが途中で終わっています.\n");
 }
 
 std::string Expected::unsafe_name(const std::string& name) const {
-  return around("ファイル[", name, "]は安全でない名前のため取り出しません.\n");
+  return around("ファイル[", member(name), "]は安全でない名前のため取り出しません.\n");
 }
 
 std::string Expected::archive_itself(const std::string& name) const {
-  return around("ファイル[", name, "]はアーカイブ自身のため取り出しません.\n");
+  return around("ファイル[", member(name), "]はアーカイブ自身のため取り出しません.\n");
 }
 
 std::string Expected::cannot_create(const std::string& name) const {
@@ -179,6 +208,14 @@ std::string Expected::unsafe_to_store(const std::string& name) const {
 
 std::string Expected::name_too_long(const std::string& name) const {
   return around("ファイル[", name, "]の名前は12バイトを超えています.\n");
+}
+
+std::string Expected::not_shift_jis(const std::string& name) const {
+  return around("ファイル[", name, "]の名前はShift_JISで表せません.\n");
+}
+
+std::string Expected::same_name(const std::string& earlier, const std::string& later) const {
+  return around("ファイル[", earlier, "]と[") + later + text("]は同じ名前です.\n");
 }
 
 std::string Expected::list_given_as_file(const std::string& argument) const {
@@ -245,6 +282,24 @@ std::string Expected::packed(const std::vector<Member>& members) const {
            whole_member_lines(static_cast<std::int64_t>(member.data.size()));
   }
   return out + pack_summary(count);
+}
+
+bool recode(const std::string& text, const std::string& from, const std::string& to,
+            std::string* out) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd ==
+      reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
+    throw std::runtime_error("no converter from " + from + " to " + to);
+  }
+  out->assign(text.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char* out_ptr = &(*out)[0];
+  std::size_t out_left = out->size();
+  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  out->resize(out->size() - out_left);
+  return result == 0;
 }
 
 std::string progress_lines(std::int64_t size, std::int64_t readable) {

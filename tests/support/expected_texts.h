@@ -1,7 +1,8 @@
 // What the programs print, for every suite: their texts in UTF-8, turned
 // into the bytes a run under a given locale prints. The programs' own texts
-// take the locale's encoding; names and paths are printed as their bytes, so
-// they are joined to the texts unconverted.
+// take the locale's encoding, and so do member names where that is not
+// Shift_JIS (member(), local()); paths and pack inputs are printed as their
+// bytes, so they are joined to the texts unconverted.
 #ifndef ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
 #define ZORARC_TESTS_SUPPORT_EXPECTED_TEXTS_H_
 
@@ -30,6 +31,20 @@ class Expected {
   // A text of the program's, in the run's encoding.
   std::string text(const std::string& utf8) const;
 
+  // A member's name as a message shows it, from its stored bytes: each
+  // byte 0x00 to 0x1F and 0x7F as '?', and in a run that converts names
+  // (UTF-8, EUC-JP) each code page 932 character converted and each byte
+  // that is not part of a converted character as '?'.
+  std::string member(const std::string& stored) const;
+
+  // A member's local name, the file and list name of the stored `stored`:
+  // in a run that converts names, the name converted when it converts
+  // whole, else its bytes.
+  std::string local(const std::string& stored) const;
+
+  // Whether a run in this encoding converts member names.
+  bool converts_names() const { return encoding_ != "CP932"; }
+
   // ---- zorarc ----
   std::string header() const;  // the banner and the title
   std::string usage() const;   // a blank line and the three usage lines
@@ -41,10 +56,12 @@ class Expected {
   std::string cannot_open_list(const std::string& list) const;
   std::string unknown_numbers(int count) const;
   std::string list_read_stopped(const std::string& list, int line) const;
+  // The messages that name a member take its stored bytes (member()).
   std::string extracting(const std::string& name, int number, int count) const;
   std::string ends_early(const std::string& name) const;
   std::string unsafe_name(const std::string& name) const;
   std::string archive_itself(const std::string& name) const;
+  // These name a member or a path, and take the bytes shown.
   std::string cannot_create(const std::string& name) const;
   std::string cannot_write(const std::string& name) const;
   std::string extract_summary(int completed) const;
@@ -65,6 +82,8 @@ class Expected {
   std::string bad_name(const std::string& name) const;
   std::string unsafe_to_store(const std::string& name) const;
   std::string name_too_long(const std::string& name) const;
+  std::string not_shift_jis(const std::string& name) const;
+  std::string same_name(const std::string& earlier, const std::string& later) const;
   std::string list_given_as_file(const std::string& argument) const;
   std::string too_large(const std::string& path) const;
   std::string too_many() const;
@@ -94,6 +113,11 @@ class Expected {
   std::string encoding_;
   bool crlf_ = false;
 };
+
+// `text` converted whole by iconv from `from` to `to` into `out`. Returns
+// false when any byte does not convert (or converts by a substitute).
+bool recode(const std::string& text, const std::string& from, const std::string& to,
+            std::string* out);
 
 // The line that ends a member written whole, in every encoding.
 constexpr char kDone[] = "(100%)\n";

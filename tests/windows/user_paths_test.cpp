@@ -242,8 +242,10 @@ TEST(UserPaths, ListedNamesOpenTheFilesExtractionCreates) {
 TEST(UserPaths, TypedPathsAreStoredInTheAnsiCodePage) {
   for (const std::string path : {"A.TXT", "表.TXT", "ゲーム\\A.TXT", "é.TXT", "한.TXT"}) {
     SCOPED_TRACE(path);
-    std::string name(path.size() + 1, '\0');
-    const bool made = typed_input_name(path.c_str(), &name[0]);
+    std::string name(2 * path.size() + 1, '\0');
+    std::size_t length = 0;
+    const bool made =
+        stored_member_name(path.c_str(), &name[0], name.size(), &length) == kStoredNameMade;
     BOOL lossy = FALSE;
     const std::string in_page = narrow_of(wide_of(path, CP_UTF8), CP_ACP, &lossy);
     EXPECT_EQ(lossy == FALSE, made);
@@ -256,7 +258,9 @@ TEST(UserPaths, TypedPathsAreStoredInTheAnsiCodePage) {
     EXPECT_STREQ(path.c_str(), back.c_str());
   }
   std::string name(16, '\0');
-  EXPECT_EQ(GetACP() == kShiftJis, typed_input_name("表.TXT", &name[0]));
+  std::size_t length = 0;
+  EXPECT_EQ(GetACP() == kShiftJis ? kStoredNameMade : kStoredNameNotShiftJis,
+            stored_member_name("表.TXT", &name[0], name.size(), &length));
   if (GetACP() == kShiftJis) {
     EXPECT_STREQ("\x95\x5C.TXT", name.c_str());
   }

@@ -46,9 +46,9 @@ using test_support::TempDir;
 using test_support::write_file;
 using wine_support::windows_path;
 
-// The code pages a person may have set with chcp: Japanese, UTF-8, and the
-// OEM page of an English system.
-constexpr int kCodePages[] = {932, 65001, 437};
+// The code pages a person may have set with chcp: Japanese, UTF-8, the OEM
+// page of an English system, and the ANSI page of a Western one.
+constexpr int kCodePages[] = {932, 65001, 437, 1252};
 
 // What one command may take to reach the screen. The first keystroke in a
 // fresh Wine console can take ten seconds: it starts the desktop process,

@@ -132,7 +132,7 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
     std::remove(dir.file("TYPED.ARC").c_str());
   } else {
     EXPECT_EQ(kExitFailed, typed.status);
-    EXPECT_EQ(kSays.pack_header() + kSays.bad_name(sjis("ゲーム\\C.TXT")), typed.out);
+    EXPECT_EQ(kSays.pack_header() + kSays.not_shift_jis(sjis("ゲーム\\C.TXT")), typed.out);
   }
   EXPECT_EQ(before, tree_of(dir.path()));
 
@@ -142,7 +142,7 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   const RunResult missing = pack({"NONE.ARC", "ゲーム\\N.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
   EXPECT_EQ(kSays.pack_header() + (page_holds_it ? kSays.cannot_open(sjis("ゲーム\\N.TXT"))
-                                                 : kSays.bad_name(sjis("ゲーム\\N.TXT"))),
+                                                 : kSays.not_shift_jis(sjis("ゲーム\\N.TXT"))),
             missing.out);
   EXPECT_EQ(before, tree_of(dir.path()));
 }
