@@ -5,7 +5,7 @@
 // only code page 932 of them holds as its own bytes, listed, extracted and
 // packed; paths in the messages to a pipe in code page 932, '?' for what it
 // cannot hold; and a list that zorarc.exe wrote packing the names it holds
-// back, whatever the page makes of their bytes as files.
+// back.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -113,27 +113,15 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   EXPECT_EQ(kSays.packed(listed), from_list.out);
   EXPECT_EQ(packed_layout(listed), read_file(dir.file("ゲーム/OUT.ARC")));
 
-  // A typed path is stored in the ANSI code page, code page 932 at 932;
-  // where the page lacks a character of the path (ゲーム at 1252) the input
-  // is refused, never stored under a '?'. The messages show the path as
-  // typed, in code page 932.
-  const bool page_holds_it = code_page() != 1252;
+  // A typed path is stored in code page 932 at every page, ゲーム at 1252
+  // too; the messages show the path as typed, in code page 932.
   const Tree before = tree_of(dir.path());
   const RunResult typed = pack({"TYPED.ARC", "ゲーム\\C.TXT", "A.TXT"}, dir.path());
-  if (page_holds_it) {
-    EXPECT_EQ(0, typed.status);
-    EXPECT_EQ(kSays.packed({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), typed.out);
-    const std::string stored = read_file(dir.file("TYPED.ARC"));
-    if (code_page() == 932) {
-      EXPECT_EQ(packed_layout({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), stored);
-    }
-    EXPECT_EQ(4U + 2 * 20 + 10, stored.size());
-    EXPECT_EQ("gammaalpha", stored.substr(stored.size() - 10));
-    std::remove(dir.file("TYPED.ARC").c_str());
-  } else {
-    EXPECT_EQ(kExitFailed, typed.status);
-    EXPECT_EQ(kSays.pack_header() + kSays.not_shift_jis(sjis("ゲーム\\C.TXT")), typed.out);
-  }
+  EXPECT_EQ(0, typed.status);
+  const std::vector<Member> stored = {{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}};
+  EXPECT_EQ(kSays.packed(stored), typed.out);
+  EXPECT_EQ(packed_layout(stored), read_file(dir.file("TYPED.ARC")));
+  std::remove(dir.file("TYPED.ARC").c_str());
   EXPECT_EQ(before, tree_of(dir.path()));
 
   const RunResult without_at = pack({"NONE.ARC", "ゲーム\\IN.lst"}, dir.path());
@@ -141,9 +129,7 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   EXPECT_EQ(kSays.pack_header() + kSays.list_given_as_file(sjis("ゲーム\\IN.lst")), without_at.out);
   const RunResult missing = pack({"NONE.ARC", "ゲーム\\N.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
-  EXPECT_EQ(kSays.pack_header() + (page_holds_it ? kSays.cannot_open(sjis("ゲーム\\N.TXT"))
-                                                 : kSays.not_shift_jis(sjis("ゲーム\\N.TXT"))),
-            missing.out);
+  EXPECT_EQ(kSays.pack_header() + kSays.cannot_open(sjis("ゲーム\\N.TXT")), missing.out);
   EXPECT_EQ(before, tree_of(dir.path()));
 }
 
@@ -187,9 +173,8 @@ TEST_F(WinePaths, PathsInMessagesToAPipeAreCodePage932) {
 }
 
 // The names of a list that zorarc.exe wrote open the files it extracted for
-// them and go back into the archive as the list holds them, whatever files
-// the page made of them (at 1252 the 0x5C of 表 is a separator, and 表.TXT a
-// folder • holding .TXT).
+// them and go back into the archive as the list holds them (more in
+// wine_names_test.cpp).
 TEST_F(WinePaths, AListThatZorarcWroteSendsItsNamesBack) {
   TempDir dir;
   const std::string original = packed_layout({{"\x95\x5C.TXT", "hyo"},
