@@ -6,7 +6,7 @@
 // file gets the same Shift_JIS bytes at every code page.
 //
 // A cmd of English Windows (ANSI code page 1252) shows the paths typed as
-// they were typed.
+// they were typed, and member names as the Japanese they are.
 //
 // Needs tmux, and the Wine environment of wine_e2e_test (a started
 // WINEPREFIX, ANSI code page 932, and the English locale);
@@ -467,6 +467,39 @@ TEST_F(EnglishConsoleTest, PathsShowAsTyped) {
       << joined(missing.screen);
   EXPECT_EQ("-1", missing.status);
   EXPECT_EQ((std::vector<std::string>{"ゲーム", "ゲーム.lst"}), list_dir(dir.path()));
+}
+
+// Member names are code page 932 text in the English cmd too: 表 and ソ,
+// whose trail bytes are backslashes, and ソフト, which code page 1252 would
+// read as other letters, show as themselves, name the files extracted, and
+// go back into the archive from the list.
+TEST_F(EnglishConsoleTest, MemberNamesShowAsThemselves) {
+  TempDir dir;
+  test_support::make_dir(dir.file("ゲーム"));
+  const std::string archive =
+      packed_layout({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソフト.DAT"), "sofuto"}});
+  write_file(dir.file("ゲーム/J.ARC"), archive);
+  const ConsoleRun listed = run_in_console("english", dir.path(), "zorarc.exe ゲーム\\J.ARC");
+  EXPECT_EQ("0", listed.status) << joined(listed.screen);
+  const ConsoleRun extracted =
+      run_in_console("english", dir.path(), "zorarc.exe ゲーム\\J.ARC J.lst");
+  EXPECT_EQ(with_header({"表.TXTを取り出しています(0/2)...", "(100%)",
+                         "ソフト.DATを取り出しています(1/2)...", "(100%)", "",
+                         "全部で2個のファイルを出力しました."}),
+            extracted.output)
+      << joined(extracted.screen);
+  EXPECT_EQ("0", extracted.status);
+  EXPECT_EQ((std::vector<std::string>{"J.lst", "ゲーム", "ソフト.DAT", "表.TXT"}),
+            list_dir(dir.path()));
+
+  const ConsoleRun packed =
+      run_in_console("english", dir.path(), "zorarc-pack.exe BACK.ARC @J.lst");
+  EXPECT_EQ(split_lines(test_support::Expected("UTF-8").packed(
+                {{"表.TXT", "hyo"}, {"ソフト.DAT", "sofuto"}})),
+            packed.output)
+      << joined(packed.screen);
+  EXPECT_EQ("0", packed.status);
+  EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
 }
 
 }  // namespace

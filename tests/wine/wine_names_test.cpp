@@ -120,7 +120,7 @@ TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
   std::string shown = kSays.header();
   for (std::size_t i = 0; i < members.size(); ++i) {
     shown += kSays.extracting(members[i].name, static_cast<int>(i), 6) +
-             kSays.whole_member_lines(static_cast<std::int64_t>(members[i].bytes.size()));
+             kSays.whole_member_lines(static_cast<std::int64_t>(members[i].data.size()));
   }
   EXPECT_EQ(shown + kSays.extract_summary(6), extracted.out);
 
