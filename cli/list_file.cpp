@@ -17,8 +17,10 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 // Appends an entry's stored name, at most kEntryNameBytes bytes, without
 // its NUL.
 std::size_t copy_name(const char* name, char* out) {
-  const std::size_t length = std::strlen(name);
-  std::memcpy(out, name, length);
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    out[length] = name[length];
+  }
   return length;
 }
 

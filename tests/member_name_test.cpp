@@ -130,12 +130,9 @@ struct NoFileCase {
 // is asked of the name as the system walks it: on Windows decoded.)
 TEST(MemberName, NamesThatStandForADirectory) {
   const NoFileCase cases[] = {
-      {"", true, true},          {".", true, true},
-      {"a/", true, true},        {"a/.", true, true},
-      {"a\\", false, true},      {"a\\.", false, true},
-      {"A.TXT", false, false},   {"a/b", false, false},
-      {"./a", false, false},     {"a/.x", false, false},
-      {"a/x.", false, false},    {"表", false, false},
+      {"", true, true},      {".", true, true},      {"a/", true, true},      {"a/.", true, true},
+      {"a\\", false, true},  {"a\\.", false, true},  {"A.TXT", false, false}, {"a/b", false, false},
+      {"./a", false, false}, {"a/.x", false, false}, {"a/x.", false, false},  {"表", false, false},
       {"表/.", true, true},
   };
   for (const NoFileCase& c : cases) {

@@ -35,10 +35,10 @@ std::size_t decoded_member_name(const char* name, std::size_t length, char* out,
     // where extraction always put such a member.
     units = MultiByteToWideChar(CP_ACP, 0, name, bytes, wide.text, kMaxWidePath - 1);
   }
-  const int written =
-      units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide.text, units, out,
-                                      static_cast<int>(capacity) - 1, nullptr, nullptr)
-                : 0;
+  const int written = units > 0
+                          ? WideCharToMultiByte(CP_UTF8, 0, wide.text, units, out,
+                                                static_cast<int>(capacity) - 1, nullptr, nullptr)
+                          : 0;
   out[written > 0 ? written : 0] = '\0';
   return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
@@ -80,7 +80,8 @@ std::size_t member_name_key(const char* name, char* key) {
   char local[kMaxLocalNameBytes];
   member_local_name(name, local);
   wchar_t wide[kMaxKeyUnits];
-  const int units = MultiByteToWideChar(CP_UTF8, 0, local, -1, wide, static_cast<int>(kMaxKeyUnits));
+  const int units =
+      MultiByteToWideChar(CP_UTF8, 0, local, -1, wide, static_cast<int>(kMaxKeyUnits));
   wchar_t folded[kMaxKeyUnits];
   std::size_t used = 0;
   // Each component without the dots and spaces that end it, the empty ones
@@ -116,7 +117,8 @@ int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::s
   std::memcpy(b_units, b, b_length);
   // Ignoring case as NTFS does: by the system's table of upper case, letter
   // by letter, so that a and A, Ａ and ａ are one.
-  const int order = CompareStringOrdinal(a_units, static_cast<int>(a_length / sizeof(wchar_t)),
-                                         b_units, static_cast<int>(b_length / sizeof(wchar_t)), TRUE);
+  const int order =
+      CompareStringOrdinal(a_units, static_cast<int>(a_length / sizeof(wchar_t)), b_units,
+                           static_cast<int>(b_length / sizeof(wchar_t)), TRUE);
   return order - CSTR_EQUAL;
 }

@@ -303,11 +303,9 @@ TEST(UserPaths, UnsafeNamesAreJudgedAsTheSystemSplitsThem) {
     bool unsafe;
   };
   const Case cases[] = {
-      {"\x95\x5C..", false},
-      {"\x95\x5C..\\A", false},
-      {"\x95\x5C\\..\\A", true},
+      {"\x95\x5C..", false},           {"\x95\x5C..\\A", false}, {"\x95\x5C\\..\\A", true},
       {"\x95\x5C..\x5C\x81", !at_932},  // no code page 932: a lead byte ends it
-      {"\x81\x5C..", false},             // ＼ and two dots
+      {"\x81\x5C..", false},            // ＼ and two dots
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,7 +339,7 @@ TEST(UserPaths, NamesOfOneFileByNtfsFolding) {
       {"\x83\x5C", "\x83\x5C\x5C", true},  // ソ, and ソ and a separator
       {"A.TXT", ".A.TXT", false},
       {"\x83\x41", "\x83\x40", false},  // ア and ァ
-      {"\xB1", "\x83\x41", false},       // ｱ and ア
+      {"\xB1", "\x83\x41", false},      // ｱ and ア
       {"a b", "ab", false},
   };
   for (const Case& c : cases) {

@@ -68,8 +68,8 @@ struct NamedMember {
 
 const std::vector<NamedMember>& japanese_members() {
   static const std::vector<NamedMember> members = {
-      {"表.TXT", "hyo"},       {"ソフト.DAT", pattern(1500)}, {"能\\ｱ.TXT", "no and a"},
-      {"A.TXT", "alpha"},      {"ゲーム\\表", "game hyo"},    {"ソ", ""},
+      {"表.TXT", "hyo"},  {"ソフト.DAT", pattern(1500)}, {"能\\ｱ.TXT", "no and a"},
+      {"A.TXT", "alpha"}, {"ゲーム\\表", "game hyo"},    {"ソ", ""},
   };
   return members;
 }
@@ -153,7 +153,8 @@ TEST_F(WineNames, TypedAndListedNamesAreStoredInCodePage932) {
        {"@IN.lst"},
        "\xEF\xBB\xBF"
        "0\t表.TXT\r\n1\tソフト.DAT\r\n2\t能\\ｱ.TXT\r\n3 A.TXT\r\n4\tゲーム\\表\r\n5\tソ\r\n"},
-      {"typed and a list with a mark", {"表.TXT", "ソフト.DAT", "@IN.lst"},
+      {"typed and a list with a mark",
+       {"表.TXT", "ソフト.DAT", "@IN.lst"},
        "\xEF\xBB\xBF"
        "1\tA.TXT\r\n0\t能\\ｱ.TXT\r\n2\tゲーム\\表\r\n3\tソ\r\n"},
   };
@@ -226,8 +227,7 @@ TEST_F(WineNames, NamesOfOneFileAreRefused) {
       {"one name twice", {"A.TXT", "A.TXT"}, "A.TXT", "A.TXT"},
       {"letter case", {"a.txt", "B.TXT", "A.TXT"}, "a.txt", "A.TXT"},
       {"a dot at the end", {"A.TXT", "A.TXT."}, "A.TXT", "A.TXT."},
-      {"dots at the end of a folder", {"sub..\\a.txt", "SUB\\A.TXT"}, "sub..\\a.txt",
-       "SUB\\A.TXT"},
+      {"dots at the end of a folder", {"sub..\\a.txt", "SUB\\A.TXT"}, "sub..\\a.txt", "SUB\\A.TXT"},
       {"a . component and the other separator", {"sub\\a", "./sub/./a"}, "sub\\a", "./sub/./a"},
       {"full-width letters", {"Ａ", "ａ"}, sjis("Ａ"), sjis("ａ")},
       {"Japanese names and a dot", {"表.TXT", "ソ", "ソ."}, sjis("ソ"), sjis("ソ.")},
