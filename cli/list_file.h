@@ -6,8 +6,8 @@
 // number in decimal, a TAB, the entry's name as the system's lists hold it
 // (listed_names_are_stored(): on Windows its stored bytes; elsewhere its
 // local name, member_local_name(), in the locale's codeset on Linux where
-// names are converted) and the system's line end (LF, or CR LF on Windows). No header, no trailer;
-// an empty archive gives an empty file.
+// names are converted) and the system's line end (LF, or CR LF on
+// Windows). No header, no trailer; an empty archive gives an empty file.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 

@@ -16,10 +16,8 @@ namespace {
 // as its units.
 constexpr std::size_t kMaxKeyUnits = kMaxNameKeyBytes / sizeof(wchar_t);
 
-bool is_wide_separator(wchar_t unit) { return unit == L'/' || unit == L'\\'; }
-
 // Windows drops the dots and spaces that end a component of a name.
-bool is_dropped_at_end(wchar_t unit) { return unit == L'.' || unit == L' '; }
+bool is_dropped_at_end(char byte) { return byte == '.' || byte == ' '; }
 
 }  // namespace
 
@@ -79,34 +77,34 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
 std::size_t member_name_key(const char* name, char* key) {
   char local[kMaxLocalNameBytes];
   member_local_name(name, local);
-  wchar_t wide[kMaxKeyUnits];
-  const int units =
-      MultiByteToWideChar(CP_UTF8, 0, local, -1, wide, static_cast<int>(kMaxKeyUnits));
-  wchar_t folded[kMaxKeyUnits];
-  std::size_t used = 0;
   // Each component without the dots and spaces that end it, the empty ones
-  // left out: "." and "a." then go, and "A.TXT." is "A.TXT".
-  for (int start = 0; start < units - 1;) {
-    int end = start;
-    while (end < units - 1 && !is_wide_separator(wide[end])) {
-      ++end;
+  // left out: "." and "a./" then go, and "A.TXT." is "A.TXT". No byte of
+  // a UTF-8 character is a dot or a space.
+  char kept[kMaxLocalNameBytes];
+  std::size_t used = 0;
+  ComponentWalk walk = walk_components(local);
+  NameComponent component{};
+  while (next_component(&walk, &component)) {
+    std::size_t length = component.length;
+    while (length > 0 && is_dropped_at_end(component.text[length - 1])) {
+      --length;
     }
-    int kept = end;
-    while (kept > start && is_dropped_at_end(wide[kept - 1])) {
-      --kept;
+    if (length == 0) {
+      continue;
     }
-    if (kept > start) {
-      if (used > 0) {
-        folded[used++] = L'\\';
-      }
-      for (int i = start; i < kept; ++i) {
-        folded[used++] = wide[i];
-      }
+    if (used > 0) {
+      kept[used++] = '\\';
     }
-    start = end + 1;
+    std::memcpy(kept + used, component.text, length);
+    used += length;
   }
-  std::memcpy(key, folded, used * sizeof(wchar_t));
-  return used * sizeof(wchar_t);
+  wchar_t units[kMaxKeyUnits];
+  const int count = used == 0 ? 0
+                              : MultiByteToWideChar(CP_UTF8, 0, kept, static_cast<int>(used), units,
+                                                    static_cast<int>(kMaxKeyUnits));
+  const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) * sizeof(wchar_t) : 0;
+  std::memcpy(key, units, bytes);
+  return bytes;
 }
 
 int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
