@@ -12,6 +12,7 @@
 // stored in code page 932; and names that Windows reads as one file
 // refused as one name.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,35 @@ TEST_F(WineNames, AnArchiveOfTwoEntriesOfOneFileDoesNotPackBack) {
                   {"T.lst", file_node("0\ta.txt\r\n1\tA.TXT\r\n")},
                   {"a.txt", file_node("later")}}),
             tree_of(dir.path()));
+}
+
+// A name that is no code page 932 (a lead byte ends it) is created as the
+// ANSI functions read its bytes, and its folders are checked so too: at
+// 1252 the 0x5C after 0x81 is a separator there, and the folder U+0081
+// before it a link, through which nothing is written. Read by code page
+// 932's lead bytes the name would have no folder to check.
+TEST_F(WineNames, ANameThatIsNoCodePage932IsCheckedAsTheSystemSplitsIt) {
+  if (code_page() != 1252) {
+    GTEST_SKIP() << "at 932 and 936 the ANSI code page pairs 0x81 with the 0x5C";
+  }
+  TempDir top;
+  ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(top.file("outside").c_str(), 0755));
+  ASSERT_EQ(0, symlink("../outside", top.file("work/\xC2\x81").c_str()));
+  const std::string name = "\x81\x5Cvictim\x81";
+  const std::string archive = packed_layout({{name, "bad"}, {"OK.TXT", "ok"}});
+  write_file(top.file("work/X.ARC"), archive);
+  const RunResult run = zorarc({"X.ARC", "*"}, top.file("work"));
+  EXPECT_EQ(kExitFailed, run.status);
+  EXPECT_EQ(kSays.header() + kSays.unsafe_name(name) + kSays.extracting("OK.TXT", 1, 2) +
+                kSays.done() + kSays.extract_summary(1),
+            run.out);
+  EXPECT_EQ((Tree{{"outside", dir_node()},
+                  {"work", dir_node()},
+                  {"work/\xC2\x81", test_support::link_node("../outside")},
+                  {"work/OK.TXT", file_node("ok")},
+                  {"work/X.ARC", file_node(archive)}}),
+            tree_of(top.path()));
 }
 
 }  // namespace
