@@ -435,12 +435,12 @@ std::string code_page_label(const ::testing::TestParamInfo<int>& param) {
 INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, ::testing::ValuesIn(kCodePages), code_page_label);
 
 // A cmd of English Windows: its Wine under an English locale, ANSI code
-// page 1252, and at its OEM code page 437.
+// page 1252, at its OEM code page 437, and one set to 1252 with chcp.
 class EnglishConsoleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     wine_support::expect_wine_environment();
-    start_sessions({{"english", "en_US.UTF-8", 437}});
+    start_sessions({{"english", "en_US.UTF-8", 437}, {"english-1252", "en_US.UTF-8", 1252}});
   }
 
   static void TearDownTestSuite() { stop_sessions(); }
@@ -474,32 +474,35 @@ TEST_F(EnglishConsoleTest, PathsShowAsTyped) {
 // read as other letters, show as themselves, name the files extracted, and
 // go back into the archive from the list.
 TEST_F(EnglishConsoleTest, MemberNamesShowAsThemselves) {
-  TempDir dir;
-  test_support::make_dir(dir.file("ゲーム"));
   const std::string archive =
       packed_layout({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソフト.DAT"), "sofuto"}});
-  write_file(dir.file("ゲーム/J.ARC"), archive);
-  const ConsoleRun listed = run_in_console("english", dir.path(), "zorarc.exe ゲーム\\J.ARC");
-  EXPECT_EQ("0", listed.status) << joined(listed.screen);
-  const ConsoleRun extracted =
-      run_in_console("english", dir.path(), "zorarc.exe ゲーム\\J.ARC J.lst");
-  EXPECT_EQ(with_header({"表.TXTを取り出しています(0/2)...", "(100%)",
-                         "ソフト.DATを取り出しています(1/2)...", "(100%)", "",
-                         "全部で2個のファイルを出力しました."}),
-            extracted.output)
-      << joined(extracted.screen);
-  EXPECT_EQ("0", extracted.status);
-  EXPECT_EQ((std::vector<std::string>{"J.lst", "ゲーム", "ソフト.DAT", "表.TXT"}),
-            list_dir(dir.path()));
+  for (const char* session : {"english", "english-1252"}) {
+    SCOPED_TRACE(session);
+    TempDir dir;
+    test_support::make_dir(dir.file("ゲーム"));
+    write_file(dir.file("ゲーム/J.ARC"), archive);
+    const ConsoleRun listed = run_in_console(session, dir.path(), "zorarc.exe ゲーム\\J.ARC");
+    EXPECT_EQ("0", listed.status) << joined(listed.screen);
+    const ConsoleRun extracted =
+        run_in_console(session, dir.path(), "zorarc.exe ゲーム\\J.ARC J.lst");
+    EXPECT_EQ(with_header({"表.TXTを取り出しています(0/2)...", "(100%)",
+                           "ソフト.DATを取り出しています(1/2)...", "(100%)", "",
+                           "全部で2個のファイルを出力しました."}),
+              extracted.output)
+        << joined(extracted.screen);
+    EXPECT_EQ("0", extracted.status);
+    EXPECT_EQ((std::vector<std::string>{"J.lst", "ゲーム", "ソフト.DAT", "表.TXT"}),
+              list_dir(dir.path()));
 
-  const ConsoleRun packed =
-      run_in_console("english", dir.path(), "zorarc-pack.exe BACK.ARC @J.lst");
-  EXPECT_EQ(split_lines(test_support::Expected("UTF-8").packed(
-                {{"表.TXT", "hyo"}, {"ソフト.DAT", "sofuto"}})),
-            packed.output)
-      << joined(packed.screen);
-  EXPECT_EQ("0", packed.status);
-  EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
+    const ConsoleRun packed =
+        run_in_console(session, dir.path(), "zorarc-pack.exe BACK.ARC @J.lst");
+    EXPECT_EQ(split_lines(test_support::Expected("UTF-8").packed(
+                  {{"表.TXT", "hyo"}, {"ソフト.DAT", "sofuto"}})),
+              packed.output)
+        << joined(packed.screen);
+    EXPECT_EQ("0", packed.status);
+    EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
+  }
 }
 
 }  // namespace
