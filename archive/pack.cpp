@@ -320,17 +320,10 @@ struct NameKeys {
   int* order;            // member numbers, sorted by their keys
 };
 
-// Orders two members by their keys' bytes, a key before the longer ones it
-// begins. Returns <0, 0 or >0.
+// Orders two members by their keys (compare_name_keys()). Returns <0, 0 or >0.
 int compare_keys(const NameKeys& keys, int a, int b) {
-  const std::uint32_t a_length = keys.start[a + 1] - keys.start[a];
-  const std::uint32_t b_length = keys.start[b + 1] - keys.start[b];
-  const int common = std::memcmp(keys.bytes + keys.start[a], keys.bytes + keys.start[b],
-                                 std::min(a_length, b_length));
-  if (common != 0) {
-    return common;
-  }
-  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+  return compare_name_keys(keys.bytes + keys.start[a], keys.start[a + 1] - keys.start[a],
+                           keys.bytes + keys.start[b], keys.start[b + 1] - keys.start[b]);
 }
 
 // Gathers the keys of `members`. The block grows as they come: sized for

@@ -14,6 +14,16 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 
 // ---- Writing ---------------------------------------------------------------
 
+// Appends an entry's stored name, at most kEntryNameBytes bytes, without
+// its NUL.
+std::size_t copy_name(const char* name, char* out) {
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    out[length] = name[length];
+  }
+  return length;
+}
+
 // Appends `value` in decimal; `out` needs room for 11 bytes.
 std::size_t format_decimal(int value, char* out) {
   char digits[10];
@@ -94,12 +104,14 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 // Skips a byte-order mark at the very start. The first chunk holds the
 // first three bytes unless the file is shorter: fread() fills all it is
-// asked for but at the end of the stream.
-void skip_byte_order_mark(ListReader* reader) {
+// asked for but at the end of the stream. Returns whether there was one.
+bool skip_byte_order_mark(ListReader* reader) {
   if (peek_byte(reader) != kEnd && reader->length - reader->position >= sizeof kByteOrderMark &&
       std::memcmp(reader->bytes + reader->position, kByteOrderMark, sizeof kByteOrderMark) == 0) {
     reader->position += sizeof kByteOrderMark;
+    return true;
   }
+  return false;
 }
 
 // The stream of a list argument, read as bytes: standard input for "-",
@@ -373,7 +385,6 @@ int compare_numbers(const void* a, const void* b) {
 // Reads every line of `reader` into `builder`, up to the first that is
 // refused.
 PackListResult read_pack_lines(ListReader* reader, ListBuilder* builder, int* detail) {
-  skip_byte_order_mark(reader);
   ListLine line;
   for (int number_of_line = reader->line; next_line(reader, &line); number_of_line = reader->line) {
     if (line.length == 0 && !line.too_long) {
@@ -400,6 +411,9 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
   list->names = nullptr;
   list->lines = nullptr;
   list->count = 0;
+  // What an editor saves with a mark is UTF-8 text, whatever the system's
+  // lists hold.
+  list->names_stored = !skip_byte_order_mark(reader) && listed_names_are_stored();
   ListBuilder builder{};
   const PackListResult result = read_pack_lines(reader, &builder, detail);
   if (!hand_over(&builder, list)) {
@@ -448,8 +462,9 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
     }
     used += format_decimal(i, chunk + used);
     chunk[used++] = '\t';
-    // The name as the system lists the member's file.
-    used += member_local_name(table->slots[i]->name, chunk + used);
+    // The name as the system's lists hold it.
+    used += listed_names_are_stored() ? copy_name(table->slots[i]->name, chunk + used)
+                                      : member_local_name(table->slots[i]->name, chunk + used);
     for (const char* end = kTextLineEnd; *end != '\0'; ++end) {
       chunk[used++] = *end;
     }
@@ -501,6 +516,7 @@ PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
     list->names = nullptr;
     list->lines = nullptr;
     list->count = 0;
+    list->names_stored = false;
     return PackListResult::kCannotRead;
   }
   ListReader reader;

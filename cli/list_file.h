@@ -3,10 +3,11 @@
 // what to put in an archive, in the same format.
 //
 // Format: one line per entry, in entry-number order from 0, each the entry
-// number in decimal, a TAB, the entry's local name (member_local_name(): on
-// Linux in the locale's codeset where names are converted) and the
-// system's line end (LF, or CR LF on Windows). No header, no trailer; an
-// empty archive gives an empty file.
+// number in decimal, a TAB, the entry's name as the system's lists hold it
+// (listed_names_are_stored(): on Windows its stored bytes; elsewhere its
+// local name, member_local_name(), in the locale's codeset on Linux where
+// names are converted) and the system's line end (LF, or CR LF on
+// Windows). No header, no trailer; an empty archive gives an empty file.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 
@@ -80,6 +81,9 @@ struct PackList {
   char* names;          // the lines' names back to back, each NUL-terminated
   PackListLine* lines;  // `count` lines
   int count;
+  // The names are the bytes to store (listed_names_are_stored(), and no
+  // byte-order mark began the list), rather than local text.
+  bool names_stored;
 };
 
 // How read_pack_list() and parse_pack_list() ended.
@@ -93,7 +97,8 @@ enum class PackListResult {
 };
 
 // Reads the packer's list `path` ("-": standard input, left open) a line at
-// a time. A UTF-8 byte-order mark at its very start is skipped. Each line
+// a time. A UTF-8 byte-order mark at its very start is skipped, and makes
+// the names text rather than stored bytes (`names_stored`). Each line
 // is a number in decimal (digits only, at most INT32_MAX), one or more
 // blanks (spaces or TABs) and the name: the rest of the line but for the
 // blanks that end it, which may be empty, and in which any other byte is

@@ -134,13 +134,10 @@ void release_member_set(MemberSet* set, int argument_count) {
 
 // The bytes of `set->paths` that the names the lists give need.
 std::size_t listed_paths_size(int argument_count, const MemberSet& set) {
-  if (!listed_names_are_stored()) {
-    return 0;
-  }
   std::size_t size = 0;
   for (int i = 0; i < argument_count; ++i) {
     const PackList& list = set.lists[i];
-    for (int line = 0; line < list.count; ++line) {
+    for (int line = 0; line < list.count && list.names_stored; ++line) {
       size += listed_path_capacity(std::strlen(list.lines[line].name));
     }
   }
@@ -149,8 +146,8 @@ std::size_t listed_paths_size(int argument_count, const MemberSet& set) {
 
 // Takes the members of `arguments` into `set`: a typed path as its own
 // name, to be stored as store_names() converts it; a list's name likewise
-// where lists hold names as extraction shows them, else as the bytes to
-// store, opened under the path extraction creates for them.
+// where the list holds names as text, else as the bytes to store, opened
+// under the path extraction creates for them.
 void take_members(char* const* arguments, int argument_count, MemberSet* set) {
   char* next = set->paths;
   for (int i = 0; i < argument_count; ++i) {
@@ -161,7 +158,7 @@ void take_members(char* const* arguments, int argument_count, MemberSet* set) {
     PackList* list = &set->lists[i];
     for (int line = 0; line < list->count; ++line) {
       const char* name = list->lines[line].name;
-      if (listed_names_are_stored()) {
+      if (list->names_stored) {
         listed_input_path(name, next);
         set->members[set->count++] = {next, name};
         next += listed_path_capacity(std::strlen(name));

@@ -95,9 +95,10 @@ constexpr std::size_t kMaxShownTextBytes = 256;
 // - a member name (kMemberName) as code page 932 text. POSIX: where the
 //   names are converted (member_local_name()), each of its characters
 //   converted to the locale's codeset, and each byte that is not part of a
-//   converted character as '?'; elsewhere its bytes. Windows: today its
-//   bytes read in the ANSI code page on a console, and its bytes to files
-//   and pipes;
+//   converted character as '?'; elsewhere its bytes. Windows: on a
+//   console decoded from code page 932, whatever the console's code page
+//   (a byte that is no character of it shows as the conversion's
+//   replacement); to files and pipes its bytes as stored;
 // - a path the user typed (kUserPath) and a pack input (kPackInput): on
 //   POSIX their bytes, in the locale's codeset as typed; on Windows UTF-8,
 //   which a console shows as typed, and which files and pipes get in code
@@ -185,12 +186,13 @@ extern const char kTextLineEnd[];
 // name. In the C and POSIX locales and in Shift_JIS ones, every local name
 // is the stored bytes.
 //
-// Windows, today: the local name is the stored bytes, which the file
-// functions read in the ANSI code page. To become: the name decoded from
-// code page 932 (held as UTF-8 inside the program, as UTF-16 for the file
-// functions) at every code page, with stored_member_name() its inverse and
-// member_name_key() folding as NTFS does; create_member_file() and the
-// console then take the decoded name.
+// Windows: the local name is the name decoded from code page 932, at every
+// ANSI code page (held as UTF-8 inside the program, as UTF-16 for the file
+// functions, which create the member and check each directory of it). A
+// name that is not valid code page 932 (what MultiByteToWideChar(932,
+// MB_ERR_INVALID_CHARS) refuses) is its bytes read in the ANSI code page,
+// as the ANSI file functions read them: the file it always had. The list
+// file is the exception: it holds the stored bytes (listed_names_are_stored()).
 
 // The most bytes of a stored name: an entry's name field.
 constexpr std::size_t kMaxStoredNameBytes = 12;
@@ -212,8 +214,10 @@ std::size_t member_local_name(const char* name, char* local);
 // parent-directory step. On POSIX only '/' separates, and no character of
 // a codeset that the names are converted to hides a '/', a '.' or a NUL,
 // so the verdict on the local name is that on the stored bytes. On Windows
-// '/' and '\\' both separate (but not a '\\' that is the trail byte of a
-// double-byte character), and a drive prefix or other colon, a UNC or
+// '/' and '\\' of the local name both separate (so the stored bytes split
+// at code page 932's characters, a trail byte 0x5C no separator, and those
+// of a name that is no code page 932 at the ANSI code page's, as the
+// system splits them), and a drive prefix or other colon, a UNC or
 // device path, a component of dots and spaces that Windows would read as
 // "..", and a device name such as NUL or COM1 are unsafe as well. A name
 // longer than kMaxStoredNameBytes, which only a packer's input can be (and
@@ -239,9 +243,10 @@ constexpr int kStoredNameTooLong = -2;
 // that extraction kept as bytes comes back as it was, and bytes that are
 // valid text, such as E3 81 82 in UTF-8, are converted like any other
 // text). Elsewhere on POSIX, the bytes as they are. Windows, where `input`
-// is UTF-8: today the path in the ANSI code page, as the command line used
-// to give it, but that a character the page lacks is never given its
-// nearest one (é is no e) nor a '?': such a name is kStoredNameNotShiftJis.
+// is UTF-8: its code page 932 form, whatever the ANSI code page
+// (WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS)); a character that code
+// page 932 lacks is never given its nearest one (é is no e, ¥ no
+// backslash) nor the default one: such a name is kStoredNameNotShiftJis.
 // No stored form is more than twice as long as its input: a capacity of
 // 2 * strlen(input) + 1 always holds it.
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
@@ -253,18 +258,24 @@ constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
 
 // Writes into `key` the form of the local name of the member stored as
 // `name` that every name of the same file on this system has, and no
-// other: two names are one file exactly when their keys are the same
-// bytes, so that a sort by the keys brings them together. POSIX: the
-// components that are not empty or ".", joined by '/'. Windows, today: the
-// same, with '/' and '\\' both separators; to become: the name as UTF-16,
-// the dots and spaces at the end of each component dropped, each unit
-// folded as NTFS and CompareStringOrdinal ignoring case fold letters, so
-// that A and a, A.TXT and A.TXT., Ａ and ａ have one key, and so have two
-// codes that decode to one character (ED40, FA5C). Returns the key's
-// length; a key may hold NULs.
+// other: two names are one file exactly when compare_name_keys() finds
+// their keys equal, so that a sort by it brings them together. POSIX: the
+// components that are not empty or ".", joined by '/'. Windows: the local
+// name in UTF-16, the dots and spaces at the end of each component dropped
+// and the components left empty with them, joined by '\\'; its comparison
+// ignores case as NTFS does, so that A and a, A.TXT and A.TXT., Ａ and ａ
+// are one name, and so are two codes that decode to one character (ED40,
+// FA5C). Returns the key's length in bytes; a key may hold NULs.
 // REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `key` holds
 // kMaxNameKeyBytes.
 std::size_t member_name_key(const char* name, char* key);
+
+// Orders two keys that member_name_key() made, `a_length` and `b_length`
+// bytes: a total order, in which two keys are equal exactly when their
+// names are one file. POSIX: by their bytes, a key before the longer ones
+// it begins. Windows: CompareStringOrdinal() ignoring case, on their units.
+// Returns <0, 0 or >0.
+int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
 
 // ---- Names of pack inputs ---------------------------------------------------
 //
@@ -272,11 +283,15 @@ std::size_t member_name_key(const char* name, char* key);
 // and the bytes its entry stores. A typed input is a path, stored under
 // stored_member_name(); a name that a list gives is the same on POSIX,
 // where zorarc's list file shows names as extraction creates them, and on
-// Windows an entry's bytes, as zorarc's list file holds them there.
+// Windows an entry's bytes, as zorarc's list file holds them there, unless
+// the list begins with a UTF-8 byte-order mark (the list reader tells).
 
-// Whether a name that a list gives is the bytes to store (Windows), opened
-// under listed_input_path(), rather than local text stored under
-// stored_member_name() and opened as it is (POSIX).
+// Whether the lists of this system hold names as the bytes to store: zorarc
+// writes its list file so, and zorarc-pack reads each name of a list
+// without a byte-order mark so, opened under listed_input_path() (Windows).
+// Otherwise a list's name is local text, stored under stored_member_name()
+// and opened as it is (POSIX, and on Windows a list that starts with a
+// UTF-8 byte-order mark, whose names are UTF-8 as typed ones are).
 bool listed_names_are_stored();
 
 // The room listed_input_path() needs for a name of `length` bytes: each
@@ -286,8 +301,8 @@ constexpr std::size_t listed_path_capacity(std::size_t length) { return 3 * leng
 // Writes into `path`, NUL-terminated, the path of the file that a list
 // names `name`: the file that extraction creates for a member of that name,
 // so that a list that zorarc wrote finds the files it extracted. POSIX: the
-// name's bytes. Windows: the name read in the ANSI code page, as the file
-// functions read a member's name when extraction creates it, in UTF-8.
+// name's bytes. Windows: the name decoded as a member's local name is
+// (member_local_name(), at any length), in UTF-8.
 // REQUIRES: `path` holds listed_path_capacity(strlen(name)) bytes.
 void listed_input_path(const char* name, char* path);
 

@@ -78,8 +78,11 @@ bool system_console_emit(const ConsolePiece* pieces, int count);
 // Whether `byte` separates the components of a member name or a path.
 bool system_name_separator(unsigned char byte);
 
-// The length of the character of a member name that starts at `text`: 2 for
-// a double-byte character whose trail byte may look like a separator.
+// The length of the character that starts at `text` in a member name as
+// the system walks it (its local name): more than 1 for a character whose
+// bytes must stay together, so that a trail byte that looks like a
+// separator is not taken for one (on Windows the local name is UTF-8, and
+// no byte of a character is one).
 std::size_t system_name_char_length(const char* text);
 
 // Whether a component of a member name, other than "..", names something

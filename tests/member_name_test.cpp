@@ -80,7 +80,10 @@ struct WalkCase {
 };
 
 // Every component in order, only the final one marked last, and
-// last_component() where the final one starts.
+// last_component() where the final one starts. Windows walks a member's
+// name decoded (member_local_name(), UTF-8), so there the walk meets no
+// code page 932 byte: the bytes of 表 split at its 0x5C, the UTF-8 of 表 is
+// one character.
 TEST(MemberName, ComponentWalk) {
   const std::string kHyo = "\x95\x5C";
   const WalkCase cases[] = {
@@ -92,9 +95,10 @@ TEST(MemberName, ComponentWalk) {
       {"a//b", {"a", "", "b"}, {"a", "", "b"}},
       {"/x", {"", "x"}, {"", "x"}},
       {"a/", {"a", ""}, {"a", ""}},
-      {kHyo + "A", {kHyo + "A"}, {kHyo + "A"}},  // the trail byte is no separator
-      {kHyo + "\\A", {kHyo + "\\A"}, {kHyo, "A"}},
-      {"d\\" + kHyo, {"d\\" + kHyo}, {"d", kHyo}},
+      {kHyo + "A", {kHyo + "A"}, {"\x95", "A"}},  // on POSIX the bytes are the name
+      {kHyo + "\\A", {kHyo + "\\A"}, {"\x95", "", "A"}},
+      {"d\\" + kHyo, {"d\\" + kHyo}, {"d", "\x95", ""}},
+      {"表\\A", {"表\\A"}, {"表", "A"}},
       {"\x81\x81\\..", {"\x81\x81\\.."}, {"\x81\x81", ".."}},
       {"a\x95", {"a\x95"}, {"a\x95"}},  // a lead byte with nothing after it
   };
@@ -122,17 +126,14 @@ struct NoFileCase {
 };
 
 // A name whose last component is empty or "." stands for a directory: no
-// file can be made of it, so none of its directories is made either.
+// file can be made of it, so none of its directories is made either. (It
+// is asked of the name as the system walks it: on Windows decoded.)
 TEST(MemberName, NamesThatStandForADirectory) {
-  const std::string kHyo = "\x95\x5C";
   const NoFileCase cases[] = {
-      {"", true, true},          {".", true, true},
-      {"a/", true, true},        {"a/.", true, true},
-      {"a\\", false, true},      {"a\\.", false, true},
-      {"A.TXT", false, false},   {"a/b", false, false},
-      {"./a", false, false},     {"a/.x", false, false},
-      {"a/x.", false, false},    {kHyo, false, false},  // its trail byte is no separator
-      {kHyo + "/.", true, true},
+      {"", true, true},      {".", true, true},      {"a/", true, true},      {"a/.", true, true},
+      {"a\\", false, true},  {"a\\.", false, true},  {"A.TXT", false, false}, {"a/b", false, false},
+      {"./a", false, false}, {"a/.x", false, false}, {"a/x.", false, false},  {"表", false, false},
+      {"表/.", true, true},
   };
   for (const NoFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,9 +154,16 @@ std::string key_of(const std::string& name) {
   return std::string(key, member_name_key(name.c_str(), key));
 }
 
+bool same_key(const std::string& a, const std::string& b) {
+  const std::string a_key = key_of(a);
+  const std::string b_key = key_of(b);
+  return compare_name_keys(a_key.data(), a_key.size(), b_key.data(), b_key.size()) == 0;
+}
+
 // Names are one file when their components other than the empty and "."
-// ones are the same, and have one key then. (Windows reads them so only
-// until its names are decoded; platform.h.)
+// ones are the same, and have one key then; on Windows also when they
+// differ in letter case or in the dots and spaces that end a component
+// (more in tests/windows/user_paths_test.cpp).
 TEST(MemberName, NamesOfOneFileHaveOneKey) {
   const KeyCase cases[] = {
       {"X", "X", true, true},
@@ -164,9 +172,10 @@ TEST(MemberName, NamesOfOneFileHaveOneKey) {
       {"./sub/./a", "sub/a", true, true},
       {"sub/a/", "sub/a/.", true, true},
       {"a/b", "a\\b", false, true},
-      {"a", "A", false, false},
+      {"a", "A", false, true},
       {"a/b", "ab", false, false},
-      {"a.", "a", false, false},
+      {"a.", "a", false, true},
+      {"sub ./A.TXT", "SUB/a.txt", false, true},
       {"..a", ".a", false, false},
       {"\x95\x5C", "\x95\x5C/.", true, true},
       {"\x95\x5C", "\x95/", false, false},
@@ -174,9 +183,12 @@ TEST(MemberName, NamesOfOneFileHaveOneKey) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.a + " and " + c.b);
     EXPECT_EQ(test_support::on_windows() ? c.one_file_on_windows : c.one_file_on_posix,
-              key_of(c.a) == key_of(c.b));
+              same_key(c.a, c.b));
+    EXPECT_EQ(same_key(c.a, c.b), same_key(c.b, c.a));
   }
-  EXPECT_EQ("sub/a", key_of("./sub//./a"));
+  if (!test_support::on_windows()) {
+    EXPECT_EQ("sub/a", key_of("./sub//./a"));
+  }
   EXPECT_EQ("", key_of("./."));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/list_file.h"
+#include "platform/platform.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
@@ -113,6 +114,40 @@ TEST(ParsePackList, LinesTakenInOrderOfTheirNumbers) {
     const Parsed parsed = parse(c.text);
     ASSERT_EQ(PackListResult::kRead, parsed.result);
     EXPECT_EQ(c.lines, parsed.lines);
+  }
+}
+
+// A list holds the bytes to store where the system's lists do (Windows),
+// unless a byte-order mark starts it: what an editor saved as "UTF-8 with
+// BOM" is text, whatever the system, from a file as from memory.
+TEST(ParsePackList, AByteOrderMarkMakesTheNamesText) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool mark;
+  };
+  const Case cases[] = {
+      {"no mark", "0\t\x95\x5C.TXT\r\n", false},
+      {"empty", "", false},
+      {"a mark",
+       "\xEF\xBB\xBF"
+       "0\t表.TXT\r\n",
+       true},
+      {"a mark alone", "\xEF\xBB\xBF", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool stored = !c.mark && listed_names_are_stored();
+    PackList list{};
+    int detail = 0;
+    ASSERT_EQ(PackListResult::kRead, parse_pack_list(c.text.data(), c.text.size(), &list, &detail));
+    EXPECT_EQ(stored, list.names_stored);
+    release_pack_list(&list);
+    write_file(dir.file("IN.lst"), c.text);
+    ASSERT_EQ(PackListResult::kRead, read_pack_list(dir.file("IN.lst").c_str(), &list, &detail));
+    EXPECT_EQ(stored, list.names_stored);
+    release_pack_list(&list);
   }
 }
 

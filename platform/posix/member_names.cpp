@@ -270,3 +270,11 @@ std::size_t member_name_key(const char* name, char* key) {
   member_local_name(name, local);
   return collapsed_name(local, key);
 }
+
+int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+  const int common = std::memcmp(a, b, a_length < b_length ? a_length : b_length);
+  if (common != 0) {
+    return common;
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}

@@ -1,7 +1,8 @@
 // The console and the run's surroundings on Windows: a console written in
-// UTF-16 whatever its code page, files and pipes in Shift_JIS through the
-// text-mode stream (the user's paths converted to it from UTF-8), and the
-// NUL device for closed descriptors.
+// UTF-16 whatever its code page (member names decoded from code page 932
+// like the texts), files and pipes in Shift_JIS through the text-mode
+// stream (the user's paths converted to it from UTF-8, member names as
+// stored), and the NUL device for closed descriptors.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -27,9 +28,6 @@ void system_survive_file_size_limit() {}
 // ---- Console -----------------------------------------------------------------
 
 namespace {
-
-// The code page of the program's own texts.
-constexpr UINT kShiftJisCodePage = 932;
 
 // Messages on the way to the console, in UTF-16: one write per message, or
 // per block of progress figures.
@@ -83,11 +81,10 @@ struct PieceEncoding {
 PieceEncoding encoding_of(PieceKind kind) {
   switch (kind) {
     case PieceKind::kProgramText:
-      return {kShiftJisCodePage, cp932_char_length};
     case PieceKind::kMemberName:
-      // The bytes that extraction gives the file functions, which read them
-      // in the ANSI code page.
-      return {CP_ACP, ansi_char_length};
+      // A member's name is code page 932 text, as the program's own are,
+      // whatever the console's code page.
+      return {kShiftJisCodePage, cp932_char_length};
     case PieceKind::kUserPath:
     case PieceKind::kPackInput:
     case PieceKind::kAscii:

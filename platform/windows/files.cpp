@@ -20,10 +20,6 @@ constexpr std::int64_t kMaxCallBytes = std::int64_t{1} << 30;
 
 }  // namespace
 
-std::size_t ansi_char_length(const char* text) {
-  return (IsDBCSLeadByte(static_cast<BYTE>(text[0])) != FALSE && text[1] != '\0') ? 2 : 1;
-}
-
 bool widen_path(const char* path, WidePath* wide) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide->text, kMaxWidePath) > 0;
 }

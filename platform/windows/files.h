@@ -1,7 +1,7 @@
 // What the Windows sources of the platform layer share: the Win32 headers,
 // handles carried as integers, paths converted for the W functions, file
-// identity, whole writes and the ANSI code page's lead bytes. Nothing outside platform/windows/
-// includes this header.
+// identity, whole writes and the names of members' files. Nothing outside
+// platform/windows/ includes this header.
 #ifndef ZORARC_PLATFORM_WINDOWS_FILES_H_
 #define ZORARC_PLATFORM_WINDOWS_FILES_H_
 
@@ -25,6 +25,9 @@
 
 constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
 
+// Code page 932 (Shift_JIS): the program's own texts and members' names.
+constexpr UINT kShiftJisCodePage = 932;
+
 // Win32 handles travel as integers through the C runtime and the records.
 inline HANDLE as_handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
@@ -38,10 +41,18 @@ inline bool is_reparse_point(DWORD attributes) {
   return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// The length of the character at `text` by the ANSI code page, the one the
-// A functions read member names in: 2 for a lead byte and the byte after
-// it, 1 for any other byte (a lead byte that ends the text included).
-std::size_t ansi_char_length(const char* text);
+// The name, in UTF-8, of the file of a member stored as the `length` bytes
+// at `name` (of any length: a list's line, or a path given whole): the
+// bytes decoded from code page 932 when MultiByteToWideChar(932,
+// MB_ERR_INVALID_CHARS) takes them, whatever the ANSI code page; else as
+// the ANSI functions read them, in the ANSI code page, so that such a
+// member has the file it always had and the checks of its name split it
+// where the system does. Writes it, NUL-terminated, into `out`, which
+// holds `capacity` bytes, and returns its length; a name that does not fit
+// gives "", which names no file. Three bytes of `capacity` for each byte of
+// the name always do.
+std::size_t decoded_member_name(const char* name, std::size_t length, char* out,
+                                std::size_t capacity);
 
 // The most UTF-16 units, its NUL included, of a path that the W functions
 // are given here: more than any path without the "\\?\" prefix may have.

@@ -1,25 +1,19 @@
-// Input files on Windows: the names of the files to pack, between the UTF-8
-// of the command line and the ANSI code page of member names, and the files
-// opened with sequential reads and refused unless they are files on a disk.
+// Input files on Windows: the files of the names a list gives, and the
+// files opened with sequential reads and refused unless they are files on
+// a disk.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/windows/files.h"
 
-// A list holds the archive's own bytes.
+// A list without a byte-order mark holds the archive's own bytes, as
+// zorarc writes it.
 bool listed_names_are_stored() { return true; }
 
 void listed_input_path(const char* name, char* path) {
   const std::size_t length = std::strlen(name);
-  // A byte of the ANSI code page is at most one UTF-16 unit, and that unit
-  // at most three bytes of UTF-8.
-  WidePath wide{};
-  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.text, kMaxWidePath) <= 0 ||
-      WideCharToMultiByte(CP_UTF8, 0, wide.text, -1, path,
-                          static_cast<int>(listed_path_capacity(length)), nullptr, nullptr) <= 0) {
-    path[0] = '\0';  // longer than any path: no file has the name
-  }
+  decoded_member_name(name, length, path, listed_path_capacity(length));
 }
 
 namespace {

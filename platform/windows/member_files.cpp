@@ -1,7 +1,7 @@
 // Member files on Windows: which components of a member name Windows
 // reserves (drives, streams, dots and spaces, devices), and the file created
-// for a member, its missing directories made and none of them a symbolic
-// link or junction.
+// for a member under its decoded name through the W functions, its missing
+// directories made and none of them a symbolic link or junction.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -57,7 +57,9 @@ bool is_device_name(const char* component, std::size_t length) {
 
 bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
 
-std::size_t system_name_char_length(const char* text) { return ansi_char_length(text); }
+// Names are walked decoded (member_local_name()), in UTF-8, where no byte of
+// a character is a separator: each separator is one the system sees.
+std::size_t system_name_char_length(const char* text) { return utf8_char_length(text); }
 
 bool system_reserved_component(const char* component, std::size_t length) {
   // "X:" is a drive, and a colon anywhere else names a stream of another
@@ -71,6 +73,10 @@ bool system_reserved_component(const char* component, std::size_t length) {
 
 namespace {
 
+// The room of a member's decoded name: a name of fewer than MAX_PATH bytes,
+// each of which may become three bytes of UTF-8.
+constexpr std::size_t kMaxMemberPath = 3 * MAX_PATH + 1;
+
 // What the directories of a member's name are.
 enum class DirectoryOutcome {
   kReal,         // each a real directory, made if it was missing, or the name has none
@@ -79,30 +85,30 @@ enum class DirectoryOutcome {
 };
 
 // Makes the directory `path`. The one call that makes a member's
-// directories, in the file functions' ANSI form like the rest of this file.
-// Returns false when there is none of that name afterwards.
-bool make_directory(const char* path) {
-  return CreateDirectoryA(path, nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
+// directories. Returns false when there is none of that name afterwards.
+bool make_directory(const wchar_t* path) {
+  return CreateDirectoryW(path, nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// Checks each directory of the name, the name up to each separator, and
-// makes those that are missing, each inside the one before it; what the
-// name holds afterwards is checked again, so that a link put there
-// meanwhile is still refused.
-DirectoryOutcome make_member_directories(const char* name) {
-  char prefix[MAX_PATH];
-  if (std::strlen(name) >= sizeof prefix) {
-    return DirectoryOutcome::kCannotMake;
-  }
-  ComponentWalk walk = walk_components(name);
+// Checks each directory of the decoded name `local`, the name up to each
+// separator, and makes those that are missing, each inside the one before
+// it; what the name holds afterwards is checked again, so that a link put
+// there meanwhile is still refused.
+DirectoryOutcome make_member_directories(const char* local) {
+  char prefix[kMaxMemberPath];
+  ComponentWalk walk = walk_components(local);
   NameComponent component{};
   while (next_component(&walk, &component) && !component.last) {
-    const auto prefix_length = static_cast<std::size_t>(component.text + component.length - name);
-    std::memcpy(prefix, name, prefix_length);
+    const auto prefix_length = static_cast<std::size_t>(component.text + component.length - local);
+    std::memcpy(prefix, local, prefix_length);
     prefix[prefix_length] = '\0';
-    DWORD attributes = GetFileAttributesA(prefix);
-    if (attributes == kNoAttributes && make_directory(prefix)) {
-      attributes = GetFileAttributesA(prefix);
+    WidePath wide{};
+    if (!widen_path(prefix, &wide)) {
+      return DirectoryOutcome::kCannotMake;
+    }
+    DWORD attributes = GetFileAttributesW(wide.text);
+    if (attributes == kNoAttributes && make_directory(wide.text)) {
+      attributes = GetFileAttributesW(wide.text);
     }
     if (is_reparse_point(attributes)) {
       return DirectoryOutcome::kThroughLink;
@@ -120,8 +126,8 @@ constexpr int kNameChanged = 1;
 
 // Creates the file `name`, which must not exist. Returns kMemberCreated,
 // kNameChanged when something has the name, or kMemberCannotCreate.
-int create_new(const char* name, HANDLE* handle) {
-  *handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+int create_new(const wchar_t* name, HANDLE* handle) {
+  *handle = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*handle != INVALID_HANDLE_VALUE) {
     return kMemberCreated;
@@ -132,8 +138,8 @@ int create_new(const char* name, HANDLE* handle) {
 // Removes the name (a file, or the link of a directory) and creates the
 // member's file anew there, so that it is not written through what the name
 // was. Returns what create_new() does.
-int create_anew(const char* name, HANDLE* handle) {
-  if (DeleteFileA(name) == FALSE && RemoveDirectoryA(name) == FALSE) {
+int create_anew(const wchar_t* name, HANDLE* handle) {
+  if (DeleteFileW(name) == FALSE && RemoveDirectoryW(name) == FALSE) {
     return kMemberCannotCreate;
   }
   return create_new(name, handle);
@@ -141,10 +147,10 @@ int create_anew(const char* name, HANDLE* handle) {
 
 // A link of the member's name is replaced, not followed, unless it leads to
 // the archive.
-int replace_link(const char* name, const FileIdentity* archive, HANDLE* handle) {
+int replace_link(const wchar_t* name, const FileIdentity* archive, HANDLE* handle) {
   FileIdentity target{};
   if (archive != nullptr &&
-      identity_then_close(CreateFileA(name, kIdentityAccess, kShareAll, nullptr, OPEN_EXISTING,
+      identity_then_close(CreateFileW(name, kIdentityAccess, kShareAll, nullptr, OPEN_EXISTING,
                                       kIdentityFlags, nullptr),
                           &target) &&
       same_file(target, *archive)) {
@@ -182,11 +188,11 @@ ExistingFile judge_existing(HANDLE existing, const FileIdentity* archive) {
 // the archive is never cut short before it is recognised, whatever spelling
 // or letter case reached it. The archive is open for reading, so reading
 // must be shared.
-int reuse_existing(const char* name, const FileIdentity* archive, HANDLE* handle) {
-  if (is_reparse_point(GetFileAttributesA(name))) {
+int reuse_existing(const wchar_t* name, const FileIdentity* archive, HANDLE* handle) {
+  if (is_reparse_point(GetFileAttributesW(name))) {
     return replace_link(name, archive, handle);
   }
-  const HANDLE existing = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE existing = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? kNameChanged : kMemberCannotCreate;
@@ -211,7 +217,7 @@ int reuse_existing(const char* name, const FileIdentity* archive, HANDLE* handle
 // What stands at the name may change hands between the calls (another
 // process at work in the folder): it is looked at once more, and then the
 // member is given up.
-int create_or_reuse(const char* name, const FileIdentity* archive, HANDLE* handle) {
+int create_or_reuse(const wchar_t* name, const FileIdentity* archive, HANDLE* handle) {
   int result = kNameChanged;
   for (int attempt = 0; attempt < 2 && result == kNameChanged; ++attempt) {
     result = create_new(name, handle);
@@ -225,10 +231,14 @@ int create_or_reuse(const char* name, const FileIdentity* archive, HANDLE* handl
 }  // namespace
 
 int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
-  if (names_no_file(name)) {
+  const std::size_t length = std::strlen(name);
+  char local[kMaxMemberPath];
+  WidePath wide{};
+  if (length >= MAX_PATH || decoded_member_name(name, length, local, sizeof local) == 0 ||
+      names_no_file(local) || !widen_path(local, &wide)) {
     return kMemberCannotCreate;
   }
-  switch (make_member_directories(name)) {
+  switch (make_member_directories(local)) {
     case DirectoryOutcome::kReal:
       break;
     case DirectoryOutcome::kThroughLink:
@@ -237,7 +247,7 @@ int create_member_file(const char* name, const FileIdentity* archive, MemberFile
       return kMemberCannotCreate;
   }
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const int result = create_or_reuse(name, archive, &handle);
+  const int result = create_or_reuse(wide.text, archive, &handle);
   if (result != kMemberCreated) {
     return result;
   }

@@ -1,6 +1,5 @@
-// The Windows platform layer: the ANSI code page's lead bytes in member
-// names, and member files checked against the archive by identity. Run with
-// the ANSI code page 932.
+// The Windows platform layer: how member names are walked, and member files
+// checked against the archive by identity. Run with the ANSI code page 932.
 
 // Only the Win32 core, and no min and max macros.
 #define WIN32_LEAN_AND_MEAN
@@ -28,15 +27,16 @@ TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   ASSERT_EQ(932U, GetACP());
 }
 
-// Member names are read in the ANSI code page, as the A functions read
-// them; the paths the user types are UTF-8 (user_paths_test.cpp).
-TEST(WindowsPlatform, MemberNamesFollowTheAnsiCodePagePathsUtf8) {
+// Member names are walked decoded, in UTF-8, as the paths the user types
+// are (user_paths_test.cpp): no byte of a character is a separator.
+TEST(WindowsPlatform, NamesAndPathsAreWalkedAsUtf8) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const char pair[] = {static_cast<char>(byte), '\x5C', '\0'};
-    EXPECT_EQ(cp932_char_length(pair), system_name_char_length(pair));
+    EXPECT_EQ(1U, system_name_char_length(pair));
     EXPECT_EQ(1U, system_char_length()(pair));
   }
+  EXPECT_EQ(3U, system_name_char_length("\xE8\xA1\xA8"));
   EXPECT_EQ(3U, system_char_length()("\xE8\xA1\xA8"));
 }
 

@@ -1,7 +1,8 @@
 // The paths the user types, on Windows: UTF-8 inside the program, split
 // into the parts that code page 932 gives their bytes, opened through UTF-16
-// in folders of any language, and the names of pack inputs beside the files
-// that extraction creates. Run at the ANSI code pages 932 and 1252, which
+// in folders of any language; member names decoded from code page 932, the
+// names of pack inputs beside the files that extraction creates, and the
+// names that are one file. Run at the ANSI code pages 932 and 1252, which
 // ZORARC_TEST_CODE_PAGE names (tests/windows/CMakeLists.txt).
 
 // Only the Win32 core, and no min and max macros.
@@ -235,34 +236,119 @@ TEST(UserPaths, ListedNamesOpenTheFilesExtractionCreates) {
   }
 }
 
-// A typed path is stored as the ANSI code page has it, and what the page
-// holds comes back from the stored name as the path that was typed (at 932,
-// 表.TXT is 95 5C 2E 54 58 54). A path with a character the page lacks has
-// no name: not its nearest character (é at 932 is no e), nor a '?'.
-TEST(UserPaths, TypedPathsAreStoredInTheAnsiCodePage) {
-  for (const std::string path : {"A.TXT", "表.TXT", "ゲーム\\A.TXT", "é.TXT", "한.TXT"}) {
-    SCOPED_TRACE(path);
-    std::string name(2 * path.size() + 1, '\0');
+// A typed path is stored in code page 932 whatever the ANSI code page (at
+// 932 and 1252 alike, 表.TXT is 95 5C 2E 54 58 54), and comes back from the
+// stored name as the path that was typed. A path with a character that code
+// page 932 lacks has no name: not its nearest character (é is no e, ¥ no
+// backslash), nor the default one.
+TEST(UserPaths, TypedPathsAreStoredInCodePage932) {
+  struct Case {
+    std::string path;
+    std::string stored;  // "" when refused
+  };
+  const Case cases[] = {
+      {"A.TXT", "A.TXT"},
+      {"表.TXT", "\x95\x5C.TXT"},
+      {"ゲーム\\A.TXT", "\x83\x51\x81\x5B\x83\x80\\A.TXT"},
+      {"ｱ.TXT", "\xB1.TXT"},
+      {"é.TXT", ""},
+      {"한.TXT", ""},
+      {"¥.TXT", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string name(2 * c.path.size() + 1, '\0');
     std::size_t length = 0;
-    const bool made =
-        stored_member_name(path.c_str(), &name[0], name.size(), &length) == kStoredNameMade;
-    BOOL lossy = FALSE;
-    const std::string in_page = narrow_of(wide_of(path, CP_UTF8), CP_ACP, &lossy);
-    EXPECT_EQ(lossy == FALSE, made);
-    if (!made) {
+    const int made = stored_member_name(c.path.c_str(), &name[0], name.size(), &length);
+    if (c.stored.empty()) {
+      EXPECT_EQ(kStoredNameNotShiftJis, made);
       continue;
     }
-    EXPECT_STREQ(in_page.c_str(), name.c_str());
-    std::string back(listed_path_capacity(name.size()), '\0');
+    ASSERT_EQ(kStoredNameMade, made);
+    EXPECT_EQ(c.stored, name.substr(0, length));
+    std::string back(listed_path_capacity(length), '\0');
     listed_input_path(name.c_str(), &back[0]);
-    EXPECT_STREQ(path.c_str(), back.c_str());
+    EXPECT_STREQ(c.path.c_str(), back.c_str());
   }
-  std::string name(16, '\0');
+  std::string room(4, '\0');
   std::size_t length = 0;
-  EXPECT_EQ(GetACP() == kShiftJis ? kStoredNameMade : kStoredNameNotShiftJis,
-            stored_member_name("表.TXT", &name[0], name.size(), &length));
-  if (GetACP() == kShiftJis) {
-    EXPECT_STREQ("\x95\x5C.TXT", name.c_str());
+  EXPECT_EQ(kStoredNameTooLong, stored_member_name("表表.TXT", &room[0], room.size(), &length));
+}
+
+std::string local_of(const std::string& name) {
+  char local[kMaxLocalNameBytes];
+  return std::string(local, member_local_name(name.c_str(), local));
+}
+
+// A member's local name is its code page 932 text at every ANSI code page;
+// bytes that are no code page 932 (a lead byte with no trail byte, here)
+// are read as the ANSI functions read them, in the ANSI code page.
+TEST(UserPaths, MemberNamesAreCodePage932AtEveryPage) {
+  EXPECT_EQ("表.TXT", local_of("\x95\x5C.TXT"));
+  EXPECT_EQ("ソフト.DAT", local_of("\x83\x5C\x83\x74\x83\x67.DAT"));
+  EXPECT_EQ("能\\ｱ", local_of("\x94\x5C\x5C\xB1"));
+  EXPECT_EQ(utf8_of("A\x83", CP_ACP), local_of("A\x83"));
+  EXPECT_EQ("", local_of(""));
+}
+
+// The unsafe-name rule splits a name where the system will: at code page
+// 932's characters for a valid name, so that 表's trail byte is no
+// separator at any page, and at the ANSI code page's for one that is not,
+// which the ANSI functions split so: at 1252 the 0x5C after 0x95 is a
+// separator there, and "..", a step up.
+TEST(UserPaths, UnsafeNamesAreJudgedAsTheSystemSplitsThem) {
+  const bool at_932 = GetACP() == kShiftJis;
+  struct Case {
+    std::string name;
+    bool unsafe;
+  };
+  const Case cases[] = {
+      {"\x95\x5C..", false},           {"\x95\x5C..\\A", false}, {"\x95\x5C\\..\\A", true},
+      {"\x95\x5C..\x5C\x81", !at_932},  // no code page 932: a lead byte ends it
+      {"\x81\x5C..", false},            // ＼ and two dots
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.unsafe, is_unsafe_member_name(c.name.c_str()));
+  }
+}
+
+std::string key_of(const std::string& name) {
+  char key[kMaxNameKeyBytes];
+  return std::string(key, member_name_key(name.c_str(), key));
+}
+
+// Names that NTFS reads as one file are one name, at every page: letters in
+// either case (full-width ones too), the dots and spaces that end a
+// component, and two codes of one character.
+TEST(UserPaths, NamesOfOneFileByNtfsFolding) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool one_file;
+  };
+  const Case cases[] = {
+      {"a.txt", "A.TXT", true},
+      {"A.TXT", "A.TXT.", true},
+      {"A.TXT", "A.TXT . ", true},
+      {"sub.\\a", "SUB\\A", true},
+      {"sub/a", "sub\\a", true},
+      {"\x82\x60", "\x82\x81", true},  // Ａ and ａ
+      {"\xED\x40", "\xFA\x5C", true},  // 纊, NEC's and IBM's
+      {"\x95\x5C", "\x95\x5C.", true},
+      {"\x83\x5C", "\x83\x5C\x5C", true},  // ソ, and ソ and a separator
+      {"A.TXT", ".A.TXT", false},
+      {"\x83\x41", "\x83\x40", false},  // ア and ァ
+      {"\xB1", "\x83\x41", false},      // ｱ and ア
+      {"a b", "ab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " and " + c.b);
+    const std::string a = key_of(c.a);
+    const std::string b = key_of(c.b);
+    EXPECT_EQ(c.one_file, compare_name_keys(a.data(), a.size(), b.data(), b.size()) == 0);
+    EXPECT_EQ(-compare_name_keys(a.data(), a.size(), b.data(), b.size()) > 0,
+              compare_name_keys(b.data(), b.size(), a.data(), a.size()) > 0);
   }
 }
 

@@ -6,7 +6,7 @@
 // file gets the same Shift_JIS bytes at every code page.
 //
 // A cmd of English Windows (ANSI code page 1252) shows the paths typed as
-// they were typed.
+// they were typed, and member names as the Japanese they are.
 //
 // Needs tmux, and the Wine environment of wine_e2e_test (a started
 // WINEPREFIX, ANSI code page 932, and the English locale);
@@ -435,12 +435,12 @@ std::string code_page_label(const ::testing::TestParamInfo<int>& param) {
 INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, ::testing::ValuesIn(kCodePages), code_page_label);
 
 // A cmd of English Windows: its Wine under an English locale, ANSI code
-// page 1252, and at its OEM code page 437.
+// page 1252, at its OEM code page 437, and one set to 1252 with chcp.
 class EnglishConsoleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     wine_support::expect_wine_environment();
-    start_sessions({{"english", "en_US.UTF-8", 437}});
+    start_sessions({{"english", "en_US.UTF-8", 437}, {"english-1252", "en_US.UTF-8", 1252}});
   }
 
   static void TearDownTestSuite() { stop_sessions(); }
@@ -467,6 +467,42 @@ TEST_F(EnglishConsoleTest, PathsShowAsTyped) {
       << joined(missing.screen);
   EXPECT_EQ("-1", missing.status);
   EXPECT_EQ((std::vector<std::string>{"ゲーム", "ゲーム.lst"}), list_dir(dir.path()));
+}
+
+// Member names are code page 932 text in the English cmd too: 表 and ソ,
+// whose trail bytes are backslashes, and ソフト, which code page 1252 would
+// read as other letters, show as themselves, name the files extracted, and
+// go back into the archive from the list.
+TEST_F(EnglishConsoleTest, MemberNamesShowAsThemselves) {
+  const std::string archive =
+      packed_layout({{shift_jis("表.TXT"), "hyo"}, {shift_jis("ソフト.DAT"), "sofuto"}});
+  for (const char* session : {"english", "english-1252"}) {
+    SCOPED_TRACE(session);
+    TempDir dir;
+    test_support::make_dir(dir.file("ゲーム"));
+    write_file(dir.file("ゲーム/J.ARC"), archive);
+    const ConsoleRun listed = run_in_console(session, dir.path(), "zorarc.exe ゲーム\\J.ARC");
+    EXPECT_EQ("0", listed.status) << joined(listed.screen);
+    const ConsoleRun extracted =
+        run_in_console(session, dir.path(), "zorarc.exe ゲーム\\J.ARC J.lst");
+    EXPECT_EQ(with_header({"表.TXTを取り出しています(0/2)...", "(100%)",
+                           "ソフト.DATを取り出しています(1/2)...", "(100%)", "",
+                           "全部で2個のファイルを出力しました."}),
+              extracted.output)
+        << joined(extracted.screen);
+    EXPECT_EQ("0", extracted.status);
+    EXPECT_EQ((std::vector<std::string>{"J.lst", "ゲーム", "ソフト.DAT", "表.TXT"}),
+              list_dir(dir.path()));
+
+    const ConsoleRun packed =
+        run_in_console(session, dir.path(), "zorarc-pack.exe BACK.ARC @J.lst");
+    EXPECT_EQ(split_lines(test_support::Expected("UTF-8").packed(
+                  {{"表.TXT", "hyo"}, {"ソフト.DAT", "sofuto"}})),
+              packed.output)
+        << joined(packed.screen);
+    EXPECT_EQ("0", packed.status);
+    EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
+  }
 }
 
 }  // namespace

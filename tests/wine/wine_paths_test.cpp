@@ -1,12 +1,18 @@
-// The paths the user types, end to end under Wine at the ANSI code pages
-// 932, 1252 and 936 (ZORARC_TEST_CODE_PAGE, with LANG and LC_ALL of a
-// locale that gives it; tests/wine/CMakeLists.txt runs this once per page):
-// an archive, a list file and pack inputs under a folder named ゲーム, which
-// only code page 932 of them holds as its own bytes, listed, extracted and
-// packed; paths in the messages to a pipe in code page 932, '?' for what it
-// cannot hold; and a list that zorarc.exe wrote packing the names it holds
-// back, whatever the page makes of their bytes as files.
+// The paths the user types and the member names, end to end under Wine at
+// the ANSI code pages 932, 1252 and 936 (ZORARC_TEST_CODE_PAGE, with LANG
+// and LC_ALL of a locale that gives it; tests/wine/CMakeLists.txt runs this
+// once per page). Paths: an archive, a list file and pack inputs under a
+// folder named ゲーム, which only code page 932 of them holds as its own
+// bytes, listed, extracted and packed; paths in the messages to a pipe in
+// code page 932, '?' for what it cannot hold. Member names, as code page
+// 932 text, where every expectation is the same at all three pages, the
+// tree left and the bytes written to the pipe: an archive under ゲーム whose
+// members' names hold 0x5C trail bytes (表, ソ, 能) listed, extracted and
+// packed back; typed names and lists with and without a byte-order mark
+// stored in code page 932; and names that Windows reads as one file
+// refused as one name.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,9 @@ class WinePaths : public ::testing::Test {
   }
 };
 
+// The member names' tests, in the same runs at the three pages.
+using WineNames = WinePaths;
+
 // The archive's own name and its folder are ゲーム: the list is ゲーム.lst in
 // the current folder, made from the UTF-8 of the base name.
 TEST_F(WinePaths, ArchiveInAJapaneseFolderIsListedExtractedAndPacked) {
@@ -113,27 +122,15 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   EXPECT_EQ(kSays.packed(listed), from_list.out);
   EXPECT_EQ(packed_layout(listed), read_file(dir.file("ゲーム/OUT.ARC")));
 
-  // A typed path is stored in the ANSI code page, code page 932 at 932;
-  // where the page lacks a character of the path (ゲーム at 1252) the input
-  // is refused, never stored under a '?'. The messages show the path as
-  // typed, in code page 932.
-  const bool page_holds_it = code_page() != 1252;
+  // A typed path is stored in code page 932 at every page, ゲーム at 1252
+  // too; the messages show the path as typed, in code page 932.
   const Tree before = tree_of(dir.path());
   const RunResult typed = pack({"TYPED.ARC", "ゲーム\\C.TXT", "A.TXT"}, dir.path());
-  if (page_holds_it) {
-    EXPECT_EQ(0, typed.status);
-    EXPECT_EQ(kSays.packed({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), typed.out);
-    const std::string stored = read_file(dir.file("TYPED.ARC"));
-    if (code_page() == 932) {
-      EXPECT_EQ(packed_layout({{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}}), stored);
-    }
-    EXPECT_EQ(4U + 2 * 20 + 10, stored.size());
-    EXPECT_EQ("gammaalpha", stored.substr(stored.size() - 10));
-    std::remove(dir.file("TYPED.ARC").c_str());
-  } else {
-    EXPECT_EQ(kExitFailed, typed.status);
-    EXPECT_EQ(kSays.pack_header() + kSays.not_shift_jis(sjis("ゲーム\\C.TXT")), typed.out);
-  }
+  EXPECT_EQ(0, typed.status);
+  const std::vector<Member> stored = {{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}};
+  EXPECT_EQ(kSays.packed(stored), typed.out);
+  EXPECT_EQ(packed_layout(stored), read_file(dir.file("TYPED.ARC")));
+  std::remove(dir.file("TYPED.ARC").c_str());
   EXPECT_EQ(before, tree_of(dir.path()));
 
   const RunResult without_at = pack({"NONE.ARC", "ゲーム\\IN.lst"}, dir.path());
@@ -141,9 +138,7 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   EXPECT_EQ(kSays.pack_header() + kSays.list_given_as_file(sjis("ゲーム\\IN.lst")), without_at.out);
   const RunResult missing = pack({"NONE.ARC", "ゲーム\\N.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
-  EXPECT_EQ(kSays.pack_header() + (page_holds_it ? kSays.cannot_open(sjis("ゲーム\\N.TXT"))
-                                                 : kSays.not_shift_jis(sjis("ゲーム\\N.TXT"))),
-            missing.out);
+  EXPECT_EQ(kSays.pack_header() + kSays.cannot_open(sjis("ゲーム\\N.TXT")), missing.out);
   EXPECT_EQ(before, tree_of(dir.path()));
 }
 
@@ -187,9 +182,8 @@ TEST_F(WinePaths, PathsInMessagesToAPipeAreCodePage932) {
 }
 
 // The names of a list that zorarc.exe wrote open the files it extracted for
-// them and go back into the archive as the list holds them, whatever files
-// the page made of them (at 1252 the 0x5C of 表 is a separator, and 表.TXT a
-// folder • holding .TXT).
+// them and go back into the archive as the list holds them (more in
+// wine_names_test.cpp).
 TEST_F(WinePaths, AListThatZorarcWroteSendsItsNamesBack) {
   TempDir dir;
   const std::string original = packed_layout({{"\x95\x5C.TXT", "hyo"},
@@ -203,6 +197,258 @@ TEST_F(WinePaths, AListThatZorarcWroteSendsItsNamesBack) {
   const RunResult packed = pack({"BACK.ARC", "@J.lst"}, dir.path());
   EXPECT_EQ(0, packed.status) << packed.out;
   EXPECT_EQ(original, read_file(dir.file("BACK.ARC")));
+}
+
+// Members whose trail bytes are 0x5C (表 95 5C, ソ 83 5C, 能 94 5C, the last
+// a folder), a half-width ｱ and plain ASCII, by their UTF-8 names.
+struct NamedMember {
+  std::string utf8;
+  std::string bytes;
+};
+
+const std::vector<NamedMember>& japanese_members() {
+  static const std::vector<NamedMember> members = {
+      {"表.TXT", "hyo"},  {"ソフト.DAT", pattern(1500)}, {"能\\ｱ.TXT", "no and a"},
+      {"A.TXT", "alpha"}, {"ゲーム\\表", "game hyo"},    {"ソ", ""},
+  };
+  return members;
+}
+
+std::vector<Member> stored_members() {
+  std::vector<Member> members;
+  for (const NamedMember& m : japanese_members()) {
+    members.push_back({sjis(m.utf8), m.bytes});
+  }
+  return members;
+}
+
+// The files that extraction leaves for japanese_members(), as Linux names
+// them (UTF-8), under `top`.
+Tree extracted_tree(const std::string& top) {
+  const std::string at = top.empty() ? "" : top + "/";
+  return {{at + "表.TXT", file_node("hyo")},
+          {at + "ソフト.DAT", file_node(pattern(1500))},
+          {at + "能", dir_node()},
+          {at + "能/ｱ.TXT", file_node("no and a")},
+          {at + "A.TXT", file_node("alpha")},
+          {at + "ゲーム", dir_node()},
+          {at + "ゲーム/表", file_node("game hyo")},
+          {at + "ソ", file_node("")}};
+}
+
+// Listed, extracted through the list and packed back from it: the list
+// holds the archive's bytes, the files have the names' characters, the
+// pipe gets the names' bytes, and the archive comes back byte for byte.
+TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
+  TempDir dir;
+  ASSERT_EQ(0, mkdir(dir.file("ゲーム").c_str(), 0755));
+  const std::vector<Member> members = stored_members();
+  const std::string archive = packed_layout(members);
+  write_file(dir.file("ゲーム/J.ARC"), archive);
+
+  const RunResult listed = zorarc({"ゲーム\\J.ARC"}, dir.path());
+  EXPECT_EQ(0, listed.status);
+  EXPECT_EQ(kSays.header() + kSays.list_summary(6), listed.out);
+  std::string list;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    list += std::to_string(i) + "\t" + members[i].name + "\r\n";
+  }
+  EXPECT_EQ(list, read_file(dir.file("J.lst")));
+
+  const RunResult extracted = zorarc({"ゲーム\\J.ARC", "J.lst"}, dir.path());
+  EXPECT_EQ(0, extracted.status);
+  std::string shown = kSays.header();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    shown += kSays.extracting(members[i].name, static_cast<int>(i), 6) +
+             kSays.whole_member_lines(static_cast<std::int64_t>(members[i].data.size()));
+  }
+  EXPECT_EQ(shown + kSays.extract_summary(6), extracted.out);
+
+  const RunResult packed = pack({"ゲーム\\BACK.ARC", "@J.lst"}, dir.path());
+  EXPECT_EQ(0, packed.status);
+  EXPECT_EQ(kSays.packed(members), packed.out);
+  Tree expected = extracted_tree("");
+  expected.insert({{"ゲーム/J.ARC", file_node(archive)},
+                   {"ゲーム/BACK.ARC", file_node(archive)},
+                   {"J.lst", file_node(list)}});
+  EXPECT_EQ(expected, tree_of(dir.path()));
+}
+
+// Typed names, a list of stored bytes and a list that Notepad saved as
+// "UTF-8 with BOM" all store the code page 932 bytes of the names, and
+// each opens the file that has the name's characters.
+TEST_F(WineNames, TypedAndListedNamesAreStoredInCodePage932) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> inputs;
+    std::string list;  // IN.lst, when the inputs name it
+  };
+  const Case cases[] = {
+      {"typed", {"表.TXT", "ソフト.DAT", "能\\ｱ.TXT", "A.TXT", "ゲーム\\表", "ソ"}, ""},
+      {"a list of stored bytes",
+       {"@IN.lst"},
+       "0\t" + sjis("表.TXT") + "\r\n1\t" + sjis("ソフト.DAT") + "\r\n2\t" + sjis("能\\ｱ.TXT") +
+           "\r\n3\tA.TXT\r\n4\t" + sjis("ゲーム\\表") + "\r\n5\t" + sjis("ソ") + "\r\n"},
+      {"a list with a byte-order mark",
+       {"@IN.lst"},
+       "\xEF\xBB\xBF"
+       "0\t表.TXT\r\n1\tソフト.DAT\r\n2\t能\\ｱ.TXT\r\n3 A.TXT\r\n4\tゲーム\\表\r\n5\tソ\r\n"},
+      {"typed and a list with a mark",
+       {"表.TXT", "ソフト.DAT", "@IN.lst"},
+       "\xEF\xBB\xBF"
+       "1\tA.TXT\r\n0\t能\\ｱ.TXT\r\n2\tゲーム\\表\r\n3\tソ\r\n"},
+  };
+  const std::vector<Member> members = stored_members();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    test_support::make_tree(dir.path(), extracted_tree(""));
+    if (!c.list.empty()) {
+      write_file(dir.file("IN.lst"), c.list);
+    }
+    const Tree before = tree_of(dir.path());
+    std::vector<std::string> args = {"OUT.ARC"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult run = pack(args, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(kSays.packed(members), run.out);
+    Tree expected = before;
+    expected["OUT.ARC"] = file_node(packed_layout(members));
+    EXPECT_EQ(expected, tree_of(dir.path()));
+  }
+}
+
+// A name with a character that code page 932 lacks is refused whatever the
+// page holds (é is in 1252, 한 in none of the three, ¥ has only a nearest
+// code, the backslash), typed or from a list with a mark, naming the input
+// with a '?' for what the pipe's code page 932 cannot show.
+TEST_F(WineNames, NamesThatCodePage932LacksAreRefused) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string message;  // after the header
+  };
+  const Case cases[] = {
+      {"é typed", {"OUT.ARC", "A.TXT", "é.TXT"}, kSays.not_shift_jis("?.TXT")},
+      {"한 typed", {"OUT.ARC", "한.TXT"}, kSays.not_shift_jis("?.TXT")},
+      {"¥ typed", {"OUT.ARC", "¥.TXT"}, kSays.not_shift_jis("?.TXT")},
+      {"é in a list with a mark", {"OUT.ARC", "@BOM.lst"}, kSays.not_shift_jis("?.TXT")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    for (const char* name : {"A.TXT", "é.TXT", "한.TXT", "¥.TXT"}) {
+      write_file(dir.file(name), name);
+    }
+    write_file(dir.file("BOM.lst"),
+               "\xEF\xBB\xBF"
+               "0\tA.TXT\r\n1\té.TXT\r\n");
+    const Tree before = tree_of(dir.path());
+    const RunResult run = pack(c.args, dir.path());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(kSays.pack_header() + c.message, run.out);
+    EXPECT_EQ(before, tree_of(dir.path()));
+  }
+}
+
+// Two inputs that Windows reads as one file are refused as one name before
+// anything is written, the earlier named first: letter case (full-width
+// too), the dots that end a component, "." components, and two codes of one
+// character. (A space is no name a list can hold: tests/windows/ checks the
+// spaces at the end of a component.)
+TEST_F(WineNames, NamesOfOneFileAreRefused) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> inputs;
+    std::string earlier;  // as the pipe shows them
+    std::string later;
+  };
+  const Case cases[] = {
+      {"one name twice", {"A.TXT", "A.TXT"}, "A.TXT", "A.TXT"},
+      {"letter case", {"a.txt", "B.TXT", "A.TXT"}, "a.txt", "A.TXT"},
+      {"a dot at the end", {"A.TXT", "A.TXT."}, "A.TXT", "A.TXT."},
+      {"dots at the end of a folder", {"sub..\\a.txt", "SUB\\A.TXT"}, "sub..\\a.txt", "SUB\\A.TXT"},
+      {"a . component and the other separator", {"sub\\a", "./sub/./a"}, "sub\\a", "./sub/./a"},
+      {"full-width letters", {"Ａ", "ａ"}, sjis("Ａ"), sjis("ａ")},
+      {"Japanese names and a dot", {"表.TXT", "ソ", "ソ."}, sjis("ソ"), sjis("ソ.")},
+      {"NEC's and IBM's 纊 in a list", {"@TWO.lst"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    test_support::make_tree(dir.path(), {{"sub", dir_node()},
+                                         {"sub/a.txt", file_node("a")},
+                                         {"A.TXT", file_node("A")},
+                                         {"a.txt", file_node("a")},
+                                         {"B.TXT", file_node("B")},
+                                         {"Ａ", file_node("A")},
+                                         {"ａ", file_node("a")},
+                                         {"表.TXT", file_node("hyo")},
+                                         {"ソ", file_node("so")}});
+    write_file(dir.file("TWO.lst"), "0\t\xED\x40\r\n1\t\xFA\x5C\r\n");
+    const Tree before = tree_of(dir.path());
+    std::vector<std::string> args = {"OUT.ARC"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult run = pack(args, dir.path());
+    EXPECT_EQ(kExitFailed, run.status);
+    if (!c.earlier.empty()) {
+      EXPECT_EQ(kSays.pack_header() + kSays.same_name(c.earlier, c.later), run.out);
+    } else {
+      // Both decode to U+7E8A, which the pipe gets in one code of the two.
+      EXPECT_TRUE(run.out == kSays.pack_header() + kSays.same_name("\xED\x40", "\xED\x40") ||
+                  run.out == kSays.pack_header() + kSays.same_name("\xFA\x5C", "\xFA\x5C"))
+          << run.out;
+    }
+    EXPECT_EQ(before, tree_of(dir.path()));
+  }
+}
+
+// Extraction writes a later entry over an earlier one of the same file, as
+// it always has; the list it writes then names one file twice, and the way
+// back refuses it rather than store that file twice.
+TEST_F(WineNames, AnArchiveOfTwoEntriesOfOneFileDoesNotPackBack) {
+  TempDir dir;
+  const std::string archive = packed_layout({{"a.txt", "earlier"}, {"A.TXT", "later"}});
+  write_file(dir.file("T.ARC"), archive);
+  ASSERT_EQ(0, zorarc({"T.ARC"}, dir.path()).status);
+  const RunResult extracted = zorarc({"T.ARC", "T.lst"}, dir.path());
+  EXPECT_EQ(0, extracted.status);
+  const RunResult packed = pack({"BACK.ARC", "@T.lst"}, dir.path());
+  EXPECT_EQ(kExitFailed, packed.status);
+  EXPECT_EQ(kSays.pack_header() + kSays.same_name("a.txt", "A.TXT"), packed.out);
+  EXPECT_EQ((Tree{{"T.ARC", file_node(archive)},
+                  {"T.lst", file_node("0\ta.txt\r\n1\tA.TXT\r\n")},
+                  {"a.txt", file_node("later")}}),
+            tree_of(dir.path()));
+}
+
+// A name that is no code page 932 (a lead byte ends it) is created as the
+// ANSI functions read its bytes, and its folders are checked so too: at
+// 1252 the 0x5C after 0x81 is a separator there, and the folder U+0081
+// before it a link, through which nothing is written. Read by code page
+// 932's lead bytes the name would have no folder to check.
+TEST_F(WineNames, ANameThatIsNoCodePage932IsCheckedAsTheSystemSplitsIt) {
+  if (code_page() != 1252) {
+    GTEST_SKIP() << "at 932 and 936 the ANSI code page pairs 0x81 with the 0x5C";
+  }
+  TempDir top;
+  ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(top.file("outside").c_str(), 0755));
+  ASSERT_EQ(0, symlink("../outside", top.file("work/\xC2\x81").c_str()));
+  const std::string name = "\x81\x5Cvictim\x81";
+  const std::string archive = packed_layout({{name, "bad"}, {"OK.TXT", "ok"}});
+  write_file(top.file("work/X.ARC"), archive);
+  const RunResult run = zorarc({"X.ARC", "*"}, top.file("work"));
+  EXPECT_EQ(kExitFailed, run.status);
+  EXPECT_EQ(kSays.header() + kSays.unsafe_name(name) + kSays.extracting("OK.TXT", 1, 2) +
+                kSays.done() + kSays.extract_summary(1),
+            run.out);
+  EXPECT_EQ((Tree{{"outside", dir_node()},
+                  {"work", dir_node()},
+                  {"work/\xC2\x81", test_support::link_node("../outside")},
+                  {"work/OK.TXT", file_node("ok")},
+                  {"work/X.ARC", file_node(archive)}}),
+            tree_of(top.path()));
 }
 
 }  // namespace
