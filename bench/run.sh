@@ -244,26 +244,31 @@ wait_mounted() {
 # The tiny workload: mounting its 65,535 entries and listing them all with
 # ls -R, each run from no mount (the prepare unmounts the run before, and is
 # not timed), against tar's listing of the same members; beside them, the
-# same with the unmount timed too, and ls -R alone of a folder mounted
-# before the rounds (what the listing costs without the mount: no mount can
-# list faster). Then the resident memory of the mounting process, at its
-# peak after ls -R and a read of every file.
+# same with the unmount timed too, ls -R alone of a folder mounted before
+# the rounds (what the listing costs without the mount: no mount can list
+# faster), the same unsorted (ls -U: what ls's sorting adds) and ls -R of
+# the members on ext4. Then the resident memory of the mounting process, at
+# its peak after ls -R and a read of every file.
 mount_listing() {
   local mnt=$w/mnt listed=$w/mnt-listed pid
   mkdir -p "$mnt" "$listed"
   "$mounter" "$w/W.arc" "$listed" || fail "zorarc-mount cannot mount $w/W.arc"
   local unmount="fusermount3 -u -q $mnt 2>/dev/null || true"
-  local prepares=("$unmount" "$unmount" true true)
+  local prepares=("$unmount" "$unmount" true true true true)
   local mount_names=(
     "zorarc-mount, ls -R"
     "zorarc-mount, ls -R, unmount"
     "ls -R (mounted before)"
+    "ls -U -R (mounted before, unsorted)"
+    "ls -R (the members on ext4)"
     "tar -tf (the same members)"
   )
   local mount_commands=(
     "$mounter $w/W.arc $mnt && ls -R $mnt >/dev/null"
     "$mounter $w/W.arc $mnt && ls -R $mnt >/dev/null && fusermount3 -u $mnt"
     "ls -R $listed >/dev/null"
+    "ls -U -R $listed >/dev/null"
+    "ls -R $w/members >/dev/null"
     "tar -tf $w/W.tar >/dev/null"
   )
   for ((round = 1; round <= rounds; round++)); do
@@ -285,27 +290,39 @@ mount_listing() {
 }
 
 # The large workload: cat of a mounted 64 MiB member against cat of the
-# same member extracted, both warm: the extracted file is dropped from the
-# page cache, then each is read once (cmp) before the rounds and again by
-# the warm-up run, and the mount keeps its pages. Beside them, the same
-# bytes written to ext4 4 KiB at a time, which the page cache then holds
-# in 4 KiB pages, as it holds every FUSE file's on this kernel.
+# same member extracted, both warm: each is read once (cmp) before the
+# rounds and again by the warm-up run, and the mount keeps its pages. The
+# extracted file is timed as zorarc wrote it (the target's yardstick), and
+# a second extraction dropped from the page cache and read back once, as
+# the mount's pages are filled; beside them, the same bytes written to ext4
+# 4 KiB at a time, which the page cache then holds in 4 KiB pages, as it
+# holds every FUSE file's on this kernel.
 mount_reading() {
-  local mnt=$w/mnt one=$w/one first
+  local mnt=$w/mnt one=$w/one again=$w/again first
   first=$(head -n 1 "$w/names.txt")
-  mkdir -p "$mnt" "$one"
-  printf '0\t%s\n' "$first" >"$one/first.lst"
-  (cd "$one" && "$zorarc" "$w/W.arc" first.lst >/dev/null) || fail "zorarc cannot extract $first"
-  sync "$one/$first"
-  dd if="$one/$first" iflag=nocache count=0 status=none
+  mkdir -p "$mnt" "$one" "$again"
+  printf '0\t%s\n' "$first" >"$w/first.lst"
+  (cd "$one" && "$zorarc" "$w/W.arc" ../first.lst >/dev/null) || fail "zorarc cannot extract $first"
+  (cd "$again" && "$zorarc" "$w/W.arc" ../first.lst >/dev/null) || fail "zorarc cannot extract $first"
+  # Written back first, so that no flush runs during the timing.
+  sync "$one/$first" "$again/$first"
+  dd if="$again/$first" iflag=nocache count=0 status=none
   dd if="$one/$first" of="$one/pages.bin" bs=4k status=none
+  sync "$one/pages.bin"
   "$mounter" "$w/W.arc" "$mnt" || fail "zorarc-mount cannot mount $w/W.arc"
   cmp -s "$mnt/$first" "$one/$first" || fail "the mounted $first differs from its extraction"
+  cmp -s "$again/$first" "$one/$first" || fail "the second extraction of $first differs"
   local prepares=()
-  local read_names=("cat, mounted member" "cat, extracted file" "cat, written 4 KiB at a time")
+  local read_names=(
+    "cat, mounted member"
+    "cat, extracted file"
+    "cat, extracted file (dropped, read again)"
+    "cat, written 4 KiB at a time"
+  )
   local read_commands=(
     "cat $mnt/$first >/dev/null"
     "cat $one/$first >/dev/null"
+    "cat $again/$first >/dev/null"
     "cat $one/pages.bin >/dev/null"
   )
   for ((round = 1; round <= rounds; round++)); do
