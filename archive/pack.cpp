@@ -208,32 +208,28 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
 
 // After the member's last byte: whether the input is still as it was
 // checked. Its times are read again, since a file rewritten in place at its
-// size reads as long as it was.
-CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked) {
+// size reads as long as it was; `identity` is the file's as checked where
+// the input was opened again for its copy, which may have found another.
+CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked,
+                             const FileIdentity* identity, CopyResult copied) {
   InputState now{};
   if (!read_input_state(in, &now)) {
     return CopyResult::kUnreadable;
   }
-  return as_checked(checked, now) ? CopyResult::kStored : CopyResult::kChanged;
+  const bool same =
+      as_checked(checked, now) && (identity == nullptr || same_file(now.identity, *identity));
+  if (!same && copied != CopyResult::kWriteFailed) {
+    return CopyResult::kChanged;  // a read that failed on another file is that change
+  }
+  return copied;
 }
 
 // Opens a member that the first pass only looked up. Returns false after
-// reporting when it cannot be opened or is no longer the file that was
-// checked, as it was.
-bool open_checked(const PackMember& member, const CheckedInput& checked, InputFile* in,
-                  const PackReport& report) {
-  InputState state{};
-  const int opened = open_input_file(member.path, in, &state);
-  if (opened == kInputCannotOpen) {
+// reporting when it cannot be opened; whether it is still the file that was
+// checked, as it was, confirm_unchanged() tells after its copy.
+bool open_checked(const PackMember& member, InputFile* in, const PackReport& report) {
+  if (reopen_input_file(member.path, in) != kInputOpened) {
     report.refused(PackProblem::kCannotOpen, member.path);
-    return false;
-  }
-  if (opened != kInputOpened || !same_file(state.identity, checked.identity) ||
-      !as_checked(checked, state)) {
-    if (opened == kInputOpened) {
-      close_input_file(in);
-    }
-    report.refused(PackProblem::kChanged, member.path);
     return false;
   }
   return true;
@@ -260,6 +256,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
                 SecondPass* pass) {
   InputFile in{};
   const bool held = checked->held;
+  FileIdentity identity{};
   if (held) {
     in = checked->file;
     checked->held = false;
@@ -268,15 +265,16 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
       close_input_run(&pass->read);
       pass->read_count = 0;
     }
-    if (!open_checked(member, *checked, &in, *pass->report)) {
+    identity = checked->identity;
+    if (!open_checked(member, &in, *pass->report)) {
       return false;
     }
   }
   pass->report->started(member, number, count);
   ProgressMeter meter;
   CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
-  if (result == CopyResult::kStored) {
-    result = confirm_unchanged(&in, *checked);
+  if (result != CopyResult::kWriteFailed) {
+    result = confirm_unchanged(&in, *checked, held ? nullptr : &identity, result);
   }
   close_input_later(&pass->read, &in);
   ++pass->read_count;

@@ -86,6 +86,12 @@ PieceKind piece_kind_of(TextKind kind) {
 // characters as fit in kMaxShownTextBytes, by the rule of the text's own
 // encoding (code page 932 for a member's name, the system's for the rest).
 std::size_t shown_length(const char* text, TextKind kind, bool* cut) {
+  // A text that fits is shown whole, and its characters need no walk.
+  const std::size_t whole = strnlen(text, kMaxShownTextBytes + 1);
+  if (whole <= kMaxShownTextBytes) {
+    *cut = false;
+    return whole;
+  }
   const CharLength char_length =
       kind == TextKind::kMemberName ? cp932_char_length : system_char_length();
   std::size_t length = 0;

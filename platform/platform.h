@@ -500,6 +500,13 @@ constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as i
 // Opens `path` for reading, and reads its state.
 int open_input_file(const char* path, InputFile* file, InputState* state);
 
+// Opens `path` for reading, as open_input_file() does, but reads nothing of
+// its state: for an input that inspect_input_file() looked up, which the
+// caller then holds to that state by read_input_state() after its last
+// byte, so that a file changed or replaced in between, or no regular file,
+// is found there. Returns kInputOpened or kInputCannotOpen.
+int reopen_input_file(const char* path, InputFile* file);
+
 // Reads the state of the file that `path` names, and whether it may be read,
 // without opening it: what open_input_file() checks.
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.

@@ -134,6 +134,13 @@ inline std::vector<ChangeCase> change_cases() {
     std::error_code refused;  // nor removed
     std::filesystem::remove(path, refused);
   };
+  const auto into_directory = [](const std::string& path, std::size_t /*size*/) {
+    test_support::wait_past_change_time(path);
+    std::error_code refused;  // nor removed
+    if (std::filesystem::remove(path, refused)) {
+      std::filesystem::create_directory(path);
+    }
+  };
   const auto rewrite = [](const std::string& path, std::size_t size) {
     test_support::overwrite_file(path, member_bytes(size, 9));
     test_support::set_time_forward(path);
@@ -155,6 +162,9 @@ inline std::vector<ChangeCase> change_cases() {
   // A change of mode alone moves the POSIX change time; Windows compares the
   // last write time and the size, which it leaves (and has no execute bit).
   const Ending mode_changed = test_support::on_windows() ? kStored : kChangedInput;
+  // Opened again for its copy, a directory at the name is read on POSIX,
+  // which fails there as a change; Windows opens no directory at all.
+  const Ending directory_looked_up = test_support::on_windows() ? kCannotOpenInput : kChangedInput;
   return {
       {"grows while it is copied", 10, 0, 0, grow, kChangedInput, kChangedInput},
       {"shrinks while it is copied", 10, 0, 0, shrink, kChangedInput, kChangedInput},
@@ -166,6 +176,8 @@ inline std::vector<ChangeCase> change_cases() {
       {"replaced by a file of its size before its copy", 10, 1, 0, replace, unlinked_held,
        kChangedInput},
       {"removed before its copy", 10, 1, 0, remove, unlinked_held, kCannotOpenInput},
+      {"replaced by a directory before its copy", 10, 1, 0, into_directory, unlinked_held,
+       directory_looked_up},
       {"a large one grows before its copy", 3 << 20, 1, 0, grow, kChangedInput, kChangedInput},
       {"rewritten in place at its size while it is copied", 10, 0, 0, rewrite, kChangedInput,
        kChangedInput},

@@ -38,12 +38,16 @@ InputState state_of(const struct stat& status) {
           {nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)}};
 }
 
+// O_NONBLOCK: a pipe with no writer must not hold the run before it is
+// refused; regular files read the same either way.
+int open_for_reading(const char* path) {
+  return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
 }  // namespace
 
 int open_input_file(const char* path, InputFile* file, InputState* state) {
-  // O_NONBLOCK: a pipe with no writer must not hold the run before it is
-  // refused; regular files read the same either way.
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = open_for_reading(path);
   if (fd < 0) {
     return (errno == EMFILE || errno == ENFILE) ? kInputNoDescriptor : kInputCannotOpen;
   }
@@ -58,6 +62,15 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   }
   file->handle = fd;
   *state = state_of(status);
+  return kInputOpened;
+}
+
+int reopen_input_file(const char* path, InputFile* file) {
+  const int fd = open_for_reading(path);
+  if (fd < 0) {
+    return kInputCannotOpen;
+  }
+  file->handle = fd;
   return kInputOpened;
 }
 

@@ -66,6 +66,13 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   return kInputOpened;
 }
 
+// Windows reads the state with the type check that keeps a device or a
+// pipe from being read at all.
+int reopen_input_file(const char* path, InputFile* file) {
+  InputState state{};
+  return open_input_file(path, file, &state) == kInputOpened ? kInputOpened : kInputCannotOpen;
+}
+
 int inspect_input_file(const char* path, InputState* state) {
   InputFile file{};
   const int opened = open_input_file(path, &file, state);
