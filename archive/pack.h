@@ -70,10 +70,11 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why);
 // opened, then that no two names are one file (`same_name`), then each
 // input's type and state (platform.h: its size, identity and times). Each
 // input is then held to that state until its last byte is copied: its state
-// is read again when an input that was only looked up is opened for its
-// copy, and after the last byte of every one; any difference refuses it as
-// kChanged, since its bytes may be neither the old file's nor the new one's,
-// and a read that fails as kUnreadable. The archive is written under a
+// is read again after the last byte of every one (its identity too for an
+// input that was only looked up and is opened again for its copy); any
+// difference refuses it as kChanged, since its bytes may be neither the old
+// file's nor the new one's, and a read that fails on the file checked as
+// kUnreadable. The archive is written under a
 // temporary name in its directory and renamed onto `archive_path` only once
 // complete, so that a refusal at any point leaves an existing file of that
 // name as it was.
