@@ -116,8 +116,8 @@ struct MemberSet {
   int count;
 };
 
-// Whether `member` has as its name the bytes its list gives to store; until
-// store_names() gives the others theirs.
+// Whether `member` has as its name the bytes its list gives to store, until
+// store_names() gives a converted member its stored form.
 bool is_given_stored(const PackMember& member) { return member.name != member.path; }
 
 void release_member_set(MemberSet* set, int argument_count) {
@@ -237,13 +237,22 @@ bool gather_members(char* const* arguments, int argument_count, MemberSet* set) 
 // stand in a list file too, the way back from extraction: each is held to
 // the archive's rules first (make_stored_name(), or is_storable_name() for
 // bytes a list gives to store), so that the message says the first thing to
-// change, and names the input by its path. Returns false after printing the
-// first that breaks one; `*copied` is how many bytes the names stored
-// otherwise than their paths take, with their NULs.
-bool names_storable(const MemberSet& set, std::size_t* copied) {
-  *copied = 0;
-  for (int i = 0; i < set.count; ++i) {
-    const PackMember& member = set.members[i];
+// change, and names the input by its path. Each member is then stored under
+// that form: its path itself where that is the form (every name, where
+// names are not converted), else a copy in `stored_names`, whose room for
+// every name is only taken where a copy is written, so that 65,535 names
+// take no memory twice. Returns false after printing the first name that
+// breaks a rule, or when memory is short.
+bool store_names(MemberSet* set) {
+  set->stored_names = static_cast<char*>(std::malloc(
+      static_cast<std::size_t>(set->count > 0 ? set->count : 1) * (kEntryNameBytes + 1)));
+  if (set->stored_names == nullptr) {
+    console_print(kTooMany);
+    return false;
+  }
+  char* next = set->stored_names;
+  for (int i = 0; i < set->count; ++i) {
+    PackMember& member = set->members[i];
     PackProblem why = PackProblem::kBadName;
     if (is_given_stored(member)) {
       if (!is_storable_name(member.name, &why) || !is_listable_name(member.name)) {
@@ -258,35 +267,6 @@ bool names_storable(const MemberSet& set, std::size_t* copied) {
       return false;
     }
     if (std::strcmp(stored, member.path) != 0) {
-      *copied += std::strlen(stored) + 1;
-    }
-  }
-  return true;
-}
-
-// Stores each member under its name's stored form: the input itself where
-// that is the form (every name, where names are not converted), else a
-// copy, so that 65,535 names take no memory twice. Returns false after
-// printing when memory is short.
-// REQUIRES: names_storable(*set, &copied).
-bool store_names(MemberSet* set, std::size_t copied) {
-  set->stored_names = static_cast<char*>(std::malloc(copied > 0 ? copied : 1));
-  if (set->stored_names == nullptr) {
-    console_print(kTooMany);
-    return false;
-  }
-  char* next = set->stored_names;
-  for (int i = 0; i < set->count; ++i) {
-    PackMember& member = set->members[i];
-    if (is_given_stored(member)) {
-      continue;
-    }
-    char stored[kEntryNameBytes + 1];
-    PackProblem why = PackProblem::kBadName;
-    make_stored_name(member.path, stored, &why);
-    if (std::strcmp(stored, member.path) == 0) {
-      member.name = member.path;
-    } else {
       const std::size_t length = std::strlen(stored) + 1;
       std::memcpy(next, stored, length);
       member.name = next;
@@ -315,9 +295,8 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   }
   MemberSet set{};
   int status = kExitFailure;
-  std::size_t copied = 0;
-  if (gather_members(arguments, argument_count, &set) && names_storable(set, &copied) &&
-      store_names(&set, copied) && !empty_pack_would_replace(set, archive_path)) {
+  if (gather_members(arguments, argument_count, &set) && store_names(&set) &&
+      !empty_pack_would_replace(set, archive_path)) {
     const PackReport report{report_started, report_refused, report_same_name};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
