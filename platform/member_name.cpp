@@ -14,7 +14,7 @@ bool next_component(ComponentWalk* walk, NameComponent* component) {
   }
   const char* p = start;
   while (*p != '\0' && !system_name_separator(static_cast<unsigned char>(*p))) {
-    p += system_name_char_length(p);
+    ++p;
   }
   component->text = start;
   component->length = static_cast<std::size_t>(p - start);
@@ -24,16 +24,6 @@ bool next_component(ComponentWalk* walk, NameComponent* component) {
 }
 
 const char* last_component(const char* path) {
-  ComponentWalk walk = walk_components(path);
-  NameComponent component{};
-  const char* last = path;
-  while (next_component(&walk, &component)) {
-    last = component.text;
-  }
-  return last;
-}
-
-const char* last_path_component(const char* path) {
   const char* last = path;
   for (const char* p = path; *p != '\0'; ++p) {
     if (system_name_separator(static_cast<unsigned char>(*p))) {

@@ -78,13 +78,6 @@ bool system_console_emit(const ConsolePiece* pieces, int count);
 // Whether `byte` separates the components of a member name or a path.
 bool system_name_separator(unsigned char byte);
 
-// The length of the character that starts at `text` in a member name as
-// the system walks it (its local name): more than 1 for a character whose
-// bytes must stay together, so that a trail byte that looks like a
-// separator is not taken for one (on Windows the local name is UTF-8, and
-// no byte of a character is one).
-std::size_t system_name_char_length(const char* text);
-
 // Whether a component of a member name, other than "..", names something
 // other than a plain file or directory below the current one.
 bool system_reserved_component(const char* component, std::size_t length);
@@ -103,25 +96,21 @@ struct ComponentWalk {
 };
 
 // Starts a walk over the components of `name`: the stretches between the
-// system's separators (each one byte), a double-byte character's trail byte
-// never taken for one. A name gives one component more than it has
-// separators, so an empty name, or a separator at its start, its end or
-// beside another, gives empty components.
+// system's separators, each one byte. The walk reads bytes, which is exact
+// for every name it is given: a member's local name (on Windows UTF-8) or a
+// path, in whose encodings no byte of a character is a separator. A name gives one component more
+// than it has separators, so an empty name, or a separator at its start, its end or beside another,
+// gives empty components.
 inline ComponentWalk walk_components(const char* name) { return {name}; }
 
 // Gives the next component of the walk. Returns false when the last one is
 // out.
 bool next_component(ComponentWalk* walk, NameComponent* component);
 
-// Where the last component of `path` starts: after its last separator, or
-// at `path` itself when it has none.
+// Where the last component of `path` (a local name or a path the user
+// gave) starts: after its last separator, or at `path` itself when it has
+// none.
 const char* last_component(const char* path);
-
-// Where the last component of a path the user gave starts: after its last
-// separator byte, or at `path` itself when it has none. The bytes are read
-// one by one, which is exact for the paths of every system: no character of
-// UTF-8 (Windows) or of a POSIX locale's codeset hides a separator.
-const char* last_path_component(const char* path);
 
 // Whether the last component of a member's name is empty or ".", so that
 // the name stands for a directory and no file can be made of it: refused

@@ -20,9 +20,6 @@
 
 bool system_name_separator(unsigned char byte) { return byte == '/'; }
 
-// No multibyte encoding a POSIX system uses hides a '/' in a character.
-std::size_t system_name_char_length(const char* /*text*/) { return 1; }
-
 bool system_reserved_component(const char* /*component*/, std::size_t /*length*/) { return false; }
 
 // ---- Member files ------------------------------------------------------------

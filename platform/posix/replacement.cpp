@@ -133,7 +133,7 @@ void unlink_temp(const char* temp_path) {
 
 // The temporary file's name: the directory part of `path` and the pattern.
 bool make_temp_pattern(const char* path, char* out, std::size_t out_size) {
-  const auto dir_length = static_cast<std::size_t>(last_path_component(path) - path);
+  const auto dir_length = static_cast<std::size_t>(last_component(path) - path);
   if (dir_length + sizeof kTempPattern > out_size) {
     return false;
   }
@@ -147,7 +147,7 @@ bool make_temp_pattern(const char* path, char* out, std::size_t out_size) {
 // or -1.
 int open_directory_of(const char* path, int flags, mode_t mode = 0) {
   char dir[sizeof ReplacementFile::temp_path] = ".";
-  const auto length = static_cast<std::size_t>(last_path_component(path) - path);
+  const auto length = static_cast<std::size_t>(last_component(path) - path);
   if (length >= sizeof dir) {
     return -1;
   }

@@ -57,10 +57,6 @@ bool is_device_name(const char* component, std::size_t length) {
 
 bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
 
-// Names are walked decoded (member_local_name()), in UTF-8, where no byte of
-// a character is a separator: each separator is one the system sees.
-std::size_t system_name_char_length(const char* text) { return utf8_char_length(text); }
-
 bool system_reserved_component(const char* component, std::size_t length) {
   // "X:" is a drive, and a colon anywhere else names a stream of another
   // file; neither is a plain file in the current directory. A colon is

@@ -39,7 +39,7 @@ bool mark_for_deletion(HANDLE handle, bool marked) {
 HANDLE create_temp_beside(const char* path, char* temp_path, std::size_t temp_size) {
   // The directory part ends before the last component, or after a drive
   // ("C:DATA.ARC") when the path has no separator.
-  const char* leaf = last_path_component(path);
+  const char* leaf = last_component(path);
   const bool drive_only = leaf == path && path[0] != '\0' && path[1] == ':';
   const char* dir_end = drive_only ? path + 2 : leaf;
   const auto dir_length = static_cast<std::size_t>(dir_end - path);

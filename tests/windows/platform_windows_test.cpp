@@ -33,10 +33,9 @@ TEST(WindowsPlatform, NamesAndPathsAreWalkedAsUtf8) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const char pair[] = {static_cast<char>(byte), '\x5C', '\0'};
-    EXPECT_EQ(1U, system_name_char_length(pair));
+    EXPECT_EQ(pair + 2, last_component(pair));
     EXPECT_EQ(1U, system_char_length()(pair));
   }
-  EXPECT_EQ(3U, system_name_char_length("\xE8\xA1\xA8"));
   EXPECT_EQ(3U, system_char_length()("\xE8\xA1\xA8"));
 }
 
