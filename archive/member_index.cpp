@@ -43,10 +43,6 @@ struct Component {
 // A path of kMaxLocalNameBytes - 1 bytes has at most this many components.
 constexpr std::size_t kMaxComponents = kMaxLocalNameBytes / 2 + 1;
 
-bool is_current_directory(const char* component, std::size_t length) {
-  return length == 0 || (length == 1 && component[0] == '.');
-}
-
 // Writes the path of the local name `local` to `out`, its components joined
 // by NULs, without the empty and "." components the system skips when it
 // resolves it, and adds their number to `*components`. Returns its length,

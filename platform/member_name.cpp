@@ -35,7 +35,7 @@ const char* last_component(const char* path) {
 
 bool names_no_file(const char* name) {
   const char* leaf = last_component(name);
-  return leaf[0] == '\0' || (leaf[0] == '.' && leaf[1] == '\0');
+  return is_current_directory(leaf, std::strlen(leaf));
 }
 
 namespace {
@@ -60,15 +60,11 @@ bool is_unsafe_local_name(const char* name) {
   return false;
 }
 
-bool is_current_directory(const NameComponent& component) {
-  return component.length == 0 || (component.length == 1 && component.text[0] == '.');
-}
-
 // Steps `walk` to its next component that is not empty or ".". Returns
 // false when there is none.
 bool next_kept_component(ComponentWalk* walk, NameComponent* component) {
   while (next_component(walk, component)) {
-    if (!is_current_directory(*component)) {
+    if (!is_current_directory(component->text, component->length)) {
       return true;
     }
   }
@@ -83,6 +79,10 @@ const char* local_name_of(const char* name, char* local) {
   }
   member_local_name(name, local);
   return local;
+}
+
+bool is_current_directory(const char* component, std::size_t length) {
+  return length == 0 || (length == 1 && component[0] == '.');
 }
 
 bool is_unsafe_member_name(const char* name) {

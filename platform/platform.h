@@ -224,6 +224,11 @@ std::size_t member_local_name(const char* name, char* local);
 // which is then too long to store), is judged as its bytes.
 bool is_unsafe_member_name(const char* name);
 
+// Whether a component of a name, `length` bytes at `component`, is empty or
+// ".": one that the system skips when it resolves a path, and that names
+// no directory of its own.
+bool is_current_directory(const char* component, std::size_t length);
+
 // What stored_member_name() made of a name.
 constexpr int kStoredNameMade = 0;
 // The name holds a character that code page 932 cannot hold, or its code

@@ -50,10 +50,6 @@ DirectoryOutcome classify_refused_component(int dir_fd, const char* component) {
   return DirectoryOutcome::kCannotOpen;
 }
 
-bool is_current_directory(const NameComponent& component) {
-  return component.length == 0 || (component.length == 1 && component.text[0] == '.');
-}
-
 // Opens the directory `component` of `dir_fd`, following no link, and
 // makes it first when it is missing (0777, less the umask). A link or
 // directory that another process put there meanwhile makes mkdirat fail
@@ -79,7 +75,7 @@ DirectoryOutcome walk_member_directory(const char* dir, int* dir_fd) {
   ComponentWalk walk = walk_components(dir);
   NameComponent component{};
   while (next_component(&walk, &component)) {
-    if (is_current_directory(component)) {
+    if (is_current_directory(component.text, component.length)) {
       continue;
     }
     char name[PATH_MAX];  // shorter than `dir`, which is shorter than PATH_MAX
