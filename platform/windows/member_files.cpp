@@ -164,16 +164,14 @@ enum class ExistingFile {
 };
 
 ExistingFile judge_existing(HANDLE existing, const FileIdentity* archive) {
-  FileIdentity identity{};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!handle_identity(existing, &identity)) {
+  if (GetFileInformationByHandle(existing, &info) == FALSE) {
     return ExistingFile::kRefuse;
   }
-  if (archive != nullptr && same_file(identity, *archive)) {
+  if (archive != nullptr && same_file(identity_of(info), *archive)) {
     return ExistingFile::kIsArchive;
   }
-  if (GetFileType(existing) != FILE_TYPE_DISK ||
-      GetFileInformationByHandle(existing, &info) == FALSE) {
+  if (GetFileType(existing) != FILE_TYPE_DISK) {
     return ExistingFile::kRefuse;
   }
   // Writing into a file of several names would change what the others hold.
