@@ -237,9 +237,13 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
 }
 
 // Whether a name of the directory is a temporary file of a replacement.
-bool has_temporary(const std::string& dir) {
+// Whether `dir` holds a temporary file of the packer, with bytes in it
+// when `written` is set.
+bool has_temporary(const std::string& dir, bool written = false) {
   for (const std::string& name : list_dir(dir)) {
-    if (name.rfind(".zorarc-", 0) == 0) {
+    struct stat status {};
+    if (name.rfind(".zorarc-", 0) == 0 &&
+        (!written || (stat((dir + "/" + name).c_str(), &status) == 0 && status.st_size > 0))) {
       return true;
     }
   }
@@ -271,8 +275,10 @@ TEST_F(WinePack, KilledRunLeavesNoTemporaryFile) {
   test_support::RunningProgram run({"OLD.ARC", "BIG"}, dir.path(),
                                    wine_support::wine_options(ZORARC_WINDOWS_PACK_EXE));
   // The temporary file has its name while it is written; the output is
-  // left unread, so that the run waits on its pipe with the file open.
-  ASSERT_TRUE(wait_for(60, [&] { return has_temporary(dir.path()); }));
+  // left unread, so that the run waits on its pipe with the file open. Its
+  // first bytes come after it is marked for deletion, which a kill between
+  // its creation and the mark would find undone.
+  ASSERT_TRUE(wait_for(60, [&] { return has_temporary(dir.path(), true); }));
   run.send(SIGKILL);
   EXPECT_EQ(128 + SIGKILL, run.finish());
   EXPECT_TRUE(wait_for(20, [&] { return !has_temporary(dir.path()); }))
