@@ -13,6 +13,8 @@
 
 set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/console.cpp
+  platform/cp932.cpp
+  platform/cp932_table.cpp
   platform/member_name.cpp
 )
 set(ZORARC_PLATFORM_POSIX_SOURCES
