@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/languages.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
 #include "platform/console.h"
@@ -108,6 +109,7 @@ void close_archive(OpenedArchive* opened) {
 
 int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
   begin_run(kProgramTexts, kProgramTextCount);
+  choose_message_language();
   const int status = run_face(argc, argv, face, run);
   // Output that was lost makes the run a failure, whatever else happened.
   return console_close() ? status : kExitFailure;
