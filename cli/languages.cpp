@@ -92,8 +92,8 @@ const Catalogue* catalogue_for_languages(const char* languages) {
   const char* entry = languages;
   for (;;) {
     const char* end = std::strchr(entry, ':');
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - entry)
-                                              : std::strlen(entry);
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
     bool own = false;
     const Catalogue* catalogue = catalogue_for_entry(entry, length, &own);
     if (own || catalogue != nullptr) {

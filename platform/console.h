@@ -57,8 +57,7 @@ void user_languages(char* out, std::size_t size);
 // chose it.
 // REQUIRES: begin_run() has run; text_count <= kMaxProgramTexts; every
 // text in `shown` lives until the run ends.
-bool console_show_texts(const char* const* texts, const char* const* shown,
-                        std::size_t text_count);
+bool console_show_texts(const char* const* texts, const char* const* shown, std::size_t text_count);
 
 // What a message's %s argument holds. Each system shows each kind its own
 // way (console_print()), so every text argument says which it is.

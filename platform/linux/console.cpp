@@ -255,10 +255,9 @@ const char* catalogue_codeset(const char* codeset, const char* normalized) {
   if (!takes_texts_unchanged(normalized)) {
     return codeset;
   }
-  const bool shift_jis = std::strstr(normalized, "JIS") != nullptr ||
-                         std::strcmp(normalized, "CP932") == 0 ||
-                         std::strcmp(normalized, "MSKANJI") == 0 ||
-                         std::strcmp(normalized, "WINDOWS31J") == 0;
+  const bool shift_jis =
+      std::strstr(normalized, "JIS") != nullptr || std::strcmp(normalized, "CP932") == 0 ||
+      std::strcmp(normalized, "MSKANJI") == 0 || std::strcmp(normalized, "WINDOWS31J") == 0;
   return shift_jis ? "CP932" : "ASCII";
 }
 
@@ -342,9 +341,7 @@ void user_languages(char* out, std::size_t size) {
     }
   }
   const char* languages = environment_value("LANGUAGE");
-  const char* chosen = is_c_locale(locale)        ? ""
-                       : languages[0] != '\0' ? languages
-                                              : locale;
+  const char* chosen = is_c_locale(locale) ? "" : languages[0] != '\0' ? languages : locale;
   std::snprintf(out, size, "%s", chosen);
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The house rules that a compiler does not check: no source includes a header
 # of a layer above its own, every source is formatted with the root
-# .clang-format, and clang-tidy (bugprone, cert, performance) is clean on the
-# native sources.
+# .clang-format, clang-tidy (bugprone, cert, performance) is clean on the
+# native sources, and msgfmt --check passes every catalogue (po/*.po).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -10,7 +10,13 @@ cd "$ZORARC_ROOT"
 bash "$ZORARC_ROOT/tests/legs/check-layers.sh"
 
 skip_unless_packages lint clang-format clang-tidy cmake g++ libgtest-dev pkg-config \
-  libfuse3-dev
+  libfuse3-dev gettext
+mapfile -t catalogues < <(git ls-files 'po/*.po')
+say "lint: msgfmt --check on ${#catalogues[@]} catalogues"
+for catalogue in "${catalogues[@]}"; do
+  msgfmt --check --output-file=/dev/null "$catalogue"
+done
+
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"

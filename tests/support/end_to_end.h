@@ -240,11 +240,17 @@ Ownership ownership_of(const std::string& path);
 
 // ---- Both console encodings ------------------------------------------------------
 
-// The two console encodings that every end-to-end test runs under: LC_ALL=C
-// (Shift_JIS bytes) and LC_ALL=C.UTF-8 (UTF-8).
+// The locale of the runs in English: UTF-8, the messages from the English
+// catalogue. A run under it gets LOCPATH, the generated locales.
+constexpr char kEnglishLocale[] = "en_US.UTF-8";
+
+// The console locales that every end-to-end test runs under: LC_ALL=C
+// (Shift_JIS bytes), LC_ALL=C.UTF-8 (UTF-8), both with the Japanese texts,
+// and kEnglishLocale (UTF-8, English).
 const std::vector<std::string>& console_locales();
 
-// A name for a test instance run under `locale`: "ShiftJis" or "Utf8".
+// A name for a test instance run under `locale`: "ShiftJis", "Utf8" or
+// "English".
 std::string locale_label(const std::string& locale);
 
 // A test run once per console encoding, the locale being its parameter:
@@ -278,7 +284,8 @@ class EncodingTest : public ::testing::TestWithParam<std::string> {
 // ---- The generated locales ----------------------------------------------------
 
 // Where CTest's test generated_locales (tests/make-locales.sh) made
-// ja_JP.SJIS and ja_JP.eucJP, which a machine seldom has installed: the
+// ja_JP.SJIS, ja_JP.eucJP and en_US.UTF-8, which a machine seldom has
+// installed: the
 // directory that ZORARC_TEST_LOCPATH names, or "" when it is not set.
 std::string generated_locales();
 
