@@ -33,6 +33,8 @@ generate_locale "$LOCPATH" ja_JP UTF-8 ja_JP.UTF-8
 generate_locale "$LOCPATH" en_US UTF-8 en_US.UTF-8
 generate_locale "$LOCPATH" zh_CN UTF-8 zh_CN.UTF-8
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# The messages follow the locale alone (LANGUAGE would choose first).
+unset LANGUAGE
 # One server for the whole run, so that each run of the tool starts fast; the
 # prefix is made while the cross build compiles.
 wineserver -p
