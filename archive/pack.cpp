@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "archive/io_buffer.h"
-#include "archive/progress.h"
 #include "platform/platform.h"
 
 // A stored name is an entry's name, and a local name has room for it.
@@ -169,15 +168,16 @@ enum class CopyResult {
   kWriteFailed,  // a flush of the buffer into the archive failed
 };
 
-// Reads the member's `size` bytes into the archive, showing its figures on
-// `meter`, which it begins. The last read asks for one byte more than is
-// left, so that a file that grew is caught without a read of its own; a
-// regular file that reads short is at its end. Each read goes into the
-// buffer, which tells a failed read from a failed write: an in-kernel copy
-// (copy_file_range, sendfile) would not, and measured slower into the
-// archive's unaligned offsets (bench/README.md).
-CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, ProgressMeter* meter) {
-  progress_begin(meter, size);
+// Reads the member's `size` bytes into the archive, telling its progress.
+// The last read asks for one byte more than is left, so that a file that
+// grew is caught without a read of its own; a regular file that reads short
+// is at its end. Each read goes into the buffer, which tells a failed read
+// from a failed write: an in-kernel copy (copy_file_range, sendfile) would
+// not, and measured slower into the archive's unaligned offsets
+// (bench/README.md).
+CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out,
+                       const PackReport& report) {
+  report.progress(report.context, 0, size);
   std::int64_t copied = 0;
   bool at_end = false;
   while (!at_end) {
@@ -187,7 +187,6 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     const std::int64_t room = out->buffer.capacity - out->used;
     if (room < rest && out->used > 0 && (rest <= out->buffer.capacity || room == 0)) {
       if (!flush_output(out)) {
-        progress_write_failed(meter, copied);
         return CopyResult::kWriteFailed;
       }
     }
@@ -202,7 +201,7 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     out->used += got;
     copied += got;
     at_end = copied == size && (got < want || got == 0);
-    progress_copied(meter, copied);
+    report.progress(report.context, copied, size);
   }
   return CopyResult::kStored;
 }
@@ -272,8 +271,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
     }
   }
   pass->report->started(pass->report->context, member, number, count);
-  ProgressMeter meter;
-  CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
+  CopyResult result = copy_member(&in, checked->size, pass->out, *pass->report);
   if (result != CopyResult::kWriteFailed) {
     result = confirm_unchanged(&in, *checked, held ? nullptr : &identity, result);
   }
@@ -292,7 +290,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
       pass->report->refused(pass->report->context, PackProblem::kCannotWrite, pass->archive_path);
       return false;
   }
-  progress_finished(&meter);
+  pass->report->stored(pass->report->context, member);
   return true;
 }
 
