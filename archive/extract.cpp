@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
+#include "platform/member_names.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "cli/member_line.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

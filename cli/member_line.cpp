@@ -2,7 +2,7 @@
 #include "cli/member_line.h"
 
 #include "cli/messages.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "archive/extract.h"
 #include "archive/pack.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 // Bytes per step.
 constexpr std::int64_t kProgressStep = 1024;

@@ -16,7 +16,9 @@
 #include "cli/list_file.h"
 #include "cli/member_line.h"
 #include "cli/messages.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/input_files.h"
+#include "platform/replacement.h"
 
 namespace {
 
