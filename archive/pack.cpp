@@ -398,7 +398,7 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
   int earlier = 0;
   int later = 0;
   if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
-    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
   } else {
     distinct = !find_same_names(keys, count, &earlier, &later);
     if (!distinct) {
@@ -503,7 +503,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
   if (checked == nullptr) {
-    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
     return kPackRefused;
   }
   FileIdentity identity{};

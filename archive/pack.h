@@ -29,6 +29,7 @@ enum class PackProblem {
   kUnreadable,    // reading the input failed (a read error, not a change)
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed
+  kNoMemory,      // memory for the run's own records could not be had (kArchiveNoMemory)
 };
 
 // What the front end is told, to show as it likes; packing itself prints
@@ -45,7 +46,7 @@ struct PackReport {
   void (*stored)(void* context, const PackMember& member);
   // The problem that stopped packing: `subject` is the member's name
   // (the name problems), its path (the input problems), the archive's path
-  // (kCannotCreate, kCannotWrite) or null (kTooMany).
+  // (kCannotCreate, kCannotWrite, kNoMemory) or null (kTooMany).
   void (*refused)(void* context, PackProblem problem, const char* subject);
   // Packing refused for two members that extraction would write to one
   // file: `later` is the first member whose name an earlier one has, by

@@ -77,6 +77,10 @@ void print_refusal(PackProblem problem, const char* subject) {
     case PackProblem::kCannotWrite:
       console_print(kCannotWrite, {archive});
       break;
+    case PackProblem::kNoMemory:
+      // Packing itself ran short: the archive is what could not be made.
+      console_print(kCannotCreate, {archive});
+      break;
   }
 }
 
