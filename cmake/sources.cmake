@@ -21,6 +21,7 @@ set(ZORARC_PLATFORM_POSIX_SOURCES
   platform/posix/input_files.cpp
   platform/posix/member_files.cpp
   platform/posix/member_names.cpp
+  platform/posix/mounting.cpp
   platform/posix/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
