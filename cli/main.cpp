@@ -17,7 +17,7 @@
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kUsageList);
   console_print(kUsageExtract);
   console_print(kUsageAll);

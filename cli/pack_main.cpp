@@ -20,7 +20,7 @@
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
 }

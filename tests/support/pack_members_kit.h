@@ -3,8 +3,8 @@
 // after their check, with the ending each change must have. The changes in
 // place set the times forward rather than wait for the clock to move them:
 // a write within the tick of the check leaves the times as they were.
-#ifndef ZORARC_TESTS_PACK_MEMBERS_KIT_H_
-#define ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+#ifndef ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_
+#define ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_
 
 #include <gtest/gtest.h>
 
@@ -235,4 +235,4 @@ inline std::string check_change(const ChangeCase& c, const Ending& expected) {
 
 }  // namespace pack_members_kit
 
-#endif  // ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+#endif  // ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/pack.h"
-#include "tests/pack_members_kit.h"
 #include "tests/support/layout.h"
+#include "tests/support/pack_members_kit.h"
 #include "tests/support/test_support.h"
 
 namespace {
