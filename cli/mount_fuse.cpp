@@ -15,8 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/member_names.h"
 #include "platform/mounting.h"
-#include "platform/platform.h"
 
 namespace {
 

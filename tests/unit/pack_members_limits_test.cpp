@@ -84,7 +84,8 @@ TEST(PackMembers, InputsBeyondTheFreeDescriptorsAreLookedUp) {
         return std::string("cannot take descriptors");
       }
     }
-    if (pack(dir, files, nullptr) != 150) {
+    pack_members_kit::Reports reports;
+    if (pack(dir, files, &reports) != 150) {
       return std::string("refused");
     }
     return read_file(dir.file("OUT.ARC")) == packed_layout(members) ? std::string()
