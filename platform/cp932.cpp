@@ -2,8 +2,8 @@
 // by a binary search over the characters in order.
 #include "platform/cp932.h"
 
+#include "platform/code_page.h"
 #include "platform/cp932_table.h"
-#include "platform/platform.h"
 
 namespace {
 
