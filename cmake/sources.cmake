@@ -23,6 +23,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/input_files.cpp
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
+  platform/linux/mounting.cpp
   platform/linux/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
