@@ -17,16 +17,12 @@ namespace {
 
 // The conversions of a printf format, in order: "%s", "%d", "%2.2f", "%%".
 std::vector<std::string> conversions(const char* format) {
+  const std::string text = format;
   std::vector<std::string> found;
-  for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-    const char* end = p + 1;
-    while (*end != '\0' && std::strchr("0123456789.-+ #", *end) != nullptr) {
-      ++end;
-    }
-    if (*end != '\0') {
-      ++end;
-    }
-    found.emplace_back(p, end);
+  for (std::size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p)) {
+    std::size_t end = text.find_first_not_of("0123456789.-+ #", p + 1);
+    end = end == std::string::npos ? text.size() : end + 1;
+    found.push_back(text.substr(p, end - p));
     p = end;
   }
   return found;
