@@ -15,11 +15,12 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
-# The Windows layer and the clang-only fuzzers build elsewhere; the rest is
-# checked against this build's compile commands.
+# The Windows layer, the clang-only fuzzers and the page's WebAssembly
+# (web/, built by emcc) build elsewhere; the rest is checked against this
+# build's compile commands.
 build="$ZORARC_BUILD/lint"
 cmake -S "$ZORARC_ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-mapfile -t units < <(git ls-files '*.cpp' | grep -v -E '^(fuzz/|tests/windows/|tests/wine/|platform/windows/)')
+mapfile -t units < <(git ls-files '*.cpp' | grep -v -E '^(fuzz/|tests/windows/|tests/wine/|platform/windows/|web/)')
 say "lint: clang-tidy on ${#units[@]} files"
 printf '%s\n' "${units[@]}" | xargs -P "$ZORARC_JOBS" -n 2 clang-tidy -p "$build" --quiet 2>&1 |
   grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' |

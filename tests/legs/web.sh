@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The browser page in a real browser: web/zorarc.html built with Emscripten,
+# opened from file:// in headless Chromium driven by Selenium, over archives
+# that the test kit writes; the screenshots of each view are kept in
+# build-test/web-screenshots/.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ensure_packages cmake g++
+skip_unless_packages web emscripten nodejs chromium chromium-driver python3-selenium fonts-noto-cjk unzip
+
+build="$ZORARC_BUILD/web"
+shots="$ZORARC_BUILD/web-screenshots"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorarc-web-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+say "web build"
+configure "$build" -DBUILD_TESTING=OFF
+cmake --build "$build" -j "$ZORARC_JOBS" --target zorarc zorarc-pack zorarc-web >/dev/null
+[ -f "$build/web/zorarc.html" ] || { say "web: CMake built no web/zorarc.html"; exit 1; }
+say "web: the page is $(stat -c %s "$build/web/zorarc.html") bytes"
+
+g++ -std=c++17 -O1 -Wall -Wextra -Werror -I"$ZORARC_ROOT" "$ZORARC_ROOT/tests/web/web_archives.cpp" \
+  -o "$scratch/web_archives"
+mkdir -p "$scratch/archives"
+"$scratch/web_archives" "$scratch/archives"
+
+say "web: the page in headless Chromium"
+rm -rf "$shots"
+/usr/bin/python3 "$ZORARC_ROOT/tests/web/page_test.py" "$build/web/zorarc.html" "$scratch/archives" \
+  "$build" "$shots"
