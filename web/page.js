@@ -766,7 +766,10 @@ function openFiles(files) {
 function setLanguage(chosen) {
   language = chosen;
   applyTexts(document);
-  for (const tab of tabs) refreshView(tab);
+  for (const tab of tabs) {
+    refreshView(tab);
+    if (tab.previewing >= 0) guarded(tab, () => preview(tab, tab.previewing));
+  }
 }
 
 document.getElementById('open-input').addEventListener('change', (event) => {
