@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "archive/io_buffer.h"
-#include "archive/progress.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/input_files.h"
+#include "platform/member_names.h"
+#include "platform/replacement.h"
 
 // A stored name is an entry's name, and a local name has room for it.
 static_assert(kMaxStoredNameBytes == kEntryNameBytes, "stored names fill an entry's name field");
@@ -101,7 +103,8 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
   InputState state{};
   const int opened = open_or_inspect(member.path, hold, &in, &state);
   if (opened != kInputOpened) {
-    report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
+    report.refused(report.context,
+                   opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
                    member.path);
     return false;
   }
@@ -117,7 +120,7 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
     close_input_file(&in);
   }
   if (!ok) {
-    report.refused(problem, member.path);
+    report.refused(report.context, problem, member.path);
     return false;
   }
   *total += state.size;
@@ -168,15 +171,16 @@ enum class CopyResult {
   kWriteFailed,  // a flush of the buffer into the archive failed
 };
 
-// Reads the member's `size` bytes into the archive, showing its figures on
-// `meter`, which it begins. The last read asks for one byte more than is
-// left, so that a file that grew is caught without a read of its own; a
-// regular file that reads short is at its end. Each read goes into the
-// buffer, which tells a failed read from a failed write: an in-kernel copy
-// (copy_file_range, sendfile) would not, and measured slower into the
-// archive's unaligned offsets (bench/README.md).
-CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, ProgressMeter* meter) {
-  progress_begin(meter, size);
+// Reads the member's `size` bytes into the archive, telling its progress.
+// The last read asks for one byte more than is left, so that a file that
+// grew is caught without a read of its own; a regular file that reads short
+// is at its end. Each read goes into the buffer, which tells a failed read
+// from a failed write: an in-kernel copy (copy_file_range, sendfile) would
+// not, and measured slower into the archive's unaligned offsets
+// (bench/README.md).
+CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out,
+                       const PackReport& report) {
+  report.progress(report.context, 0, size);
   std::int64_t copied = 0;
   bool at_end = false;
   while (!at_end) {
@@ -186,7 +190,6 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     const std::int64_t room = out->buffer.capacity - out->used;
     if (room < rest && out->used > 0 && (rest <= out->buffer.capacity || room == 0)) {
       if (!flush_output(out)) {
-        progress_write_failed(meter, copied);
         return CopyResult::kWriteFailed;
       }
     }
@@ -201,7 +204,7 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     out->used += got;
     copied += got;
     at_end = copied == size && (got < want || got == 0);
-    progress_copied(meter, copied);
+    report.progress(report.context, copied, size);
   }
   return CopyResult::kStored;
 }
@@ -229,7 +232,7 @@ CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked,
 // checked, as it was, confirm_unchanged() tells after its copy.
 bool open_checked(const PackMember& member, InputFile* in, const PackReport& report) {
   if (reopen_input_file(member.path, in) != kInputOpened) {
-    report.refused(PackProblem::kCannotOpen, member.path);
+    report.refused(report.context, PackProblem::kCannotOpen, member.path);
     return false;
   }
   return true;
@@ -270,9 +273,8 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
       return false;
     }
   }
-  pass->report->started(member, number, count);
-  ProgressMeter meter;
-  CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
+  pass->report->started(pass->report->context, member, number, count);
+  CopyResult result = copy_member(&in, checked->size, pass->out, *pass->report);
   if (result != CopyResult::kWriteFailed) {
     result = confirm_unchanged(&in, *checked, held ? nullptr : &identity, result);
   }
@@ -282,16 +284,16 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
     case CopyResult::kStored:
       break;
     case CopyResult::kChanged:
-      pass->report->refused(PackProblem::kChanged, member.path);
+      pass->report->refused(pass->report->context, PackProblem::kChanged, member.path);
       return false;
     case CopyResult::kUnreadable:
-      pass->report->refused(PackProblem::kUnreadable, member.path);
+      pass->report->refused(pass->report->context, PackProblem::kUnreadable, member.path);
       return false;
     case CopyResult::kWriteFailed:
-      pass->report->refused(PackProblem::kCannotWrite, pass->archive_path);
+      pass->report->refused(pass->report->context, PackProblem::kCannotWrite, pass->archive_path);
       return false;
   }
-  progress_finished(&meter);
+  pass->report->stored(pass->report->context, member);
   return true;
 }
 
@@ -396,11 +398,11 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
   int earlier = 0;
   int later = 0;
   if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
   } else {
     distinct = !find_same_names(keys, count, &earlier, &later);
     if (!distinct) {
-      report.same_name(members[earlier], members[later]);
+      report.same_name(report.context, members[earlier], members[later]);
     }
   }
   std::free(keys.bytes);
@@ -413,7 +415,7 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
   if (replacement_open(archive_path, Durability::kWhenReplacing, &file) != kReplaceOk) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
     return false;
   }
   OutputBuffer out;
@@ -422,14 +424,14 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
   out.used = 0;
   bool ok = true;
   if (!put_directory(&out, members, checked, count)) {
-    report.refused(PackProblem::kCannotWrite, archive_path);
+    report.refused(report.context, PackProblem::kCannotWrite, archive_path);
     ok = false;
   }
   ok = ok && put_members(members, checked, count, &out, archive_path, report);
   if (ok) {
     flush_output(&out);
     if (replacement_commit(&file, archive_path) != kReplaceOk) {
-      report.refused(PackProblem::kCannotWrite, archive_path);
+      report.refused(report.context, PackProblem::kCannotWrite, archive_path);
       ok = false;
     }
   } else {
@@ -457,7 +459,7 @@ bool is_storable_name(const char* name, PackProblem* why) {
 
 bool make_stored_name(const char* input, char* stored, PackProblem* why) {
   // The stored form is judged whole, however long: room for the most it
-  // can be, twice the input (platform.h), on the stack for any name a list
+  // can be, twice the input (platform/member_names.h), on the stack for any name a list
   // can hold.
   const std::size_t capacity = 2 * std::strlen(input) + 1;
   char on_stack[2 * 1024 + 1];
@@ -484,14 +486,14 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why) {
 int pack_members(const PackMember* members, int count, const char* archive_path,
                  const PackReport& report) {
   if (count > kMaxEntries) {
-    report.refused(PackProblem::kTooMany, nullptr);
+    report.refused(report.context, PackProblem::kTooMany, nullptr);
     return kPackRefused;
   }
   // Names first: a name that cannot be stored costs no input an open.
   for (int i = 0; i < count; ++i) {
     PackProblem why = PackProblem::kBadName;
     if (!is_storable_name(members[i].name, &why)) {
-      report.refused(why, members[i].name);
+      report.refused(report.context, why, members[i].name);
       return kPackRefused;
     }
   }
@@ -501,7 +503,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
   if (checked == nullptr) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
     return kPackRefused;
   }
   FileIdentity identity{};

@@ -19,8 +19,10 @@
 #include "archive/format.h"
 #include "archive/member_index.h"
 #include "archive/pack.h"
+#include "archive/results.h"
 #include "cli/messages.h"
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/member_names.h"
 #include "web/web_names.h"
 
 namespace {
@@ -256,7 +258,7 @@ EMSCRIPTEN_KEEPALIVE WebArchive* zw_open(unsigned char* bytes, int length, doubl
   std::fclose(stream);
   if (count < 0) {
     delete_entry_table(table, 0);
-    *verdict = count == kLoadNoMemory ? kVerdictNoMemory
+    *verdict = count == kArchiveNoMemory ? kVerdictNoMemory
                : count == kLoadShortRead
                    ? (length < kCountBytes ? kVerdictNotArchive : kVerdictDamaged)
                    : kVerdictCountRange;

@@ -7,7 +7,8 @@
 #include <cstddef>
 
 // Room for a name's text or path in UTF-8, its NUL included: every stored
-// byte may become three.
+// byte may become three (U+FFFD for a byte that starts no character), and
+// the decoding stops where four more bytes would not fit.
 constexpr std::size_t kWebTextBytes = 40;
 
 // The stored name `name` as text, UTF-8: its code page 932 characters, and
@@ -23,7 +24,8 @@ bool web_names_no_file(const char* name);
 
 // Decodes `length` bytes of code page 932 text into UTF-8 at `text`, which
 // holds `capacity` bytes, NUL included: U+FFFD for each byte that starts no
-// character, line ends as they are. Returns the length written.
+// character, line ends as they are; as much as fits. Returns the length
+// written.
 std::size_t web_decode_text(const char* bytes, std::size_t length, char* text,
                             std::size_t capacity);
 
