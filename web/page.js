@@ -783,6 +783,7 @@ document.addEventListener('drop', (event) => {
 });
 const languageChoice = document.getElementById('language');
 languageChoice.value = language;
+applyTexts(document);
 languageChoice.addEventListener('change', () => setLanguage(languageChoice.value));
 window.addEventListener('resize', () => { if (current) renderRows(current); });
 window.addEventListener('unhandledrejection', (event) => {
