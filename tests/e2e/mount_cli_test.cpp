@@ -180,8 +180,9 @@ int background_pid(const std::string& archive) {
   DIR* processes = opendir("/proc");
   int found = -1;
   while (const dirent* entry = processes != nullptr ? readdir(processes) : nullptr) {
-    const int pid = std::atoi(entry->d_name);
-    if (pid <= 0) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') {
       continue;
     }
     std::string command;
@@ -192,7 +193,7 @@ int background_pid(const std::string& archive) {
     }
     if (command.find(test_support::mount_binary() + '\0') == 0 &&
         command.find('\0' + archive + '\0') != std::string::npos) {
-      found = pid;
+      found = static_cast<int>(pid);
     }
   }
   if (processes != nullptr) {
