@@ -6,6 +6,7 @@
 
 #include "archive/io_buffer.h"
 #include "archive/progress.h"
+#include "platform/member_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -102,11 +103,18 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
                             const FileIdentity* archive_identity, const ArchiveEntry& entry,
                             int number, int count, const ExtractReport& report) {
-  if (is_unsafe_member_name(entry.name)) {
-    return MemberOutcome::kUnsafeName;
+  MemberPath path;
+  member_path(entry.name, kSystemNameRules, &path);
+  switch (path.verdict) {
+    case PathVerdict::kLands:
+      break;
+    case PathVerdict::kUnsafe:
+      return MemberOutcome::kUnsafeName;
+    case PathVerdict::kNamesNoFile:
+      return MemberOutcome::kCannotCreate;
   }
   MemberFile file{};
-  switch (create_member_file(entry.name, archive_identity, &file)) {
+  switch (create_member_file(path, archive_identity, &file)) {
     case kMemberCreated:
       break;
     case kMemberIsArchive:

@@ -14,6 +14,7 @@
 set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/console.cpp
   platform/member_name.cpp
+  platform/member_path.cpp
 )
 set(ZORARC_PLATFORM_POSIX_SOURCES
   platform/posix/console.cpp

@@ -138,6 +138,24 @@ inline std::size_t cp932_char_length(const char* text) {
   return (cp932_lead_byte(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
 }
 
+// A byte that may follow a lead byte in a code page 932 character:
+// 0x40 to 0x7E (0x5C among them) and 0x80 to 0xFC.
+inline bool cp932_trail_byte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// The bytes of the code page 932 character at `text`, which has `left`
+// (at least 1) bytes: 2 for a lead byte and a trail byte, as the converters
+// read a name; 1 for any other byte, a lead byte without a trail byte
+// after it included. Where a stored name's 0x5C is a trail byte and where
+// a separator.
+inline std::size_t cp932_unit(const char* text, std::size_t left) {
+  return (left >= 2 && cp932_lead_byte(static_cast<unsigned char>(text[0])) &&
+          cp932_trail_byte(static_cast<unsigned char>(text[1])))
+             ? 2
+             : 1;
+}
+
 // Single bytes only: no byte hides another.
 inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 
@@ -209,26 +227,6 @@ constexpr std::size_t kMaxLocalNameBytes = 4 * kMaxStoredNameBytes + 1;
 // kMaxLocalNameBytes.
 std::size_t member_local_name(const char* name, char* local);
 
-// Whether writing the member stored as `name` could place a file outside
-// the current directory: its local name is an absolute path or has a
-// parent-directory step. On POSIX only '/' separates, and no character of
-// a codeset that the names are converted to hides a '/', a '.' or a NUL,
-// so the verdict on the local name is that on the stored bytes. On Windows
-// '/' and '\\' of the local name both separate (so the stored bytes split
-// at code page 932's characters, a trail byte 0x5C no separator, and those
-// of a name that is no code page 932 at the ANSI code page's, as the
-// system splits them), and a drive prefix or other colon, a UNC or
-// device path, a component of dots and spaces that Windows would read as
-// "..", and a device name such as NUL or COM1 are unsafe as well. A name
-// longer than kMaxStoredNameBytes, which only a packer's input can be (and
-// which is then too long to store), is judged as its bytes.
-bool is_unsafe_member_name(const char* name);
-
-// Whether a component of a name, `length` bytes at `component`, is empty or
-// ".": one that the system skips when it resolves a path, and that names
-// no directory of its own.
-bool is_current_directory(const char* component, std::size_t length);
-
 // What stored_member_name() made of a name.
 constexpr int kStoredNameMade = 0;
 // The name holds a character that code page 932 cannot hold, or its code
@@ -256,31 +254,6 @@ constexpr int kStoredNameTooLong = -2;
 // 2 * strlen(input) + 1 always holds it.
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
-
-// The most bytes member_name_key() writes, its NUL included: room for a
-// key of two bytes for every byte of a local name.
-constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
-
-// Writes into `key` the form of the local name of the member stored as
-// `name` that every name of the same file on this system has, and no
-// other: two names are one file exactly when compare_name_keys() finds
-// their keys equal, so that a sort by it brings them together. POSIX: the
-// components that are not empty or ".", joined by '/'. Windows: the local
-// name in UTF-16, the dots and spaces at the end of each component dropped
-// and the components left empty with them, joined by '\\'; its comparison
-// ignores case as NTFS does, so that A and a, A.TXT and A.TXT., Ａ and ａ
-// are one name, and so are two codes that decode to one character (ED40,
-// FA5C). Returns the key's length in bytes; a key may hold NULs.
-// REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `key` holds
-// kMaxNameKeyBytes.
-std::size_t member_name_key(const char* name, char* key);
-
-// Orders two keys that member_name_key() made, `a_length` and `b_length`
-// bytes: a total order, in which two keys are equal exactly when their
-// names are one file. POSIX: by their bytes, a key before the longer ones
-// it begins. Windows: CompareStringOrdinal() ignoring case, on their units.
-// Returns <0, 0 or >0.
-int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
 
 // ---- Names of pack inputs ---------------------------------------------------
 //
@@ -362,6 +335,8 @@ std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* b
 
 // ---- Member files ------------------------------------------------------------
 
+struct MemberPath;  // platform/member_path.h
+
 // An output file for one member, written from the archive.
 struct MemberFile {
   std::intptr_t handle;
@@ -374,21 +349,21 @@ constexpr int kMemberCannotCreate = -1;
 constexpr int kMemberIsArchive = -2;    // the name is the archive being read
 constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 
-// Creates or truncates the file of the member stored as `name` in the
-// current directory for writing, under its local name (member_local_name()),
-// and makes the directories of that name. Every directory of the name must
-// be a real directory below the current
-// one, never a symbolic link (Windows: a reparse point) even one that leads
-// back inside; those that are missing are made, one by one, each inside the
-// one before it (POSIX: mode 0777 less the umask), and stay made whatever
-// becomes of the file. A link in the last component is replaced, not
-// followed, and so is a regular file of more than one name (hard links),
-// whose other names keep their bytes; a file of one name is truncated in
-// place and keeps its mode and owner. A file that is the archive itself (by
-// identity, whatever the spelling) is left untouched and kMemberIsArchive
-// returned. Devices and pipes of the name are refused.
-// REQUIRES: !is_unsafe_member_name(name).
-int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+// Creates or truncates the file of a member in the current directory for
+// writing, at `path` (member_path() by the system's own rules), and makes
+// the directories of that path. Every directory of the path must be a real
+// directory below the current one, never a symbolic link (Windows: a
+// reparse point) even one that leads back inside; those that are missing
+// are made, one by one, each inside the one before it (POSIX: mode 0777
+// less the umask), and stay made whatever becomes of the file. A link in
+// the last component is replaced, not followed, and so is a regular file
+// of more than one name (hard links), whose other names keep their bytes;
+// a file of one name is truncated in place and keeps its mode and owner. A
+// file that is the archive itself (by identity, whatever the spelling) is
+// left untouched and kMemberIsArchive returned. Devices and pipes of the
+// name are refused.
+// REQUIRES: path.verdict == PathVerdict::kLands.
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file);
 
 // Appends `length` bytes to `file`. Returns how many reached it: `length`,
 // or fewer when writing failed (a full disk, a file size limit).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/member_path.h"
 #include "platform/platform.h"
 #include "tests/support/end_to_end.h"
 
@@ -88,7 +89,7 @@ TEST(LocalNames, TheUnsafeVerdictIsThatOfTheStoredBytes) {
   auto verdicts = [&names] {
     std::string out;
     for (const std::string& name : names) {
-      out += is_unsafe_member_name(name.c_str()) ? 'U' : '-';
+      out += member_path_verdict(name.c_str()) == PathVerdict::kUnsafe ? 'U' : '-';
     }
     return out;
   };

@@ -151,7 +151,7 @@ void translate_texts(const char* codeset, const char* const* texts, std::size_t 
     return;
   }
   iconv_t converter = iconv_open(codeset, "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+  if (converter == kNoConverter) {
     return;
   }
   bool all = keeps_ascii(converter);

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 
+// iconv's failure value, for iconv_t and for its counts.
+const auto kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
+
 // Makes `from_cp932`, a converter from CP932 to `codeset`, the one the
 // run converts member names with, and keeps it open; until then (and in a
 // run that never calls this) every name stays its bytes.
