@@ -285,8 +285,9 @@ std::int32_t find_index_child(const MemberIndex& index, std::int32_t directory, 
     return kIndexNone;
   }
   const IndexNode& node = index.nodes[*found];
-  return compare_byte_strings(index.names + node.name, node.name_length, name, length) == 0 ? *found
-                                                                                     : kIndexNone;
+  return compare_byte_strings(index.names + node.name, node.name_length, name, length) == 0
+             ? *found
+             : kIndexNone;
 }
 
 std::int64_t entry_bytes_held(const ArchiveEntry& entry, std::int64_t archive_size) {

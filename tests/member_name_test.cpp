@@ -30,8 +30,8 @@ std::string landing(const std::string& name, NameRules rules) {
   }
   std::string joined;
   for (std::size_t i = 0; i < path.component_count; ++i) {
-    joined += (i > 0 ? "/" : "") + std::string(path.path + path.components[i].start,
-                                               path.components[i].length);
+    joined += (i > 0 ? "/" : "") +
+              std::string(path.path + path.components[i].start, path.components[i].length);
   }
   EXPECT_EQ(joined, std::string(path.path, path.path_length));
   return joined;
@@ -67,8 +67,12 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
       {kHyo + ".TXT", kHyo + ".TXT", kHyo + ".TXT"},
       {kHyo + "\\A.TXT", kHyo + "/A.TXT", kHyo + "/A.TXT"},
       {kHyo + "..", kHyo + "..", kHyo},  // one component: 表 and two dots
-      {"\x81\x2F" "A", "\x81/A", "\x81/A"},  // a lead byte hides no '/'
-      {"\x81\x2F\x5C" "A", "\x81/A", "\x81/A"},
+      {"\x81\x2F"
+       "A",
+       "\x81/A", "\x81/A"},  // a lead byte hides no '/'
+      {"\x81\x2F\x5C"
+       "A",
+       "\x81/A", "\x81/A"},
       {"\x81/", "-", "-"},
       {"a\x95", "a\x95", "a\x95"},  // a lead byte with nothing after it
       {"CONX.TXT", "CONX.TXT", "CONX.TXT"},

@@ -82,11 +82,11 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
 
 std::size_t member_name_key(const MemberPath& path, char* key) {
   wchar_t units[kMaxKeyUnits];
-  const int count = path.path_length == 0
-                        ? 0
-                        : MultiByteToWideChar(CP_UTF8, 0, path.path,
-                                              static_cast<int>(path.path_length), units,
-                                              static_cast<int>(kMaxKeyUnits));
+  const int count =
+      path.path_length == 0
+          ? 0
+          : MultiByteToWideChar(CP_UTF8, 0, path.path, static_cast<int>(path.path_length), units,
+                                static_cast<int>(kMaxKeyUnits));
   const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) * sizeof(wchar_t) : 0;
   std::memcpy(key, units, bytes);
   return bytes;
