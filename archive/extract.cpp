@@ -6,8 +6,10 @@
 
 #include "archive/io_buffer.h"
 #include "archive/progress.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
+#include "platform/member_names.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -124,7 +126,7 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
     default:
       return MemberOutcome::kCannotCreate;
   }
-  report.started(entry, number, count);
+  report.started(report.context, entry, number, count);
   ProgressMeter meter;
   const MemberOutcome outcome = copy_entry_data(window, archive_size, entry, &file, &meter);
   if (!close_member_file(&file)) {
@@ -170,7 +172,7 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     }
     const MemberOutcome member =
         extract_entry(&window, archive_size, archive_identity, entry, i, count, report);
-    report.finished(member, entry);
+    report.finished(report.context, member, entry);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
       continue;

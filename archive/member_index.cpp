@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/member_names.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 
 namespace {
 

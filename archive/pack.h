@@ -31,19 +31,21 @@ enum class PackProblem {
 
 // What the front end shows; packing itself prints only each member's
 // progress figures after its `started` (archive/progress.h), closed by
-// "(100%)" once its bytes are all in.
+// "(100%)" once its bytes are all in. Each call gets `context` back,
+// whatever the front end keeps for it.
 struct PackReport {
+  void* context;
   // Before the member's bytes; `number` is its entry number in the archive.
-  void (*started)(const PackMember& member, int number, int count);
+  void (*started)(void* context, const PackMember& member, int number, int count);
   // The problem that stopped packing: `subject` is the member's name
   // (the name problems), its path (the input problems), the archive's path
   // (kCannotCreate, kCannotWrite) or null (kTooMany).
-  void (*refused)(PackProblem problem, const char* subject);
+  void (*refused)(void* context, PackProblem problem, const char* subject);
   // Packing refused for two members that extraction would write to one
   // file: `later` is the first member whose name an earlier one has, by
   // the system's reading of their local names (member_name_key()), and
   // `earlier` the first of those.
-  void (*same_name)(const PackMember& earlier, const PackMember& later);
+  void (*same_name)(void* context, const PackMember& earlier, const PackMember& later);
 };
 
 // The failure result of pack_members(): packing was refused, and `refused`
@@ -68,7 +70,7 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why);
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is
 // opened, then that no two names are one file (`same_name`), then each
-// input's type and state (platform.h: its size, identity and times). Each
+// input's type and state (platform/input_files.h: its size, identity and times). Each
 // input is then held to that state until its last byte is copied: its state
 // is read again after the last byte of every one (its identity too for an
 // input that was only looked up and is opened again for its copy); any

@@ -11,12 +11,13 @@
 #include "cli/driver.h"
 #include "cli/messages.h"
 #include "cli/mount_fuse.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kMountUsageMount);
   console_print(kMountUsageUnmount);
   console_print(kMountUsageForeground);

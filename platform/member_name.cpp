@@ -1,5 +1,4 @@
 // Where a path's last component starts, by the system's separators.
-#include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 const char* last_component(const char* path) {

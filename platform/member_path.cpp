@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/cp932.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -164,9 +166,15 @@ void judge_local_name(const char* local, std::size_t length, SeparatorRule rule,
 }
 
 // The local name of `name` by rules that are not the system's own: its code
-// page 932 text, or its bytes.
+// page 932 text in UTF-8, from the generated table (no iconv, which a
+// browser lacks), or its bytes when it is no code page 932.
 bool foreign_local_name(const char* name, std::size_t length, char* local,
                         std::size_t* local_length) {
+  static_assert(3 * kMaxStoredNameBytes < kMaxLocalNameBytes, "UTF-8 of a name fits");
+  if (cp932_to_utf8(name, length, local, local_length)) {
+    local[*local_length] = '\0';
+    return true;
+  }
   std::memcpy(local, name, length + 1);
   *local_length = length;
   return false;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/member_names.h"
 
 // The rules of names that a member path is judged by.
 enum class NameRules {

@@ -3,8 +3,9 @@
 // symbolic link or junction.
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 #include "platform/windows/files.h"
 
 // ---- Member files ------------------------------------------------------------

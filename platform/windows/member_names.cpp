@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/member_names.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/windows/files.h"
 

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "tests/support/test_support.h"
 

@@ -7,8 +7,9 @@
 
 #include <string>
 
+#include "platform/cp932.h"
+#include "platform/member_names.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -43,11 +44,22 @@ struct LandingCase {
   std::string on_windows;  // and by the rules of any system
 };
 
-// The rules of the other system are read from the name's bytes on every
-// system; those of this one from its local name, which is the same for
-// these names (ASCII, or bytes the run keeps).
-bool reads_bytes(NameRules rules) {
-  return rules != kSystemNameRules || !test_support::on_windows();
+// What a landing of the stored bytes `expected` is by `rules` for the name
+// `name`: by the rules of this system as the stored bytes, which the run
+// keeps (on Linux; Windows decodes them, checked under Wine); by any other
+// rules in UTF-8 where the name is code page 932 text.
+bool expect_landing(const std::string& name, NameRules rules, std::string* expected) {
+  if (rules == kSystemNameRules) {
+    return !test_support::on_windows();
+  }
+  std::string text(3 * name.size() + 1, '\0');
+  std::size_t length = 0;
+  if (cp932_to_utf8(name.data(), name.size(), &text[0], &length)) {
+    std::string converted(3 * expected->size() + 1, '\0');
+    EXPECT_TRUE(cp932_to_utf8(expected->data(), expected->size(), &converted[0], &length));
+    *expected = converted.substr(0, length);
+  }
+  return true;
 }
 
 TEST(MemberPath, VerdictsAndWhereNamesLand) {
@@ -129,8 +141,9 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
   for (const LandingCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (NameRules rules : {NameRules::kLinux, NameRules::kWindows, NameRules::kAny}) {
-      if (reads_bytes(rules)) {
-        EXPECT_EQ(rules == NameRules::kLinux ? c.on_linux : c.on_windows, landing(c.name, rules));
+      std::string expected = rules == NameRules::kLinux ? c.on_linux : c.on_windows;
+      if (expect_landing(c.name, rules, &expected)) {
+        EXPECT_EQ(expected, landing(c.name, rules));
       }
     }
   }

@@ -1,4 +1,4 @@
-// Member files on POSIX: the file created for a member at its path with
+// Member files on Linux: the file created for a member at its path with
 // openat2, or a walk of *at calls that follows no link and makes the
 // missing directories, so that nothing is written outside the current
 // directory.
@@ -11,9 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/linux/files.h"
+#include "platform/member_files.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
-#include "platform/posix/files.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/member_names.h"
 #include "platform/member_path.h"
-#include "platform/platform.h"
 #include "tests/support/end_to_end.h"
 
 namespace {
