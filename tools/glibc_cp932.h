@@ -1,6 +1,6 @@
 // glibc's CP932 converter asked one code or one character at a time: what
 // tools/make_cp932_table.cpp makes the table from, and what
-// tests/cp932_test.cpp checks the table against.
+// tests/unit/cp932_test.cpp checks the table against.
 #ifndef ZORARC_TOOLS_GLIBC_CP932_H_
 #define ZORARC_TOOLS_GLIBC_CP932_H_
 

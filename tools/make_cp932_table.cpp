@@ -7,7 +7,7 @@
 // Every one-byte code and every two-byte code of a lead byte is decoded
 // through iconv, and every character of the Basic Multilingual Plane encoded,
 // so that the table is the converter's own answer to each code.
-// tests/cp932_test.cpp asks the converter again at every build.
+// tests/unit/cp932_test.cpp asks the converter again at every build.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
