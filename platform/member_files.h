@@ -32,8 +32,9 @@ constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 // a file of one name is truncated in place and keeps its mode and owner. A
 // file that is the archive itself (by identity, whatever the spelling) is
 // left untouched and kMemberIsArchive returned. Devices and pipes of the
-// name are refused.
-// REQUIRES: path.verdict == PathVerdict::kLands.
+// name are refused, and so is a path that does not land
+// (kMemberCannotCreate), or of a name longer than an entry holds, which
+// has no kept components.
 int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file);
 
 // Appends `length` bytes to `file`. Returns how many reached it: `length`,

@@ -225,6 +225,9 @@ int create_in_directory(int dir_fd, const char* leaf, const FileIdentity* archiv
 }  // namespace
 
 int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
+    return kMemberCannotCreate;  // no path: a name longer than an entry holds
+  }
   const std::size_t directories = path.component_count - 1;
   const char* leaf = path.path + path.components[directories].start;
   int dir_fd = AT_FDCWD;

@@ -162,6 +162,9 @@ int create_or_reuse(const wchar_t* name, const FileIdentity* archive, HANDLE* ha
 }  // namespace
 
 int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
+    return kMemberCannotCreate;  // no path: a name longer than an entry holds
+  }
   WidePath wide{};
   if (!widen_path(path.path, &wide)) {
     return kMemberCannotCreate;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kHyo = "\x95\x5C";  // 表: its trail byte is a backslash
+constexpr char kHyo[] = "\x95\x5C";  // 表: its trail byte is a backslash
 
 // A verdict and where the name lands, as one text: "U" for unsafe, "-" for
 // a name that names no file, else the kept components joined by '/'.
@@ -63,6 +63,7 @@ bool expect_landing(const std::string& name, NameRules rules, std::string* expec
 }
 
 TEST(MemberPath, VerdictsAndWhereNamesLand) {
+  const std::string hyo = kHyo;
   const LandingCase cases[] = {
       // Plain names, and directories below the current one; '\\' separates
       // on every system, but not as the trail byte of a character.
@@ -76,9 +77,9 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
       {"..a", "..a", "..a"},
       {".x", ".x", ".x"},
       {"END 1.TXT", "END 1.TXT", "END 1.TXT"},
-      {kHyo + ".TXT", kHyo + ".TXT", kHyo + ".TXT"},
-      {kHyo + "\\A.TXT", kHyo + "/A.TXT", kHyo + "/A.TXT"},
-      {kHyo + "..", kHyo + "..", kHyo},  // one component: 表 and two dots
+      {hyo + ".TXT", hyo + ".TXT", hyo + ".TXT"},
+      {hyo + "\\A.TXT", hyo + "/A.TXT", hyo + "/A.TXT"},
+      {hyo + "..", hyo + "..", hyo},  // one component: 表 and two dots
       {"\x81\x2F"
        "A",
        "\x81/A", "\x81/A"},  // a lead byte hides no '/'
@@ -102,7 +103,7 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
       {"f\\", "-", "-"},
       {"a/.", "-", "-"},
       {"a\\.", "-", "-"},
-      {kHyo + "/.", "-", "-"},
+      {hyo + "/.", "-", "-"},
       {"x/ ", "x/ ", "-"},
       {"G.", "G.", "G"},
       {"G\\ ", "G/ ", "-"},
@@ -118,7 +119,7 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
       {"\\\\srv\\share", "U", "U"},
       {"\\\\.\\NUL", "U", "U"},
       {"\x81\x81\\..", "U", "U"},  // a whole double-byte character, then a separator
-      {kHyo + "\\..", "U", "U"},
+      {hyo + "\\..", "U", "U"},
       // Drives and streams, dots and spaces that become "..", and devices.
       {"C:x", "C:x", "U"},
       {"a:b", "a:b", "U"},

@@ -103,9 +103,9 @@ TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
   // Missing folders are made, with either separator; a file in the way of
   // one is not.
   MemberFile file{};
-  ASSERT_EQ(kMemberCreated, create_member("made\\deeper/X.TXT", &identity, &file));
+  ASSERT_EQ(kMemberCreated, create_member("md\\dp/X.TXT", &identity, &file));
   EXPECT_TRUE(close_member_file(&file));
-  EXPECT_EQ("", read_file(dir.file("made/deeper/X.TXT")));
+  EXPECT_EQ("", read_file(dir.file("md/dp/X.TXT")));
   EXPECT_EQ(kMemberCannotCreate, create_member("OLD.TXT/X.TXT", &identity, &file));
 }
 
