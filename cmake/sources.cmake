@@ -25,6 +25,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
   platform/linux/replacement.cpp
+  platform/linux/run_encoding.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp

@@ -1,5 +1,5 @@
 // Member names on Linux: the stored code page 932 names converted to the
-// locale's codeset where the messages are transcoded, the names of
+// codeset the run's encoding chose for them (UTF-8, EUC-JP-MS), the names of
 // zorarc-pack's inputs converted back, names as messages show them, and
 // the keys that tell which names are one file.
 #include "platform/linux/member_names.h"
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/linux/run_encoding.h"
 #include "platform/member_names.h"
 #include "platform/member_path.h"
 #include "platform/platform_internal.h"
@@ -179,9 +180,13 @@ void append_character(ShownName* shown, iconv_t converter, const char* text, std
 
 }  // namespace
 
-void convert_member_names(iconv_t from_cp932, const char* codeset) {
+void convert_member_names() {
   NameConverters& state = converters();
-  state.from_stored = from_cp932;
+  const char* codeset = run_encoding().names;
+  if (codeset == nullptr || state.from_stored != kNoConverter) {
+    return;
+  }
+  state.from_stored = iconv_open(codeset, "CP932");
   std::snprintf(state.codeset, sizeof state.codeset, "%s", codeset);
 }
 
