@@ -69,7 +69,7 @@ bool translate_text(iconv_t converter, const char* text, Translations* out) {
   if (irreversible != 0 || in_left != 0) {
     return false;  // a byte it cannot convert, or converted with a substitute
   }
-  if (iconv(converter, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+  if (iconv(converter, nullptr, nullptr, &out_ptr, &out_left) == kIconvFailed) {
     return false;
   }
   *out_ptr = '\0';
