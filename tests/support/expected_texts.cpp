@@ -73,7 +73,7 @@ std::string Expected::member(const std::string& stored) const {
       shown += '?';
     } else if (!converts_names()) {
       shown += stored.substr(i, length);
-    } else if (recode(stored.substr(i, length), "CP932", encoding_, &converted)) {
+    } else if (recode(stored.substr(i, length), "CP932", names_encoding_, &converted)) {
       shown += converted;
     } else {
       shown += std::string(length, '?');
@@ -85,7 +85,7 @@ std::string Expected::member(const std::string& stored) const {
 
 std::string Expected::local(const std::string& stored) const {
   std::string converted;
-  if (converts_names() && recode(stored, "CP932", encoding_, &converted)) {
+  if (converts_names() && recode(stored, "CP932", names_encoding_, &converted)) {
     return converted;
   }
   return stored;
