@@ -68,11 +68,11 @@ struct WebArchive {
   EntryFacts* facts;
 };
 
-EntryState state_of(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (is_unsafe_member_name(entry.name)) {
+EntryState state_of(const ArchiveEntry& entry, const MemberPath& path, std::int64_t archive_size) {
+  if (path.verdict == PathVerdict::kUnsafe) {
     return kStateUnsafe;
   }
-  if (web_names_no_file(entry.name)) {
+  if (path.verdict == PathVerdict::kNamesNoFile) {
     return kStateNamesNoFile;
   }
   const bool starts_inside =
@@ -85,14 +85,19 @@ EntryState state_of(const ArchiveEntry& entry, std::int64_t archive_size) {
 }
 
 void fill_facts(const ArchiveEntry& entry, std::int64_t archive_size, EntryFacts* facts) {
+  MemberPath path;
+  web_member_path(entry.name, &path);
   facts->size = entry.size;
   facts->offset = entry.offset;
   facts->held = static_cast<double>(entry_bytes_held(entry, archive_size));
-  facts->state = state_of(entry, archive_size);
+  facts->state = state_of(entry, path, archive_size);
   facts->stored_length = static_cast<std::int32_t>(std::strlen(entry.name));
   std::memcpy(facts->stored, entry.name, static_cast<std::size_t>(facts->stored_length) + 1);
   facts->text_length = static_cast<std::int32_t>(web_name_text(entry.name, facts->text));
-  facts->path_length = static_cast<std::int32_t>(web_name_path(entry.name, facts->path));
+  const std::size_t length = std::min(path.path_length, sizeof facts->path - 1);
+  std::memcpy(facts->path, path.path, length);
+  facts->path[length] = '\0';
+  facts->path_length = static_cast<std::int32_t>(length);
 }
 
 // Whether `text` matches the filter's `pattern`: `*` any run and `?` any one
@@ -190,9 +195,9 @@ bool glob_matches(const std::vector<std::uint32_t>& pattern, std::size_t p,
 // The key under which two names are one member for the packer: the path
 // where each lands, letters of either case alike.
 std::string name_key(const char* stored) {
-  char path[kWebTextBytes];
-  web_name_path(stored, path);
-  std::string key(path);
+  MemberPath path;
+  web_member_path(stored, &path);
+  std::string key(path.path, path.path_length);
   for (char& c : key) {
     c = static_cast<char>(fold(static_cast<unsigned char>(c)));
   }
@@ -353,7 +358,15 @@ EMSCRIPTEN_KEEPALIVE int zw_plan(const PlanInput* inputs, const char* names, int
     char bytes[kEntryNameBytes + 1];
     const bool ok = inputs[i].stored != 0 ? is_storable_name(given.c_str(), &why)
                                           : make_stored_name(given.c_str(), bytes, &why);
-    if (!ok) {
+    // The page's archive is to extract safely on either system.
+    MemberPath path;
+    if (ok) {
+      web_member_path(inputs[i].stored != 0 ? given.c_str() : bytes, &path);
+      if (path.verdict == PathVerdict::kUnsafe) {
+        why = PackProblem::kUnsafeName;
+      }
+    }
+    if (!ok || path.verdict == PathVerdict::kUnsafe) {
       *outcome = PlanOutcome{static_cast<std::int32_t>(why) + 1, i, -1};
       return 0;
     }

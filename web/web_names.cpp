@@ -1,7 +1,7 @@
-// The name rules of the page's build: what the library's shared name walk
-// (platform/member_name.cpp) asks of a system, answered for a page whose
-// files may land on either system, with code page 932 from the library's
-// own table (platform/cp932.h).
+// The page's names, and what the library's name rules ask of the system
+// they run on, answered for the page's build: the page's text is UTF-8, so
+// names are converted to and from it by code page 932's generated table
+// (platform/cp932.h), as they are on Linux in a UTF-8 locale.
 #include "web/web_names.h"
 
 #include <cstdint>
@@ -15,7 +15,8 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-// Appends the UTF-8 form of `character` at `out`; returns its length.
+// Appends the UTF-8 form of `character` (below U+10000, as every character
+// of code page 932 is) at `out`; returns its length.
 std::size_t put_utf8(std::uint32_t character, char* out) {
   if (character < 0x80) {
     out[0] = static_cast<char>(character);
@@ -34,16 +35,22 @@ std::size_t put_utf8(std::uint32_t character, char* out) {
 
 }  // namespace
 
-// Both systems' separators, so that a name lands below the folder it is
-// taken out into on either.
-bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
-
-bool system_reserved_component(const char* component, std::size_t length) {
-  return std::memchr(component, ':', length) != nullptr;
+bool system_local_name(const char* name, std::size_t length, char* local,
+                       std::size_t* local_length) {
+  if (cp932_to_utf8(name, length, local, local_length)) {
+    local[*local_length] = '\0';
+    return true;
+  }
+  std::memcpy(local, name, length);
+  local[length] = '\0';
+  *local_length = length;
+  return false;
 }
 
 std::size_t member_local_name(const char* name, char* local) {
-  return web_decode_text(name, std::strlen(name), local, kMaxLocalNameBytes);
+  std::size_t length = 0;
+  system_local_name(name, std::strlen(name), local, &length);
+  return length;
 }
 
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
@@ -63,6 +70,10 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   stored[made_length] = '\0';
   *length = made_length;
   return kStoredNameMade;
+}
+
+void web_member_path(const char* name, MemberPath* path) {
+  member_path(name, NameRules::kAny, path);
 }
 
 std::size_t web_decode_text(const char* bytes, std::size_t length, char* text,
@@ -85,16 +96,6 @@ std::size_t web_decode_text(const char* bytes, std::size_t length, char* text,
   return written;
 }
 
-std::size_t web_name_text(const char* name, char* text) { return member_local_name(name, text); }
-
-std::size_t web_name_path(const char* name, char* path) {
-  char text[kWebTextBytes];
-  web_name_text(name, text);
-  return collapsed_name(text, path);
-}
-
-bool web_names_no_file(const char* name) {
-  char text[kWebTextBytes];
-  web_name_text(name, text);
-  return names_no_file(text);
+std::size_t web_name_text(const char* name, char* text) {
+  return web_decode_text(name, std::strlen(name), text, kWebTextBytes);
 }

@@ -1,26 +1,23 @@
-// The page's reading of member names: the text a name shows as and where it
-// lands, for a page that cannot know on which system its files will land,
-// so that a separator of either system separates.
+// The page's reading of member names, by the library's *any* rules
+// (member_path(), NameRules::kAny): the page cannot know on which system its
+// files will land, so a name unsafe or naming no file on either is so here.
 #ifndef ZORARC_WEB_WEB_NAMES_H_
 #define ZORARC_WEB_WEB_NAMES_H_
 
 #include <cstddef>
 
-// Room for a name's text or path in UTF-8, its NUL included: every stored
-// byte may become three (U+FFFD for a byte that starts no character), and
-// the decoding stops where four more bytes would not fit.
-constexpr std::size_t kWebTextBytes = 40;
+#include "platform/member_path.h"
+
+// Room for a name's text in UTF-8, its NUL included: every stored byte may
+// become three (U+FFFD for a byte that starts no character).
+constexpr std::size_t kWebTextBytes = 3 * kMaxStoredNameBytes + 4;
+
+// Where the member stored as `name` lands, by the *any* rules.
+void web_member_path(const char* name, MemberPath* path);
 
 // The stored name `name` as text, UTF-8: its code page 932 characters, and
 // U+FFFD for each byte that starts none. Returns its length.
 std::size_t web_name_text(const char* name, char* text);
-
-// Where the member stored as `name` lands below the folder it is taken out
-// into: its text's components that are not empty or ".", joined by '/'.
-std::size_t web_name_path(const char* name, char* path);
-
-// Whether the name's last component is empty or ".".
-bool web_names_no_file(const char* name);
 
 // Decodes `length` bytes of code page 932 text into UTF-8 at `text`, which
 // holds `capacity` bytes, NUL included: U+FFFD for each byte that starts no
