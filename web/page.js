@@ -348,7 +348,7 @@ function refreshView(tab) {
 function updateStatus(tab) {
   let selected = 0;
   for (let i = 0; i < tab.selected.length; ++i) selected += tab.selected[i];
-  let text = t('entries', tab.count, formatSize(tab.totalBytes || 0), selected);
+  let text = t('entries', formatSize(tab.count), formatSize(tab.totalBytes || 0), formatSize(selected));
   if (tab.matches) text += ` — ${t('shown', tab.shown.length)}`;
   tab.parts.status.textContent = text;
 }
@@ -589,6 +589,7 @@ async function takeOutInto(tab, root, entries, decide) {
     showProgress(tab, tab.texts[entry], 1, done / total);
     ++written;
   }
+  tab.parts.progress.hidden = true;
   showMessage(tab, t('done', written));
   return written;
 }
@@ -621,7 +622,7 @@ async function takeOutAsDownload(tab) {
   const zip = await ask('zip', { entries }, (progress) => {
     showProgress(tab, progress.name, progress.member, progress.done / total);
   });
-  showProgress(tab, '', 1, 1);
+  tab.parts.progress.hidden = true;
   download(zip.blob, `${baseName(tab.file.name)}.zip`);
   showMessage(tab, t('done', writes.length));
 }
@@ -686,7 +687,10 @@ async function addFiles(tab, files) {
 
 function removeChosen(tab) {
   for (let i = 0; i < tab.count; ++i) if (tab.selected[i]) tab.removed[i] = tab.removed[i] ? 0 : 1;
-  if (tab.previewing >= tab.count) tab.added.splice(tab.previewing - tab.count, 1);
+  if (tab.previewing >= tab.count) {
+    tab.added.splice(tab.previewing - tab.count, 1);
+    tab.parts.preview.replaceChildren();
+  }
   tab.previewing = -1;
   sortRows(tab);
   refreshView(tab);

@@ -346,6 +346,32 @@ def save_refused():
     choose_language(browser, "en")
 
 
+@check("removed members are left out of the saved archive, and a loose file replaces by its name")
+def save_removed():
+    tick(browser, [])
+    click_row(browser, "MUCH-TOO-LONG-NAME.TXT")
+    press(browser, "remove")
+    tick(browser, ["DATA.BIN"])
+    press(browser, "remove")
+    inputs = PACKED["inputs"]
+    loose = tempfile.mkdtemp(dir=SCRATCH)
+    with open(os.path.join(loose, "A.TXT"), "wb") as file:
+        file.write(b"replaces sub/A.TXT by its last component\n")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(
+        os.path.join(loose, "A.TXT"))
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 3")
+    assert [row[4] for row in rows(browser) if row[2] == "DATA.BIN"] == ["removed"]
+    shot(browser, "pack-back-removed")
+    press(browser, "save")
+    saved = downloaded("NAMES.ARC")
+    shutil.copy(os.path.join(loose, "A.TXT"), os.path.join(inputs, "sub", "A.TXT"))
+    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV", "NEW.TXT"]
+    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "REMOVED.ARC"), *order], inputs)
+    assert packed.returncode == 0, packed.stdout
+    with open(os.path.join(SCRATCH, "REMOVED.ARC"), "rb") as file:
+        assert saved == file.read()
+
+
 @check("a damaged archive shows each entry's state")
 def damaged_states():
     open_archive(browser, "DAMAGED.ARC")
