@@ -87,8 +87,21 @@ std::vector<Setting> settings() {
       // Names, numbers and figures are printed as ASCII amid the texts: a
       // codeset must keep ASCII as it is to take them, English or not.
       {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false, false},
-      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false, false},
+      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false, true},
       {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false, true},
+      {"xx_YY.GBK, which keeps ASCII", {"LANG=xx_YY.GBK"}, "GBK", false, true},
+      // Shift states would reach the names amid ASCII: the texts' own bytes,
+      // or English, which is ASCII.
+      {"xx_YY.ISO-2022-JP-3, which keeps shift states",
+       {"LC_ALL=xx_YY.ISO-2022-JP-3"},
+       "CP932",
+       false,
+       true},
+      {"ja_YY.ISO-2022-JP-3, which keeps shift states",
+       {"LC_ALL=ja_YY.ISO-2022-JP-3"},
+       "CP932",
+       false,
+       false},
       {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false, false},
       // LANGUAGE comes first, except in the C locale.
       {"LANGUAGE=ja in xx_YY.UTF-8", {"LANG=xx_YY.UTF-8", "LANGUAGE=ja"}, "UTF-8", false, false},
@@ -145,9 +158,9 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
   }
 }
 
-// A member's name is converted exactly where the messages are: shown and
-// created in the messages' encoding, or as its bytes where they are the
-// texts' own.
+// A member's name is converted only in UTF-8 and EUC-JP (through
+// EUC-JP-MS): shown and created there in that encoding, and everywhere else
+// as its bytes, whatever the messages' encoding.
 TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   const std::string name = "\x95\x5C.TXT";
   const std::string archive = packed_layout({{name, "hyo"}});

@@ -4,7 +4,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -79,7 +81,7 @@ std::string Expected::member(const std::string& stored) const {
       shown += '?';
     } else if (!converts_names()) {
       shown += stored.substr(i, length);
-    } else if (recode(stored.substr(i, length), "CP932", encoding_, &converted)) {
+    } else if (recode(stored.substr(i, length), "CP932", names_encoding_, &converted)) {
       shown += converted;
     } else {
       shown += std::string(length, '?');
@@ -91,7 +93,7 @@ std::string Expected::member(const std::string& stored) const {
 
 std::string Expected::local(const std::string& stored) const {
   std::string converted;
-  if (converts_names() && recode(stored, "CP932", encoding_, &converted)) {
+  if (converts_names() && recode(stored, "CP932", names_encoding_, &converted)) {
     return converted;
   }
   return stored;
@@ -330,9 +332,42 @@ std::string Expected::mount_usage() const {
       "       (giving -f runs it in the foreground)\n");
 }
 
-std::string Expected::cannot_mount(const std::string& mountpoint) const {
+namespace {
+
+// The end of a mount's refusal, after its "." (UTF-8): the system's text
+// for an error number it has no words of its own for, as the C locale
+// gives it.
+std::string mount_reason(int error, bool english) {
+  switch (error) {
+    case ENOENT:
+      return english ? " There is no such folder.\n" : " フォルダがありません.\n";
+    case ENOTDIR:
+      return english ? " It is not a folder.\n" : " フォルダではありません.\n";
+    case ENOTEMPTY:
+      return english ? " The folder is not empty. Give -o nonempty to mount over a folder that "
+                       "is not empty.\n"
+                     : " フォルダが空ではありません. 空でないフォルダに重ねるには-o "
+                       "nonemptyを指定してください.\n";
+    case EACCES:
+    case EPERM:
+      return english ? " Not permitted.\n" : " 許可がありません.\n";
+    case EBUSY:
+      return english ? " It is in use.\n" : " 使用中です.\n";
+    default:
+      return std::string(" (") + std::strerror(error) + ")\n";
+  }
+}
+
+}  // namespace
+
+std::string Expected::cannot_mount(const std::string& mountpoint, int error) const {
   return around(says("[", "Cannot mount on ["), mountpoint,
-                says("]にマウントできません.\n", "].\n"));
+                says("]にマウントできません.", "].") + text(mount_reason(error, english_)));
+}
+
+std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
+  return around(says("[", "Cannot unmount ["), mountpoint,
+                says("]のマウントを解除できません.", "].") + text(mount_reason(error, english_)));
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {
