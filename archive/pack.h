@@ -17,7 +17,7 @@ struct PackMember {
 // Why packing was refused; each stops it with nothing written.
 enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
-  kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
+  kUnsafeName,    // the name is unsafe to extract (member_path())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
   kBadName,       // the name is empty or cannot stand in a list (is_packable_name())
   kCannotOpen,    // the input cannot be opened
