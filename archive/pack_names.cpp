@@ -10,6 +10,7 @@
 #include "archive/results.h"
 #include "platform/console.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 
 namespace {
 
@@ -46,8 +47,10 @@ bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
   }
   std::size_t used = 0;
   for (int i = 0; i < count; ++i) {
+    MemberPath path;
+    member_path(members[i].name, kSystemNameRules, &path);
     char key[kMaxNameKeyBytes];
-    const std::size_t length = member_name_key(members[i].name, key);
+    const std::size_t length = member_name_key(path, key);
     if (capacity - used < length) {
       capacity = std::max(capacity * 2, used + length);
       char* grown = static_cast<char*>(std::realloc(keys->bytes.get(), capacity));
@@ -107,7 +110,7 @@ bool is_listable_name(const char* name) {
 
 bool is_storable_name(const char* name, PackProblem* why) {
   const std::size_t length = std::strlen(name);
-  if (is_unsafe_member_name(name)) {
+  if (member_path_verdict(name) == PathVerdict::kUnsafe) {
     *why = PackProblem::kUnsafeName;
   } else if (length > kEntryNameBytes) {
     *why = PackProblem::kNameTooLong;

@@ -12,8 +12,8 @@
 // there when the list is read back.
 bool is_listable_name(const char* name);
 
-// Whether `name` can be an entry's name: safe to extract
-// (is_unsafe_member_name()), and 1 to kEntryNameBytes bytes. When it
+// Whether `name` can be an entry's name: safe to extract (member_path()
+// by the system's rules), and 1 to kEntryNameBytes bytes. When it
 // cannot, `why` receives the first of these it breaks, in that order:
 // kUnsafeName, kNameTooLong, kBadName.
 bool is_storable_name(const char* name, PackProblem* why);
@@ -38,7 +38,7 @@ constexpr int kNamesSame = 1;
 // Or kArchiveNoMemory (archive/results.h).
 
 // Finds the first of `members` whose name an earlier one has, by the
-// system's reading of their local names (member_name_key()): two names that
+// system's reading of where they land (member_name_key()): two names that
 // the system reads as one (X and ./X; on some systems a and A) would be
 // written to one file, which the way back would then store twice. Returns
 // kNamesDistinct; kNamesSame with `*later` that member and `*earlier` the
