@@ -102,15 +102,21 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
 // reported once the file exists, and a member closes its figures only once
 // its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
-                            const FileIdentity* archive_identity, const ArchiveEntry& entry,
-                            int number, int count, const ExtractReport& report) {
+                            const FileIdentity* archive_identity, ExistingFiles existing,
+                            const ArchiveEntry& entry, int number, int count,
+                            const ExtractReport& report) {
   if (is_unsafe_member_name(entry.name)) {
     return MemberOutcome::kUnsafeName;
   }
   MemberFile file{};
-  switch (create_member_file(entry.name, archive_identity, &file)) {
+  const int created = existing == ExistingFiles::kKeep
+                          ? create_new_member_file(entry.name, &file)
+                          : create_member_file(entry.name, archive_identity, &file);
+  switch (created) {
     case kMemberCreated:
       break;
+    case kMemberExists:
+      return MemberOutcome::kKeptExisting;
     case kMemberIsArchive:
       return MemberOutcome::kArchiveItself;
     case kMemberThroughLink:
@@ -137,7 +143,7 @@ bool stops_extraction(MemberOutcome outcome) {
 }  // namespace
 
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome) {
+                     ExtractOutcome* outcome, ExistingFiles existing) {
   outcome->completed = 0;
   outcome->problems = 0;
   std::int32_t stored_count = 0;
@@ -163,10 +169,13 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       continue;
     }
     const MemberOutcome member =
-        extract_entry(&window, archive_size, archive_identity, entry, i, count, report);
+        extract_entry(&window, archive_size, archive_identity, existing, entry, i, count, report);
     report.finished(report.context, member, entry);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
+      continue;
+    }
+    if (member == MemberOutcome::kKeptExisting) {
       continue;
     }
     ++outcome->problems;

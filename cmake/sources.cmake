@@ -40,6 +40,7 @@ set(ZORARC_ENTRY_LINUX_SOURCE platform/linux/entry.cpp)
 set(ZORARC_ENTRY_WINDOWS_SOURCE platform/windows/entry.cpp)
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
+  archive/entry_check.cpp
   archive/extract.cpp
   archive/io_buffer.cpp
   archive/member_index.cpp
@@ -49,6 +50,7 @@ set(ZORARC_ARCHIVE_SOURCES
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
   cli/list_file.cpp
+  cli/options.cpp
   cli/split_path.cpp
 )
 # zorarc-mount's driver and its FUSE side, which only that program links.

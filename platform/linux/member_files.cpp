@@ -243,9 +243,11 @@ DirectoryOutcome open_directory_part(const char* name, std::size_t dir_length, i
   return open_member_directory(dir, dir_fd);
 }
 
-}  // namespace
+// What create_member_file() does with what has the name already.
+enum class AtTheName { kReplace, kKeep };
 
-int create_member_file(const char* stored_name, const FileIdentity* archive, MemberFile* file) {
+int create_member(const char* stored_name, const FileIdentity* archive, AtTheName at_the_name,
+                  MemberFile* file) {
   char local[kMaxLocalNameBytes];
   const char* name = local_name_of(stored_name, local);
   if (names_no_file(name)) {
@@ -262,7 +264,13 @@ int create_member_file(const char* stored_name, const FileIdentity* archive, Mem
     }
   }
   int fd = -1;
-  const int result = create_in_directory(dir_fd, leaf, archive, &fd);
+  int result = kMemberCannotCreate;
+  if (at_the_name == AtTheName::kKeep) {
+    result = create_new(dir_fd, leaf, &fd);
+    result = result == kNameChanged ? kMemberExists : result;
+  } else {
+    result = create_in_directory(dir_fd, leaf, archive, &fd);
+  }
   if (dir_fd != AT_FDCWD) {
     close(dir_fd);
   }
@@ -270,6 +278,16 @@ int create_member_file(const char* stored_name, const FileIdentity* archive, Mem
     file->handle = fd;
   }
   return result;
+}
+
+}  // namespace
+
+int create_member_file(const char* stored_name, const FileIdentity* archive, MemberFile* file) {
+  return create_member(stored_name, archive, AtTheName::kReplace, file);
+}
+
+int create_new_member_file(const char* stored_name, MemberFile* file) {
+  return create_member(stored_name, nullptr, AtTheName::kKeep, file);
 }
 
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {
