@@ -29,6 +29,7 @@ constexpr OptionSpec kSpecs[] = {
 std::vector<std::string> read_all(std::vector<std::string> args) {
   args.insert(args.begin(), "prog");
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }
