@@ -24,7 +24,7 @@
 #include "cli/split_path.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/member_names.h"
+#include "platform/member_path.h"
 
 namespace {
 
@@ -83,8 +83,13 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
 // The line of an entry in the listing, by what extraction would make of it:
 // its name is judged first, as extraction judges it, then its data.
 const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size, bool unreadable) {
-  if (is_unsafe_member_name(entry.name)) {
-    return kListingUnsafe;
+  switch (member_path_verdict(entry.name)) {
+    case PathVerdict::kUnsafe:
+      return kListingUnsafe;
+    case PathVerdict::kNamesNoFile:
+      return kListingNoFile;
+    case PathVerdict::kLands:
+      break;
   }
   switch (data_placement(entry, archive_size)) {
     case DataPlacement::kOutside:

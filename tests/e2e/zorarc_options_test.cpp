@@ -196,12 +196,14 @@ struct MarkedArchive {
 };
 
 MarkedArchive marked_archive(const test_support::Expected& says) {
-  const std::int64_t start = data_start(6);
+  const std::int64_t start = data_start(8);
   const std::string data = member_bytes(100, 3);
   const std::int64_t end = start + 100;
   const std::vector<arc_writer::Field> fields = {
-      {"WHOLE.TXT", 60, start}, {"EMPTY.TXT", 0, end},   {"SHORT.TXT", 50, start + 60},
-      {"AWAY.TXT", 10, end},    {"../UP.TXT", 5, start}, {"NEG.TXT", -1, start},
+      {"WHOLE.TXT", 60, start},   {"EMPTY.TXT", 0, end},   {"SHORT.TXT", 50, start + 60},
+      {"AWAY.TXT", 10, end},      {"../UP.TXT", 5, start}, {"NEG.TXT", -1, start},
+      {"SUB/", 5, start},          // a folder's name: no file
+      {"..\\BACK.TXT", 5, start},  // the backslash separates on every system
   };
   const std::string short_mark = "データ不足";
   const std::string outside_mark = "アーカイブ外";
@@ -211,10 +213,12 @@ MarkedArchive marked_archive(const test_support::Expected& says) {
   marked.failing_lines = says.listing_line(2, 50, "SHORT.TXT", short_mark) +
                          says.listing_line(3, 10, "AWAY.TXT", outside_mark) +
                          says.listing_line(4, 5, "../UP.TXT", unsafe_mark) +
-                         says.listing_line(5, -1, "NEG.TXT", outside_mark);
+                         says.listing_line(5, -1, "NEG.TXT", outside_mark) +
+                         says.listing_line(6, 5, "SUB/", "ファイル名なし") +
+                         says.listing_line(7, 5, "..\\BACK.TXT", unsafe_mark);
   marked.lines = says.listing_line(0, 60, "WHOLE.TXT", "") +
                  says.listing_line(1, 0, "EMPTY.TXT", "") + marked.failing_lines;
-  marked.total = 60 + 0 + 50 + 10 + 5;
+  marked.total = 60 + 0 + 50 + 10 + 5 + 5 + 5;
   return marked;
 }
 
@@ -225,7 +229,7 @@ TEST_P(Options, ListingShowsEveryEntryAndWhatExtractionWouldMakeOfIt) {
   const Tree before = tree_of(box.cwd());
   const auto result = run({"-l", "DATA.ARC"}, box.cwd());
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(marked.lines + says.listing_summary(6, marked.total)), result.out);
+  EXPECT_EQ(output(marked.lines + says.listing_summary(8, marked.total)), result.out);
   EXPECT_EQ(before, tree_of(box.cwd()));  // no list file
 }
 
@@ -263,7 +267,7 @@ TEST_P(Options, TestPassesOnlyWhenEveryEntryWouldBeWrittenWhole) {
        says.listing_line(1, 1500, "B.BIN", "データ不足") +
            says.listing_line(2, 0, "C.TXT", "アーカイブ外") + says.test_failed(3, 2),
        kExitFailed},
-      {"every mark", marked.bytes, marked.failing_lines + says.test_failed(6, 4), kExitFailed},
+      {"every mark", marked.bytes, marked.failing_lines + says.test_failed(8, 6), kExitFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
