@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
@@ -58,12 +59,6 @@ std::int64_t copy_through_window(ArchiveWindow* window, std::int64_t offset, std
   return copied;
 }
 
-// An empty member needs no byte, but its offset must still lie in the
-// archive: the end itself counts, as an empty block there.
-bool empty_member_in_archive(const ArchiveEntry& entry, std::int64_t archive_size) {
-  return entry.offset >= 0 && entry.offset <= archive_size;
-}
-
 // Copies the entry's data to `file`, telling its progress; `*written`
 // receives the bytes that reached the file.
 MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
@@ -72,11 +67,9 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   const std::int64_t size = entry.size > 0 ? entry.size : 0;
   *written = 0;
   report.progress(report.context, 0, size);
-  if (entry.size == 0) {
-    return empty_member_in_archive(entry, archive_size) ? MemberOutcome::kComplete
-                                                        : MemberOutcome::kDataEndsEarly;
-  }
-  if (entry.size < 0 || entry.offset < 0) {
+  // Where the data lies is the format's rule; what the archive really holds
+  // of data that starts in it, its reads tell.
+  if (entry_data_state(entry, archive_size) == DataState::kOutside) {
     return MemberOutcome::kDataEndsEarly;
   }
   while (*written < size) {
@@ -102,9 +95,9 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
 // bytes written in `*written`; `started` is reported once the file exists,
 // and a member is complete only once its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
-                            const FileIdentity* archive_identity, const ArchiveEntry& entry,
-                            int number, int count, const ExtractReport& report,
-                            std::int64_t* written) {
+                            const FileIdentity* archive_identity, ExistingFiles existing,
+                            const ArchiveEntry& entry, int number, int count,
+                            const ExtractReport& report, std::int64_t* written) {
   *written = 0;
   MemberPath path;
   member_path(entry.name, kSystemNameRules, &path);
@@ -117,9 +110,14 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
       return MemberOutcome::kCannotCreate;
   }
   MemberFile file{};
-  switch (create_member_file(path, archive_identity, &file)) {
+  const int created = existing == ExistingFiles::kKeep
+                          ? create_new_member_file(path, &file)
+                          : create_member_file(path, archive_identity, &file);
+  switch (created) {
     case kMemberCreated:
       break;
+    case kMemberExists:
+      return MemberOutcome::kKeptExisting;
     case kMemberIsArchive:
       return MemberOutcome::kArchiveItself;
     case kMemberThroughLink:
@@ -143,7 +141,7 @@ bool stops_extraction(MemberOutcome outcome) {
 }  // namespace
 
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome) {
+                     ExtractOutcome* outcome, ExistingFiles existing) {
   outcome->completed = 0;
   outcome->problems = 0;
   std::int32_t stored_count = 0;
@@ -169,11 +167,14 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       continue;
     }
     std::int64_t written = 0;
-    const MemberOutcome member =
-        extract_entry(&window, archive_size, archive_identity, entry, i, count, report, &written);
+    const MemberOutcome member = extract_entry(&window, archive_size, archive_identity, existing,
+                                               entry, i, count, report, &written);
     report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
+      continue;
+    }
+    if (member == MemberOutcome::kKeptExisting) {
       continue;
     }
     ++outcome->problems;

@@ -436,4 +436,77 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
+std::string Expected::kept_existing(const std::string& name) const {
+  return around(
+      says("ファイル[", "File ["), member(name),
+      says("]は既にあるので取り出しません.\n", "] exists already and is not extracted.\n"));
+}
+
+std::string Expected::kept_list(const std::string& bak) const {
+  return around(says("前のリストファイルを[", "Kept the previous list file as ["), bak,
+                says("]として残しました.\n", "].\n"));
+}
+
+std::string Expected::cannot_keep_list(const std::string& bak) const {
+  return around(says("前のリストファイルを[", "Cannot keep the previous list file as ["), bak,
+                says("]として残せません.\n", "].\n"));
+}
+
+std::string Expected::listing_line(int number_, int size, const std::string& name,
+                                   const std::string& mark) const {
+  // The marks' English forms, by their Japanese.
+  static const std::pair<const char*, const char*> kEnglishMarks[] = {
+      {"データ不足", "data short"},
+      {"アーカイブ外", "outside the archive"},
+      {"安全でない名前", "unsafe name"},
+      {"ファイル名なし", "names no file"},
+  };
+  std::string shown_mark = mark;
+  for (const auto& english : kEnglishMarks) {
+    if (english_ && mark == english.first) {
+      shown_mark = english.second;
+    }
+  }
+  return number(number_) + "\t" + number(size) + "\t" + member(name) +
+         text("\t" + shown_mark + "\n");
+}
+
+std::string Expected::listing_summary(int count, long long bytes) const {
+  return says(
+      "\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) + "バイト)があります.\n",
+      "\nThere are " + number(count) + " files (" + std::to_string(bytes) + " bytes) in all.\n");
+}
+
+std::string Expected::test_passed(int count) const {
+  return says("\n全部で" + number(count) + "個のファイルに問題はありません.\n",
+              "\nNothing is wrong with the " + number(count) + " files in all.\n");
+}
+
+std::string Expected::test_failed(int count, int failed) const {
+  return says("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
+                  "個は完全には取り出せません.\n",
+              "\nOf the " + number(count) + " files in all, " + number(failed) +
+                  " cannot be extracted whole.\n");
+}
+
+std::string Expected::unknown_option(const std::string& option) const {
+  return around(says("オプション[", "There is no option ["), option,
+                says("]はありません.\n", "].\n"));
+}
+
+std::string Expected::option_needs_argument(const std::string& option) const {
+  return around(says("オプション[", "Option ["), option,
+                says("]には引数が必要です.\n", "] needs an argument.\n"));
+}
+
+std::string Expected::option_not_in_form(const std::string& option) const {
+  return around(says("オプション[", "Option ["), option,
+                says("]はこの使い方では指定できません.\n", "] cannot be given in this form.\n"));
+}
+
+std::string Expected::options_together(const std::string& first, const std::string& second) const {
+  return around(says("オプション[", "Options ["), first, says("]と[", "] and [")) + second +
+         says("]は同時に指定できません.\n", "] cannot be given together.\n");
+}
+
 }  // namespace test_support

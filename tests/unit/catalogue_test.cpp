@@ -20,7 +20,7 @@ std::vector<std::string> conversions(const char* format) {
   const std::string text = format;
   std::vector<std::string> found;
   for (std::size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p)) {
-    std::size_t end = text.find_first_not_of("0123456789.-+ #", p + 1);
+    std::size_t end = text.find_first_not_of("0123456789.-+ #hlLqjzt", p + 1);
     end = end == std::string::npos ? text.size() : end + 1;
     found.push_back(text.substr(p, end - p));
     p = end;
