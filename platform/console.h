@@ -21,7 +21,7 @@ int program_main(int argc, char** argv);
 
 // The most texts begin_run() takes: a program with more gets none of them
 // transcoded.
-constexpr std::size_t kMaxProgramTexts = 64;
+constexpr std::size_t kMaxProgramTexts = 128;
 
 // Sets up the run, first thing in main(): standard descriptors that are
 // closed get the null device (so that no file the run opens takes their
