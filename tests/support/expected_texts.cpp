@@ -323,13 +323,15 @@ std::string Expected::mount_header() const {
 std::string Expected::mount_usage() const {
   return says(
       "\n"
-      "Usage: フォルダとしてマウント   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+      "Usage: フォルダとしてマウント   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
       "       マウントの解除           fusermount3 -u <mountpoint>\n"
-      "       (-f を指定するとフォアグラウンドで動作)\n",
+      "       (-f を指定するとフォアグラウンドで動作)\n"
+      "       (-o のオプションは man zorarc-mount を参照)\n",
       "\n"
-      "Usage: mount as a folder   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+      "Usage: mount as a folder   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
       "       unmount             fusermount3 -u <mountpoint>\n"
-      "       (giving -f runs it in the foreground)\n");
+      "       (giving -f runs it in the foreground)\n"
+      "       (for the options of -o, see man zorarc-mount)\n");
 }
 
 namespace {
@@ -368,6 +370,17 @@ std::string Expected::cannot_mount(const std::string& mountpoint, int error) con
 std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
   return around(says("[", "Cannot unmount ["), mountpoint,
                 says("]のマウントを解除できません.", "].") + text(mount_reason(error, english_)));
+}
+
+std::string Expected::fuse_refused(const std::string& mountpoint) const {
+  return around(
+      says("[", "Cannot mount on ["), mountpoint,
+      says("]にマウントできません. FUSEがマウントを拒みました.\n", "]. FUSE refused the mount.\n"));
+}
+
+std::string Expected::bad_mount_option(const std::string& option) const {
+  return around(says("オプション[", "Option ["), option,
+                says("]は使えません.\n", "] cannot be used.\n"));
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {
