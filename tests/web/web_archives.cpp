@@ -7,6 +7,7 @@
 //   DAMAGED.ARC  one member of each state: complete, short, outside, an
 //                unsafe name and a name that names no file
 //   MANY.ARC     65,535 members of one byte
+//   TWINS.ARC    two members of one last component, a/X.TXT and b/X.TXT
 //   TINY.ARC     two bytes, too few for a count
 //   COUNT.ARC    a count of 65,536
 //   CUT.ARC      a directory that ends after the file
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   const bool ok = write_file(dir + "NAMES.ARC", names_archive()) &&
                   write_file(dir + "DAMAGED.ARC", damaged_archive()) &&
                   write_file(dir + "MANY.ARC", many_archive()) &&
+                  write_file(dir + "TWINS.ARC", test_support::packed_layout(
+                                                    {{"a/X.TXT", "first\n"}, {"b/X.TXT", "second\n"}})) &&
                   write_file(dir + "TINY.ARC", std::string(2, '\x01')) &&
                   write_file(dir + "COUNT.ARC", arc_writer::count_only(65536)) &&
                   write_file(dir + "CUT.ARC", cut);
