@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/directory.h"
+#include "archive/entry_check.h"
 #include "archive/format.h"
 #include "archive/member_index.h"
 #include "archive/pack.h"
@@ -76,13 +77,15 @@ EntryState state_of(const ArchiveEntry& entry, const MemberPath& path, std::int6
   if (path.verdict == PathVerdict::kNamesNoFile) {
     return kStateNamesNoFile;
   }
-  const bool starts_inside =
-      entry.offset >= 0 &&
-      (entry.offset < archive_size || (entry.offset == archive_size && entry.size == 0));
-  if (entry.size < 0 || !starts_inside) {
-    return kStateOutside;
+  switch (data_placement(entry, archive_size)) {
+    case DataPlacement::kWhole:
+      return kStateComplete;
+    case DataPlacement::kShort:
+      return kStateShort;
+    case DataPlacement::kOutside:
+      break;
   }
-  return entry_bytes_held(entry, archive_size) < entry.size ? kStateShort : kStateComplete;
+  return kStateOutside;
 }
 
 void fill_facts(const ArchiveEntry& entry, std::int64_t archive_size, EntryFacts* facts) {
