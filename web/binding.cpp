@@ -196,16 +196,13 @@ bool glob_matches(const std::vector<std::uint32_t>& pattern, std::size_t p,
   return t == text.size();
 }
 
-// The key under which two names are one member for the packer: the path
-// where each lands, letters of either case alike.
+// The key under which two names are one member for the packer
+// (member_name_key()).
 std::string name_key(const char* stored) {
   MemberPath path;
   web_member_path(stored, &path);
-  std::string key(path.path, path.path_length);
-  for (char& c : key) {
-    c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  }
-  return key;
+  char key[kMaxNameKeyBytes];
+  return std::string(key, member_name_key(path, key));
 }
 
 // One member of a planned archive, as web/worker.js lays it out.
@@ -376,19 +373,19 @@ EMSCRIPTEN_KEEPALIVE int zw_plan(const PlanInput* inputs, const char* names, int
     }
     stored[static_cast<std::size_t>(i)] = inputs[i].stored != 0 ? given : std::string(bytes);
   }
-  std::vector<std::pair<std::string, int>> keys;
-  keys.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    keys.emplace_back(name_key(stored[static_cast<std::size_t>(i)].c_str()), i);
+  std::vector<PackMember> members(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    members[i] = PackMember{stored[i].c_str(), stored[i].c_str()};
   }
-  std::sort(keys.begin(), keys.end());
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (keys[i].first == keys[i - 1].first &&
-        (outcome->member < 0 || keys[i].second < outcome->member)) {
-      *outcome = PlanOutcome{kPlanSameName, keys[i].second, keys[i - 1].second};
-    }
+  int earlier = 0;
+  int later = 0;
+  const int same = find_same_names(members.data(), count, &earlier, &later);
+  if (same == kNamesSame) {
+    *outcome = PlanOutcome{kPlanSameName, later, earlier};
+    return 0;
   }
-  if (outcome->member >= 0) {
+  if (same != kNamesDistinct) {
+    *outcome = PlanOutcome{static_cast<std::int32_t>(PackProblem::kCannotCreate) + 1, -1, -1};
     return 0;
   }
   std::int64_t total = directory_end(count);
