@@ -6,23 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
-
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::Sandbox;
-using test_support::sorted;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Driver = test_support::EncodingTest;
 using Names = std::vector<std::string>;

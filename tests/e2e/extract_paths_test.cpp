@@ -14,26 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
-
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::link_node;
-using test_support::make_tree;
-using test_support::member_bytes;
-using test_support::Openat2Mode;
-using test_support::packed_layout;
-using test_support::pipe_node;
-using test_support::RunOptions;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Names = std::vector<std::string>;
 
@@ -45,10 +28,6 @@ constexpr mode_t kNewDirectoryMode = 0777 & ~kMask;
 
 // The owner a file keeps when the run does not make it anew. The tests run
 // as root, which may give a file away; any other user keeps its own files.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-bool running_as_root() { return geteuid() == 0; }
 uid_t other_owner() { return running_as_root() ? kNobody : geteuid(); }
 gid_t other_group() { return running_as_root() ? kNogroup : getegid(); }
 

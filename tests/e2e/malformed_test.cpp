@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "tests/support/damaged_archives.h"
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::make_dir;
-using test_support::member_bytes;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 constexpr char kArchive[] = "T.ARC";
 

@@ -10,16 +10,13 @@
 
 #include "tests/support/entry_table.h"
 #include "tests/support/layout.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using test_support::InDirectory;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::packed_layout;
 using test_support::Stream;
-using test_support::TempDir;
 
 // What the report callbacks were told, in order; the report's context.
 using Reports = std::vector<std::string>;

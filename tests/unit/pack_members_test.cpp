@@ -13,17 +13,13 @@
 #include "archive/pack.h"
 #include "tests/support/layout.h"
 #include "tests/support/pack_members_kit.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using pack_members_kit::recording_report;
 using pack_members_kit::Reports;
-using test_support::list_dir;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::write_file;
 
 TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   TempDir dir;

@@ -26,11 +26,10 @@
 #include "platform/member_files.h"
 #include "platform/member_names.h"
 #include "platform/replacement.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using test_support::TempDir;
 
 constexpr UINT kShiftJis = 932;
 
