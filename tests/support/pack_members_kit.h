@@ -83,10 +83,11 @@ inline int pack(const TempDir& dir, const std::vector<std::string>& files, Repor
     members.push_back({paths[i].c_str(), files[i].c_str()});
   }
   const std::string archive = dir.file("OUT.ARC");
-  testing::internal::CaptureStdout();
-  const int result = pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(),
-                                  recording_report(reports));
-  testing::internal::GetCapturedStdout();
+  int result = 0;
+  test_support::standard_output_of([&] {
+    result = pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(),
+                          recording_report(reports));
+  });
   return result;
 }
 

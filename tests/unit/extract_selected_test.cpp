@@ -150,10 +150,10 @@ TEST(ExtractSelected, TellsProgressAndPrintsNothing) {
   ASSERT_EQ(5, loaded.count);
   Reports reports;
   ExtractOutcome outcome{-1, -1};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(3, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
-                                recorder(&reports), &outcome));
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", test_support::standard_output_of([&] {
+              EXPECT_EQ(3, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
+                                            recorder(&reports), &outcome));
+            }));
   const std::string l = std::to_string(large);
   const std::string complete = outcome_of(MemberOutcome::kComplete);
   EXPECT_EQ(
