@@ -1,6 +1,7 @@
-// The driver end to end, under both console encodings: usage, --help and
-// --version of both programs, the archive name check, the messages of a missing archive and list,
-// list mode, and what the list argument of extract mode selects and what is told of it.
+// The driver end to end, under both console encodings: the archive name
+// check, the messages of a missing archive and list, list mode, and what
+// the list argument of extract mode selects and what is told of it. Usage,
+// --help and --version, which Wine runs too, are in commands_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,59 +20,6 @@ std::string small_archive() {
       {{"A.TXT", member_bytes(10, 1)}, {"B.BIN", member_bytes(1500, 2)}, {"C.TXT", ""}});
 }
 const char kSmallList[] = "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n";
-
-TEST_P(Driver, NoArgumentPrintsUsage) {
-  Sandbox box;
-  const auto result = run({}, box.cwd());
-  EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(says.usage()), result.out);
-  EXPECT_EQ(Names{}, list_dir(box.cwd()));
-}
-
-// Both programs' frame: --help and -h alone are a run without arguments,
-// --version alone names the release after the banner; with anything else
-// beside them, or spelled otherwise, they are what they always were: an
-// archive's name.
-TEST_P(Driver, HelpAndVersionOfBothPrograms) {
-  const std::string zorarc_usage = says.header() + says.usage();
-  const std::string pack_usage = says.pack_header() + says.pack_usage();
-  struct Case {
-    bool packer;  // zorarc-pack, else zorarc
-    Names args;
-    std::string out;
-    int status;
-  };
-  const Case cases[] = {
-      {false, {"--help"}, zorarc_usage, 0},
-      {false, {"-h"}, zorarc_usage, 0},
-      {false, {"--version"}, says.header() + says.release_line("zorarc"), 0},
-      {false, {"--help", "SEL.lst"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-h", "-h"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"--version", "SEL.lst"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"--HELP"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-help"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-V"}, says.header() + says.not_arc(), kExitFailed},
-      {true, {"--help"}, pack_usage, 0},
-      {true, {"-h"}, pack_usage, 0},
-      {true, {"--version"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
-      {true, {"--help", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      {true, {"--version", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      // An archive and nothing to put in it, as before.
-      {true, {"--Version"}, pack_usage, kExitFailed},
-      {true, {"-v"}, pack_usage, kExitFailed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE((c.packer ? "zorarc-pack" : "zorarc") + testing::PrintToString(c.args));
-    Sandbox box;
-    write_file(box.file("A.TXT"), "alpha");
-    write_file(box.file("SEL.lst"), "0\tA.TXT\n");
-    const Tree before = tree_of(box.root());
-    const auto result = c.packer ? pack(c.args, box.cwd()) : run(c.args, box.cwd());
-    EXPECT_EQ(c.status, result.status);
-    EXPECT_EQ(c.out, result.out);
-    EXPECT_EQ(before, tree_of(box.root()));
-  }
-}
 
 TEST_P(Driver, ArchiveNameMustEndInArcBeforeAnythingIsOpened) {
   struct Case {

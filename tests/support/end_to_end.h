@@ -1,7 +1,8 @@
 // The end-to-end tests' helpers, one header for every such suite: the
 // sandbox and its tree (sandbox.h), the runs of the built programs
-// (run_program.h), the locales (locales.h), and the suites that run once
-// per console encoding. POSIX only: the Windows programs' end-to-end tests
+// (run_program.h), the locales (locales.h), the tables that run on every
+// runner, Wine's too (runners.h), and the suites that run once per console
+// encoding. POSIX only: the Windows programs' end-to-end tests
 // run them under Wine from here (tests/wine/). Includes what every such
 // suite uses besides: the files (test_support.h), the expected texts, the
 // archives (layout.h) and the members' bytes (test_data.h).
@@ -17,6 +18,7 @@
 #include "tests/support/layout.h"
 #include "tests/support/locales.h"
 #include "tests/support/run_program.h"
+#include "tests/support/runners.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"

@@ -53,7 +53,9 @@ using test_support::kExitFailed;
 using test_support::Openat2Mode;
 using test_support::RunningProgram;
 using test_support::RunOptions;
+using test_support::RunnerTest;
 using test_support::RunResult;
+using test_support::System;
 #endif
 
 #endif  // ZORARC_TESTS_SUPPORT_PRELUDE_H_
