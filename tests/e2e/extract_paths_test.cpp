@@ -72,9 +72,8 @@ struct Planned {
   std::string name;
   Fate fate;
   std::string path = "";  // where the file lands, from the current directory, when not at `name`
-  // The Windows column, where it differs: a backslash separates there.
+  // The Windows column, where it differs.
   std::optional<Fate> fate_on_windows = std::nullopt;
-  std::string path_on_windows = "";
 };
 
 struct DirectoryCase {
@@ -87,8 +86,6 @@ struct DirectoryCase {
   // run is then by the unprivileged user nobody, whom permissions stop.
   // Linux's alone.
   Names locked = {};
-  // The directories that Windows makes, where they differ.
-  std::optional<Names> made_on_windows = std::nullopt;
 };
 
 class MemberDirectories : public test_support::RunnerTest {
@@ -114,8 +111,7 @@ class MemberDirectories : public test_support::RunnerTest {
     Tree expected = c.before;
     expected["work"] = dir_node();
     expected["work/T.ARC"] = file_node(archive);
-    const Names& made = windows() && c.made_on_windows ? *c.made_on_windows : c.made;
-    for (const std::string& dir : made) {
+    for (const std::string& dir : c.made) {
       expected["work/" + dir] = dir_node();
     }
     const int count = static_cast<int>(c.members.size());
@@ -134,9 +130,7 @@ class MemberDirectories : public test_support::RunnerTest {
       }
       body += says.extracting(member.name, i, count) + says.done();
       ++written;
-      const std::string& landing =
-          windows() && !member.path_on_windows.empty() ? member.path_on_windows : member.path;
-      const std::string path = landing.empty() ? member.name : landing;
+      const std::string path = member.path.empty() ? member.name : member.path;
       expected["work/" + path] = file_node(members[static_cast<std::size_t>(i)].data);
     }
     body += says.extract_summary(written);
@@ -144,7 +138,7 @@ class MemberDirectories : public test_support::RunnerTest {
     EXPECT_EQ(output(body), result.out);
     EXPECT_EQ("", result.err);
     EXPECT_EQ(expected, tree_of(box.root()));
-    for (const std::string& dir : made) {
+    for (const std::string& dir : c.made) {
       SCOPED_TRACE(dir);
       if (!windows()) {
         EXPECT_EQ(kNewDirectoryMode, status_of(box.file(dir)).mode);
@@ -237,31 +231,25 @@ TEST_P(MemberDirectories, MissingDirectoriesAreMade) {
        {{"work/ro", dir_node()}},
        {},
        {"ro"}},
-      // A backslash is a separator on Windows, and a byte of a name on
-      // Linux.
+      // A backslash separates too, on every system.
       {"one level, a backslash between",
-       {{"sub\\A.TXT", Fate::kWritten, "", std::nullopt, "sub/A.TXT"}},
+       {{"sub\\A.TXT", Fate::kWritten, "sub/A.TXT"}},
        {},
-       {},
-       {},
-       Names{"sub"}},
+       {"sub"}},
       {"two levels, either separator",
-       {{"sub\\deeper\\B", Fate::kWritten, "", std::nullopt, "sub/deeper/B"},
-        {"sub/deeper/C", Fate::kWritten}},
+       {{"sub\\deeper\\B", Fate::kWritten, "sub/deeper/B"}, {"sub/deeper/C", Fate::kWritten}},
        {},
        {"sub", "sub/deeper"}},
       {"a directory made below an existing one, a backslash between",
-       {{"SUB\\new\\X", Fate::kWritten, "", std::nullopt, "SUB/new/X"}},
+       {{"SUB\\new\\X", Fate::kWritten, "SUB/new/X"}},
        {{"work/SUB", dir_node()}},
-       {},
-       {},
-       Names{"SUB/new"}},
+       {"SUB/new"}},
       {"a file in the way, a backslash between",
-       {{"F\\X.TXT", Fate::kWritten, "", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
+       {{"F\\X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
        {{"work/F", file_node("a file")}},
        {}},
       {"a link in the way, a backslash between",
-       {{"rel\\made\\x", Fate::kWritten, "", Fate::kThroughLink}, {"OK.TXT", Fate::kWritten}},
+       {{"rel\\made\\x", Fate::kThroughLink}, {"OK.TXT", Fate::kWritten}},
        with_outside({}),
        {}},
   };
@@ -392,7 +380,7 @@ struct NameRow {
   bool unsafe;  // on Linux
   bool unsafe_on_windows;
   // Where a safe member lands, from the current directory, when not at
-  // `name`; and on Windows, where that differs.
+  // `name`, its directories made; and on Windows, where that differs.
   std::string lands = "";
   std::string lands_on_windows = "";
 };
@@ -415,13 +403,14 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
       {"SUB/../Y", true, true},
       {"../UP2.TXT", true, true},
       {"/ROOT2.TXT", true, true},
-      // Windows' separator, drives, shares and devices: plain names on Linux.
-      {"..\\UP.TXT", false, true},
-      {"a\\..\\..\\b", false, true},
-      {"\\ROOT.TXT", false, true},
-      {"\\\\SRV\\S\\X", false, true},
+      // With a backslash between, on every system.
+      {"..\\UP.TXT", true, true},
+      {"a\\..\\..\\b", true, true},
+      {"\\ROOT.TXT", true, true},
+      {"\\\\SRV\\S\\X", true, true},
+      // Windows' drives and devices: plain names on Linux.
       {"C:DRIVE.TXT", false, true},
-      {"Z:\\Z.TXT", false, true},
+      {"Z:\\Z.TXT", false, true, "Z:/Z.TXT"},
       {"NUL.TXT", false, true},
       {"com1", false, true},
       // Dots that are not a whole component are ordinary names; Windows
@@ -458,7 +447,12 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
                 result.out);
       const std::string& landing =
           windows() && !row.lands_on_windows.empty() ? row.lands_on_windows : row.lands;
-      expected["work/" + (landing.empty() ? row.name : landing)] = file_node(bad);
+      const std::string path = landing.empty() ? row.name : landing;
+      for (std::size_t slash = path.find('/'); slash != std::string::npos;
+           slash = path.find('/', slash + 1)) {
+        expected["work/" + path.substr(0, slash)] = dir_node();
+      }
+      expected["work/" + path] = file_node(bad);
     }
     EXPECT_EQ(expected, tree_of(box.root()));
   }
