@@ -51,9 +51,9 @@ using test_support::FailedCall;
 using test_support::kDone;
 using test_support::kExitFailed;
 using test_support::Openat2Mode;
+using test_support::RunnerTest;
 using test_support::RunningProgram;
 using test_support::RunOptions;
-using test_support::RunnerTest;
 using test_support::RunResult;
 using test_support::System;
 #endif
