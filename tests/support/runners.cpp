@@ -8,7 +8,7 @@ namespace test_support {
 namespace {
 
 RunResult run_native(Program program, const std::vector<std::string>& args, const std::string& cwd,
-                     RunOptions options) {
+                     const RunOptions& options) {
   return program == Program::kPack ? run_pack(args, cwd, options) : run_zorarc(args, cwd, options);
 }
 

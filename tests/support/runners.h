@@ -24,7 +24,7 @@ enum class Program { kZorarc, kPack };
 // Runs `program` with `args` in `cwd` and `options`, whose command the
 // runner sets (and, under Wine, the locale and environment too).
 using RunFunction = RunResult (*)(Program program, const std::vector<std::string>& args,
-                                  const std::string& cwd, RunOptions options);
+                                  const std::string& cwd, const RunOptions& options);
 
 struct Runner {
   const char* label;   // the test instance's name

@@ -48,8 +48,9 @@ namespace {
 test_support::RunResult run_windows_program(test_support::Program program,
                                             const std::vector<std::string>& args,
                                             const std::string& cwd,
-                                            test_support::RunOptions options) {
+                                            const test_support::RunOptions& given) {
   expect_wine_environment();
+  test_support::RunOptions options = given;
   const test_support::RunOptions wine = wine_options(
       program == test_support::Program::kPack ? ZORARC_WINDOWS_PACK_EXE : ZORARC_WINDOWS_EXE);
   options.locale = wine.locale;
