@@ -498,6 +498,12 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   if (!names_distinct(members, count, archive_path, report)) {
     return kPackRefused;
   }
+  // A pipe, socket or device at the archive's name is refused before any
+  // input is opened: the rename would drop it.
+  if (!may_replace_node(archive_path)) {
+    report.refused(PackProblem::kCannotCreate, archive_path);
+    return kPackRefused;
+  }
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
   if (checked == nullptr) {

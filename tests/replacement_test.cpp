@@ -3,8 +3,12 @@
 // read-only file at the name is kept, whoever runs; a replaced file keeps
 // its mode, owner and group; replacing an archive is flushed to the disk;
 // the temporary file is unnamed where the system allows and named where it
-// does not; a pack of no member never replaces anything.
+// does not; a pack of no member never replaces anything; nothing but a
+// regular file or a link is replaced.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,7 +194,7 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
     GTEST_SKIP() << "the owner cases need root, to give files to nobody";
   }
   const test_support::ScopedUmask mask(027);  // a new file's mode: 0640
-  enum class Kind { kNothing, kFile, kHardLink, kLink, kPipe };
+  enum class Kind { kNothing, kFile, kHardLink, kLink };
   struct Row {
     const char* label;
     Kind kind;
@@ -210,7 +215,6 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
        {0664, kNobody, kNogroup},
        {0664, kNobody, kNogroup}},
       {"a link to nobody's 0666 file", Kind::kLink, {0666, kNobody, kNogroup}, {0640, 0, 0}},
-      {"a named pipe of nobody", Kind::kPipe, {0666, kNobody, kNogroup}, {0640, 0, 0}},
   };
   for (const Writer& writer : kWriters) {
     for (const Row& row : rows) {
@@ -221,9 +225,7 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       // What the old file is, wherever it stands: at the name, or beside
       // the current directory for a link.
       const std::string old = row.kind == Kind::kLink ? box.root() + "/OLD" : target;
-      if (row.kind == Kind::kPipe) {
-        ASSERT_EQ(0, mkfifo(old.c_str(), 0600));
-      } else if (row.kind != Kind::kNothing) {
+      if (row.kind != Kind::kNothing) {
         write_file(old, kEarlier);
       }
       if (row.kind != Kind::kNothing) {
@@ -241,6 +243,80 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       if (row.kind == Kind::kLink || row.kind == Kind::kHardLink) {
         EXPECT_EQ(row.old, ownership_of(row.kind == Kind::kLink ? old : box.file("KEPT")));
       }
+    }
+  }
+}
+
+// ---- Nodes of another kind ---------------------------------------------------------
+
+// Makes a UNIX socket node at `path`, bound and never listened on. Returns
+// false when it cannot.
+bool make_socket_node(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool made = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                                    sizeof address) == 0;
+  if (fd >= 0) {
+    close(fd);
+  }
+  return made;
+}
+
+// Nothing but a regular file or a link is replaced: a FIFO, a socket or a
+// device at the name is refused as "cannot create", and stays as it was,
+// its mode too; a link to one of them is a link, replaced as any link is.
+TEST_P(Replacement, NodeOfAnotherKindIsRefused) {
+  enum class Kind { kFifo, kSocket, kCharDevice, kBlockDevice };
+  struct Row {
+    const char* label;
+    Kind kind;
+    bool through_link;  // the node is beside the current directory, a link at the name
+  };
+  const Row rows[] = {
+      {"a FIFO", Kind::kFifo, false},
+      {"a socket", Kind::kSocket, false},
+      {"a character device (1, 3)", Kind::kCharDevice, false},
+      {"a block device (7, 0)", Kind::kBlockDevice, false},
+      {"a link to a FIFO", Kind::kFifo, true},
+      {"a link to a character device", Kind::kCharDevice, true},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      const bool device = row.kind == Kind::kCharDevice || row.kind == Kind::kBlockDevice;
+      if (device && !running_as_root()) {
+        continue;  // only root makes device nodes
+      }
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      const std::string node = row.through_link ? box.root() + "/NODE" : target;
+      switch (row.kind) {
+        case Kind::kFifo:
+          ASSERT_EQ(0, mkfifo(node.c_str(), 0640));
+          break;
+        case Kind::kSocket:
+          ASSERT_TRUE(make_socket_node(node));
+          break;
+        case Kind::kCharDevice:
+          ASSERT_EQ(0, mknod(node.c_str(), S_IFCHR | 0640, makedev(1, 3)));
+          break;
+        case Kind::kBlockDevice:
+          ASSERT_EQ(0, mknod(node.c_str(), S_IFBLK | 0640, makedev(7, 0)));
+          break;
+      }
+      ASSERT_EQ(0, chmod(node.c_str(), 0640));
+      if (row.through_link) {
+        make_link("../NODE", target);
+      }
+      const Ownership before = ownership_of(node);
+      expect_written(writer, box, tree_of(box.root()), row.through_link);
+      EXPECT_EQ(before, ownership_of(node));
     }
   }
 }

@@ -281,7 +281,18 @@ bool name_and_rename(ReplacementFile* file, int fd, const char* path) {
   return ok;
 }
 
+// A node that a rename may take the place of: a regular file, or a
+// symbolic link, which is replaced rather than followed. A directory, a
+// FIFO, a socket or a device is another kind of thing, which the rename
+// would drop (or, for a directory, refuse).
+bool is_replaceable_kind(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
+
 }  // namespace
+
+bool may_replace_node(const char* path) {
+  struct stat status {};
+  return lstat(path, &status) != 0 || is_replaceable_kind(status.st_mode);
+}
 
 int replacement_open(const char* path, Durability durability, ReplacementFile* file) {
   file->handle = -1;
@@ -290,7 +301,7 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
   file->replaces_file = false;
   struct stat status {};
   const bool exists = lstat(path, &status) == 0;
-  if (exists && S_ISDIR(status.st_mode)) {
+  if (exists && !is_replaceable_kind(status.st_mode)) {
     return kReplaceCannotCreate;
   }
   if (exists && S_ISREG(status.st_mode) &&
