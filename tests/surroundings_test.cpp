@@ -136,8 +136,9 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
 constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 
 // List mode writes the whole list under a temporary name beside it and
-// renames it over the list's name: whatever had that name is replaced, not
-// written through, and what it led to is untouched; on failure an earlier
+// renames it over the list's name: a file or a link of that name is
+// replaced, not written through, and what it led to is untouched; a
+// directory or a pipe is kept, and the run fails; on failure an earlier
 // list stays as it was and no temporary file is left.
 TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
   const std::string archive =
@@ -180,7 +181,12 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
        -1,
        true,
        ""},
-      {"a named pipe that nobody reads", {{"T.lst", pipe_node()}}, false, -1, true, ""},
+      {"a named pipe that nobody reads",
+       {{"T.lst", pipe_node()}},
+       false,
+       -1,
+       false,
+       says.cannot_create_list("T.lst")},
       {"a directory",
        {{"T.lst", dir_node()}, {"T.lst/kept", file_node("kept")}},
        false,
