@@ -413,6 +413,12 @@ bool close_member_file(MemberFile* file);
 // the mode, owner and group of the regular file it replaces, as far as the
 // run may set them (Windows: its hidden, system and archive attributes);
 // in place of anything else it has the mode of a file newly created.
+// POSIX: it takes exactly the replaced file's access ACL, none where that
+// had none (entries inherited from the directory's default ACL are
+// removed), and its user.* attributes, those the run may read (root: also
+// trusted.* and security.*), read from the name without following a link;
+// should any of them not be set, the replacement fails as a write does.
+// Windows: it has the DACL its folder gives a new file.
 //
 // No temporary file outlives the run. POSIX: where the file system allows,
 // it has no name until the commit links it beside `path` and renames it
@@ -431,6 +437,12 @@ struct ReplacementFile {
   std::uint32_t mode;    // POSIX: the mode it gets; Windows: the attributes it takes
   std::int64_t owner;    // POSIX only
   std::int64_t group;
+  // POSIX only: the extended attributes the new file takes from the file it
+  // replaces, each a NUL-terminated name, a 4-byte length and the value
+  // (null: none), and whether one of them is its access ACL.
+  char* attributes;
+  std::size_t attributes_size;
+  bool has_access_acl;
   char temp_path[4096];
 };
 

@@ -177,6 +177,9 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
   file->replaces_file = false;
   file->owner = -1;
   file->group = -1;
+  file->attributes = nullptr;  // the DACL comes from the folder (platform.h)
+  file->attributes_size = 0;
+  file->has_access_acl = false;
   if (!may_replace_node(path)) {
     return kReplaceCannotCreate;
   }
