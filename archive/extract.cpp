@@ -116,7 +116,7 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
     default:
       return MemberOutcome::kCannotCreate;
   }
-  report.started(entry, number, count);
+  report.started(report.context, entry, number, count);
   ProgressMeter meter;
   const MemberOutcome outcome = copy_entry_data(window, archive_size, entry, &file, &meter);
   if (!close_member_file(&file)) {
@@ -162,7 +162,7 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     }
     const MemberOutcome member =
         extract_entry(&window, archive_size, archive_identity, entry, i, count, report);
-    report.finished(member, entry);
+    report.finished(report.context, member, entry);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
       continue;

@@ -22,12 +22,14 @@ enum class MemberOutcome {
 
 // What the front end shows around each member; extraction itself prints
 // only the progress figures between the two (archive/progress.h), closed by
-// "(100%)" when the member is written whole.
+// "(100%)" when the member is written whole. Each call gets `context` back,
+// whatever the front end keeps for it.
 struct ExtractReport {
+  void* context;
   // Before the member's bytes, once its file is created.
-  void (*started)(const ArchiveEntry& entry, int number, int count);
+  void (*started)(void* context, const ArchiveEntry& entry, int number, int count);
   // After its progress figures; a skipped entry gets this call alone.
-  void (*finished)(MemberOutcome outcome, const ArchiveEntry& entry);
+  void (*finished)(void* context, MemberOutcome outcome, const ArchiveEntry& entry);
 };
 
 struct ExtractOutcome {

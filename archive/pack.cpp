@@ -101,7 +101,8 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
   InputState state{};
   const int opened = open_or_inspect(member.path, hold, &in, &state);
   if (opened != kInputOpened) {
-    report.refused(opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
+    report.refused(report.context,
+                   opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
                    member.path);
     return false;
   }
@@ -117,7 +118,7 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
     close_input_file(&in);
   }
   if (!ok) {
-    report.refused(problem, member.path);
+    report.refused(report.context, problem, member.path);
     return false;
   }
   *total += state.size;
@@ -229,7 +230,7 @@ CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked,
 // checked, as it was, confirm_unchanged() tells after its copy.
 bool open_checked(const PackMember& member, InputFile* in, const PackReport& report) {
   if (reopen_input_file(member.path, in) != kInputOpened) {
-    report.refused(PackProblem::kCannotOpen, member.path);
+    report.refused(report.context, PackProblem::kCannotOpen, member.path);
     return false;
   }
   return true;
@@ -270,7 +271,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
       return false;
     }
   }
-  pass->report->started(member, number, count);
+  pass->report->started(pass->report->context, member, number, count);
   ProgressMeter meter;
   CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
   if (result != CopyResult::kWriteFailed) {
@@ -282,13 +283,13 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
     case CopyResult::kStored:
       break;
     case CopyResult::kChanged:
-      pass->report->refused(PackProblem::kChanged, member.path);
+      pass->report->refused(pass->report->context, PackProblem::kChanged, member.path);
       return false;
     case CopyResult::kUnreadable:
-      pass->report->refused(PackProblem::kUnreadable, member.path);
+      pass->report->refused(pass->report->context, PackProblem::kUnreadable, member.path);
       return false;
     case CopyResult::kWriteFailed:
-      pass->report->refused(PackProblem::kCannotWrite, pass->archive_path);
+      pass->report->refused(pass->report->context, PackProblem::kCannotWrite, pass->archive_path);
       return false;
   }
   progress_finished(&meter);
@@ -396,11 +397,11 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
   int earlier = 0;
   int later = 0;
   if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
   } else {
     distinct = !find_same_names(keys, count, &earlier, &later);
     if (!distinct) {
-      report.same_name(members[earlier], members[later]);
+      report.same_name(report.context, members[earlier], members[later]);
     }
   }
   std::free(keys.bytes);
@@ -413,7 +414,7 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
   if (replacement_open(archive_path, Durability::kWhenReplacing, &file) != kReplaceOk) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
     return false;
   }
   OutputBuffer out;
@@ -422,14 +423,14 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
   out.used = 0;
   bool ok = true;
   if (!put_directory(&out, members, checked, count)) {
-    report.refused(PackProblem::kCannotWrite, archive_path);
+    report.refused(report.context, PackProblem::kCannotWrite, archive_path);
     ok = false;
   }
   ok = ok && put_members(members, checked, count, &out, archive_path, report);
   if (ok) {
     flush_output(&out);
     if (replacement_commit(&file, archive_path) != kReplaceOk) {
-      report.refused(PackProblem::kCannotWrite, archive_path);
+      report.refused(report.context, PackProblem::kCannotWrite, archive_path);
       ok = false;
     }
   } else {
@@ -484,14 +485,14 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why) {
 int pack_members(const PackMember* members, int count, const char* archive_path,
                  const PackReport& report) {
   if (count > kMaxEntries) {
-    report.refused(PackProblem::kTooMany, nullptr);
+    report.refused(report.context, PackProblem::kTooMany, nullptr);
     return kPackRefused;
   }
   // Names first: a name that cannot be stored costs no input an open.
   for (int i = 0; i < count; ++i) {
     PackProblem why = PackProblem::kBadName;
     if (!is_storable_name(members[i].name, &why)) {
-      report.refused(why, members[i].name);
+      report.refused(report.context, why, members[i].name);
       return kPackRefused;
     }
   }
@@ -507,7 +508,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
   if (checked == nullptr) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
     return kPackRefused;
   }
   FileIdentity identity{};

@@ -31,19 +31,21 @@ enum class PackProblem {
 
 // What the front end shows; packing itself prints only each member's
 // progress figures after its `started` (archive/progress.h), closed by
-// "(100%)" once its bytes are all in.
+// "(100%)" once its bytes are all in. Each call gets `context` back,
+// whatever the front end keeps for it.
 struct PackReport {
+  void* context;
   // Before the member's bytes; `number` is its entry number in the archive.
-  void (*started)(const PackMember& member, int number, int count);
+  void (*started)(void* context, const PackMember& member, int number, int count);
   // The problem that stopped packing: `subject` is the member's name
   // (the name problems), its path (the input problems), the archive's path
   // (kCannotCreate, kCannotWrite) or null (kTooMany).
-  void (*refused)(PackProblem problem, const char* subject);
+  void (*refused)(void* context, PackProblem problem, const char* subject);
   // Packing refused for two members that extraction would write to one
   // file: `later` is the first member whose name an earlier one has, by
   // the system's reading of their local names (member_name_key()), and
   // `earlier` the first of those.
-  void (*same_name)(const PackMember& earlier, const PackMember& later);
+  void (*same_name)(void* context, const PackMember& earlier, const PackMember& later);
 };
 
 // The failure result of pack_members(): packing was refused, and `refused`

@@ -17,18 +17,18 @@
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kUsageList);
   console_print(kUsageExtract);
   console_print(kUsageAll);
 }
 
-void report_started(const ArchiveEntry& entry, int number, int count) {
+void report_started(void* /*context*/, const ArchiveEntry& entry, int number, int count) {
   console_print(kExtracting, {member_name(entry.name), number, count});
 }
 
 // A member written whole has had its "(100%)" from the progress figures.
-void report_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
+void report_finished(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& entry) {
   switch (outcome) {
     case MemberOutcome::kComplete:
       break;
@@ -80,7 +80,7 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   if (read.stopped_at_line > 0) {
     console_print(kListReadStopped, {user_path(selection), read.stopped_at_line});
   }
-  const ExtractReport report{report_started, report_finished};
+  const ExtractReport report{nullptr, report_started, report_finished};
   ExtractOutcome outcome{};
   const int extracted = extract_selected(table, count, archive, report, &outcome);
   if (extracted == kExtractCountChanged) {

@@ -16,7 +16,7 @@
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kMountUsageMount);
   console_print(kMountUsageUnmount);
   console_print(kMountUsageForeground);

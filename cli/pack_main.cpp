@@ -20,22 +20,22 @@
 namespace {
 
 void print_usage() {
-  console_print("\n");
+  console_print(kBlankLine);
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
 }
 
 // An input is shown by its path, as the user typed it or as it was opened
 // for a name of a list.
-void report_started(const PackMember& member, int number, int count) {
+void report_started(void* /*context*/, const PackMember& member, int number, int count) {
   console_print(kPacking, {pack_input(member.path), number, count});
 }
 
-void report_same_name(const PackMember& earlier, const PackMember& later) {
+void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
   console_print(kSameName, {pack_input(earlier.path), pack_input(later.path)});
 }
 
-void report_refused(PackProblem problem, const char* subject) {
+void print_refusal(PackProblem problem, const char* subject) {
   // The archive's own problems name the path the user gave for it; the
   // others name an input.
   const MessageArg archive = user_path(subject);
@@ -81,6 +81,10 @@ void report_refused(PackProblem problem, const char* subject) {
       console_print(kCannotWrite, {archive});
       break;
   }
+}
+
+void report_refused(void* /*context*/, PackProblem problem, const char* subject) {
+  print_refusal(problem, subject);
 }
 
 // An argument that begins with '@' names a list; any other names a file.
@@ -256,14 +260,14 @@ bool store_names(MemberSet* set) {
     PackProblem why = PackProblem::kBadName;
     if (is_given_stored(member)) {
       if (!is_storable_name(member.name, &why) || !is_listable_name(member.name)) {
-        report_refused(why, member.path);
+        print_refusal(why, member.path);
         return false;
       }
       continue;
     }
     char stored[kEntryNameBytes + 1];
     if (!make_stored_name(member.path, stored, &why) || !is_listable_name(stored)) {
-      report_refused(why, member.path);
+      print_refusal(why, member.path);
       return false;
     }
     if (std::strcmp(stored, member.path) != 0) {
@@ -297,7 +301,7 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   int status = kExitFailure;
   if (gather_members(arguments, argument_count, &set) && store_names(&set) &&
       !empty_pack_would_replace(set, archive_path)) {
-    const PackReport report{report_started, report_refused, report_same_name};
+    const PackReport report{nullptr, report_started, report_refused, report_same_name};
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
       console_print(kPackSummary, {stored});

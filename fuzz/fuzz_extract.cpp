@@ -62,16 +62,22 @@ struct EntryCopy {
   std::int32_t offset;
 };
 
-std::vector<std::string> g_reported_unsafe;
-std::vector<std::string> g_completed;
+// The names extraction reported unsafe and those it completed: the
+// report's context.
+struct Reported {
+  std::vector<std::string> unsafe;
+  std::vector<std::string> completed;
+};
 
-void record_started(const ArchiveEntry& /*entry*/, int /*number*/, int /*count*/) {}
+void record_started(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
+                    int /*count*/) {}
 
-void record_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
+void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry) {
+  auto* reported = static_cast<Reported*>(context);
   if (outcome == MemberOutcome::kUnsafeName) {
-    g_reported_unsafe.emplace_back(entry.name);
+    reported->unsafe.emplace_back(entry.name);
   } else if (outcome == MemberOutcome::kComplete) {
-    g_completed.emplace_back(entry.name);
+    reported->completed.emplace_back(entry.name);
   }
 }
 
@@ -325,21 +331,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         absolute_existed.push_back(entry.name[0] == '/' && lstat(entry.name, &status) == 0);
       }
     }
-    g_reported_unsafe.clear();
-    g_completed.clear();
+    Reported reported;
     ExtractOutcome outcome{};
-    const ExtractReport report{record_started, record_finished};
+    const ExtractReport report{&reported, record_started, record_finished};
     extracted = extract_selected(&g_table, count, stream, report, &outcome);
     FUZZ_CHECK(extracted == kExtractStopped || extracted == outcome.completed);
     FUZZ_CHECK(outcome.completed >= 0 && outcome.problems >= 0);
     FUZZ_CHECK(static_cast<std::size_t>(outcome.completed + outcome.problems) <= selected.size());
-    for (const std::string& name : g_reported_unsafe) {
+    for (const std::string& name : reported.unsafe) {
       FUZZ_CHECK(climbs_out(name) || passes_through_link(name));
     }
     // A planted link stays a link or becomes a file, never a directory
     // (one is made only where nothing has the name): no name below it can
     // be written.
-    for (const std::string& name : g_completed) {
+    for (const std::string& name : reported.completed) {
       FUZZ_CHECK(!passes_through_link(name));
     }
   }

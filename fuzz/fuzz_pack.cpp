@@ -118,33 +118,38 @@ std::vector<Member> read_members(Input* input, int count, bool last_large) {
   return members;
 }
 
-int g_started;
-int g_refusals;
-int g_same_names;
-PackProblem g_problem;
-std::string g_refused_subject;
+// What one packing reported: the report's context.
+struct Reported {
+  int started = 0;
+  int refusals = 0;
+  int same_names = 0;
+  PackProblem problem = PackProblem::kBadName;
+  std::string refused_subject;
+};
 
-void count_started(const PackMember& /*member*/, int number, int /*count*/) {
-  FUZZ_CHECK(number == g_started);
-  ++g_started;
+void count_started(void* context, const PackMember& /*member*/, int number, int /*count*/) {
+  auto* reported = static_cast<Reported*>(context);
+  FUZZ_CHECK(number == reported->started);
+  ++reported->started;
 }
 
-void record_refused(PackProblem problem, const char* subject) {
-  ++g_refusals;
-  g_problem = problem;
-  g_refused_subject = subject != nullptr ? subject : "";
+void record_refused(void* context, PackProblem problem, const char* subject) {
+  auto* reported = static_cast<Reported*>(context);
+  ++reported->refusals;
+  reported->problem = problem;
+  reported->refused_subject = subject != nullptr ? subject : "";
 }
 
-void record_same_name(const PackMember& /*earlier*/, const PackMember& /*later*/) {
-  ++g_same_names;
+void record_same_name(void* context, const PackMember& /*earlier*/, const PackMember& /*later*/) {
+  ++static_cast<Reported*>(context)->same_names;
 }
 
-const PackReport kReport{count_started, record_refused, record_same_name};
-
-// Packs `members` into `archive`. Returns what pack_members() returned.
-int pack_all(const std::vector<PackMember>& members, const std::string& archive) {
-  g_started = g_refusals = g_same_names = 0;
-  return pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), kReport);
+// Packs `members` into `archive`, recording into `reported`. Returns what
+// pack_members() returned.
+int pack_all(const std::vector<PackMember>& members, const std::string& archive,
+             Reported* reported) {
+  const PackReport report{reported, count_started, record_refused, record_same_name};
+  return pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), report);
 }
 
 std::string local_name(const std::string& stored) {
@@ -207,8 +212,9 @@ bool differs_by_duplicates(const std::string& stored, const std::string& back) {
   return true;
 }
 
-void extract_all_ignored(const ArchiveEntry& /*entry*/, int /*number*/, int /*count*/) {}
-void finished_ignored(MemberOutcome outcome, const ArchiveEntry& /*entry*/) {
+void extract_all_ignored(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
+                         int /*count*/) {}
+void finished_ignored(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& /*entry*/) {
   FUZZ_CHECK(outcome == MemberOutcome::kComplete);
 }
 
@@ -230,7 +236,7 @@ void check_extraction(const std::vector<Member>& members) {
     g_table.slots[i]->selected = 1;
   }
   ExtractOutcome outcome{};
-  const ExtractReport report{extract_all_ignored, finished_ignored};
+  const ExtractReport report{nullptr, extract_all_ignored, finished_ignored};
   FUZZ_CHECK(extract_selected(&g_table, count, stream, report, &outcome) == count);
   FUZZ_CHECK(outcome.completed == count && outcome.problems == 0);
   std::fclose(stream);
@@ -282,7 +288,8 @@ void check_way_back(const std::vector<Member>& members) {
   for (std::size_t i = 0; i < back.size(); ++i) {
     to_pack.push_back({paths[i].c_str(), back[i].name.c_str()});
   }
-  FUZZ_CHECK(pack_all(to_pack, g_archive_back) == static_cast<int>(back.size()));
+  Reported reported;
+  FUZZ_CHECK(pack_all(to_pack, g_archive_back, &reported) == static_cast<int>(back.size()));
   FUZZ_CHECK(fuzz_support::read_bytes(g_archive_back) == test_support::packed_layout(back));
   FUZZ_CHECK(unlink(g_archive_back.c_str()) == 0);
 }
@@ -346,20 +353,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     to_pack.push_back({paths.empty() ? g_archive.c_str() : paths[0].c_str(), bad_name.c_str()});
   }
 
-  const int stored = pack_all(to_pack, g_archive);
+  Reported reported;
+  const int stored = pack_all(to_pack, g_archive, &reported);
   const bool one_file = local_names_collide(members);
   if (refused || one_file) {
-    FUZZ_CHECK(stored == kPackRefused && g_refusals + g_same_names == 1 && g_started == 0);
+    FUZZ_CHECK(stored == kPackRefused && reported.refusals + reported.same_names == 1 &&
+               reported.started == 0);
     if (refused) {
-      FUZZ_CHECK(g_problem == bad_name_problem && g_refused_subject == bad_name);
+      FUZZ_CHECK(reported.problem == bad_name_problem && reported.refused_subject == bad_name);
     } else {
-      FUZZ_CHECK(g_same_names == 1 && g_converting);
+      FUZZ_CHECK(reported.same_names == 1 && g_converting);
     }
     // Nothing beside the two directories: no archive, no temporary file.
     FUZZ_CHECK(fuzz_support::list_dir(g_archive.substr(0, g_archive.rfind('/'))).size() == 2);
   } else {
-    FUZZ_CHECK(stored == static_cast<int>(members.size()) && g_refusals + g_same_names == 0);
-    FUZZ_CHECK(g_started == stored);
+    FUZZ_CHECK(stored == static_cast<int>(members.size()) &&
+               reported.refusals + reported.same_names == 0);
+    FUZZ_CHECK(reported.started == stored);
     FUZZ_CHECK(fuzz_support::read_bytes(g_archive) == test_support::packed_layout(members));
     check_extraction(members);
     check_way_back(members);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes in DIR the locales that tests/locale_test.cpp runs under and a machine
+# Makes in DIR the locales that tests/e2e/locale_test.cpp runs under and a machine
 # seldom has installed: ja_JP.SJIS and ja_JP.eucJP. CTest runs it before those
 # tests; it fails, saying which, when one cannot be made (package locales).
 #   bash tests/make-locales.sh DIR

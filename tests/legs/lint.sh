@@ -19,7 +19,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 # checked against this build's compile commands.
 build="$ZORARC_BUILD/lint"
 cmake -S "$ZORARC_ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-mapfile -t units < <(git ls-files '*.cpp' | grep -v -E '^(fuzz/|tests/windows/|tests/wine/|platform/windows/)')
+mapfile -t units < <(git ls-files '*.cpp' | grep -v -E '^(fuzz/|tests/windows/|tests/wine/|platform/windows/|tests/support/test_files_windows\.cpp$)')
 say "lint: clang-tidy on ${#units[@]} files"
 printf '%s\n' "${units[@]}" | xargs -P "$ZORARC_JOBS" -n 2 clang-tidy -p "$build" --quiet 2>&1 |
   grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' |

@@ -1,7 +1,7 @@
 // The tests' helpers for files, the same on every system: temporary
 // directories, whole files, directory listings, streams and the current
 // directory. Each system has its own source for what differs
-// (tests/support/test_files_posix.cpp, tests/windows/test_support_windows.cpp),
+// (tests/support/test_files_posix.cpp, tests/support/test_files_windows.cpp),
 // and tests/support/test_files.cpp holds the rest. The end-to-end helpers,
 // which run the built programs, are in tests/support/end_to_end.h.
 #ifndef ZORARC_TESTS_SUPPORT_TEST_SUPPORT_H_

@@ -166,7 +166,7 @@ TEST_F(WineTest, FailureMessages) {
   }
 }
 
-// The table that the native suites run too (tests/malformed_test.cpp).
+// The table that the native suites run too (tests/e2e/malformed_test.cpp).
 TEST_F(WineTest, DirectoryThatDoesNotLoadFailsBothModes) {
   for (const test_support::UnloadableArchive& row : test_support::unloadable_archives()) {
     SCOPED_TRACE(row.label);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "archive/pack.h"
-#include "tests/pack_members_kit.h"
 #include "tests/support/layout.h"
+#include "tests/support/pack_members_kit.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using pack_members_kit::g_reports;
+using pack_members_kit::recording_report;
 using pack_members_kit::Reports;
 using test_support::list_dir;
 using test_support::packed_layout;
@@ -30,11 +30,10 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   write_file(dir.file("a-long-path.txt"), "alpha");
   const std::string path = dir.file("a-long-path.txt");
   const PackMember member{path.c_str(), "A.TXT"};
-  g_reports = Reports{};
-  const PackReport& report = pack_members_kit::kRecordingReport;
-  ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), report));
+  Reports reports;
+  ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
-  EXPECT_EQ((std::vector<int>{0}), g_reports.started);
+  EXPECT_EQ((std::vector<int>{0}), reports.started);
 }
 
 // The extraction's rule, then the format's: what a list file can hold is
@@ -85,11 +84,11 @@ TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
     const std::string missing = dir.file("NONE");
     const std::string present = dir.file("A.TXT");
     const PackMember members[] = {{missing.c_str(), "NONE"}, {present.c_str(), bad}};
-    g_reports = Reports{};
-    const PackReport& report = pack_members_kit::kRecordingReport;
-    EXPECT_EQ(kPackRefused, pack_members(members, 2, dir.file("OUT.ARC").c_str(), report));
+    Reports reports;
+    EXPECT_EQ(kPackRefused,
+              pack_members(members, 2, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
     const std::vector<std::pair<PackProblem, std::string>> refused = {{problem, bad}};
-    EXPECT_EQ(refused, g_reports.refused);
+    EXPECT_EQ(refused, reports.refused);
     EXPECT_EQ((std::vector<std::string>{"A.TXT"}), list_dir(dir.path()));
   }
 }
@@ -116,12 +115,11 @@ TEST(PackMembers, NamesOfOneFileAreRefusedBeforeAnyInput) {
     for (const std::string& name : c.names) {
       members.push_back({missing.c_str(), name.c_str()});
     }
-    g_reports = Reports{};
-    EXPECT_EQ(kPackRefused,
-              pack_members(members.data(), static_cast<int>(members.size()),
-                           dir.file("OUT.ARC").c_str(), pack_members_kit::kRecordingReport));
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}), g_reports.same_names);
-    EXPECT_TRUE(g_reports.refused.empty());
+    Reports reports;
+    EXPECT_EQ(kPackRefused, pack_members(members.data(), static_cast<int>(members.size()),
+                                         dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}), reports.same_names);
+    EXPECT_TRUE(reports.refused.empty());
     EXPECT_TRUE(list_dir(dir.path()).empty());
   }
 }

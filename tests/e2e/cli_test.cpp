@@ -137,7 +137,7 @@ TEST_P(Driver, MissingArchiveIsNamedExactlyAsTyped) {
   }
 }
 
-// One more is a directory that does not load (tests/malformed_test.cpp).
+// One more is a directory that does not load (tests/e2e/malformed_test.cpp).
 TEST_P(Driver, CountLimitIs65535) {
   for (const int count : {0, 65535}) {
     SCOPED_TRACE(count);

@@ -21,20 +21,21 @@ using test_support::packed_layout;
 using test_support::Stream;
 using test_support::TempDir;
 
-// What the report callbacks were told, in order.
-std::vector<std::string> g_reports;
+// What the report callbacks were told, in order; the report's context.
+using Reports = std::vector<std::string>;
 
-void record_started(const ArchiveEntry& entry, int number, int count) {
-  g_reports.push_back("started " + std::string(entry.name) + " " + std::to_string(number) + "/" +
-                      std::to_string(count));
+void record_started(void* context, const ArchiveEntry& entry, int number, int count) {
+  static_cast<Reports*>(context)->push_back("started " + std::string(entry.name) + " " +
+                                            std::to_string(number) + "/" + std::to_string(count));
 }
 
-void record_finished(MemberOutcome outcome, const ArchiveEntry& entry) {
-  g_reports.push_back("finished " + std::string(entry.name) + " " +
-                      std::to_string(static_cast<int>(outcome)));
+void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry) {
+  static_cast<Reports*>(context)->push_back("finished " + std::string(entry.name) + " " +
+                                            std::to_string(static_cast<int>(outcome)));
 }
 
-const ExtractReport kRecorder{record_started, record_finished};
+// A report that records into `reports`.
+ExtractReport recorder(Reports* reports) { return {reports, record_started, record_finished}; }
 
 // A loaded table of A, B and C, all selected, released at the end.
 struct Loaded {
@@ -78,13 +79,13 @@ TEST(ExtractSelected, CountChangedSinceLoadingWritesNothing) {
     Loaded loaded(packed_layout(abc()));
     ASSERT_EQ(3, loaded.count);
     const Stream now(c.archive_now);
-    g_reports.clear();
+    Reports reports;
     ExtractOutcome outcome{-1, -1};
-    EXPECT_EQ(kExtractCountChanged,
-              extract_selected(loaded.table.get(), loaded.count, now.file, kRecorder, &outcome));
+    EXPECT_EQ(kExtractCountChanged, extract_selected(loaded.table.get(), loaded.count, now.file,
+                                                     recorder(&reports), &outcome));
     EXPECT_EQ(0, outcome.completed);
     EXPECT_EQ(0, outcome.problems);
-    EXPECT_EQ(std::vector<std::string>{}, g_reports);
+    EXPECT_EQ(Reports{}, reports);
     EXPECT_EQ(std::vector<std::string>{}, list_dir(dir.path()));
     for (int i = 0; i < 3; ++i) {
       ASSERT_NE(nullptr, loaded.table->slots[i]) << "record " << i << " was released";
@@ -102,17 +103,17 @@ TEST(ExtractSelected, StoppedExtractionReleasesTheRecords) {
   const InDirectory in(dir.path());
   make_dir(dir.file("B"));
   Loaded loaded(packed_layout(abc()));
-  g_reports.clear();
+  Reports reports;
   ExtractOutcome outcome{-1, -1};
   EXPECT_EQ(kExtractStopped, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
-                                              kRecorder, &outcome));
+                                              recorder(&reports), &outcome));
   EXPECT_EQ(1, outcome.completed);
   EXPECT_EQ(1, outcome.problems);
   const int complete = static_cast<int>(MemberOutcome::kComplete);
   const int cannot_create = static_cast<int>(MemberOutcome::kCannotCreate);
   EXPECT_EQ((std::vector<std::string>{"started A 0/3", "finished A " + std::to_string(complete),
                                       "finished B " + std::to_string(cannot_create)}),
-            g_reports);
+            reports);
   EXPECT_EQ((std::vector<std::string>{"A", "B"}), list_dir(dir.path()));
   EXPECT_EQ("alpha", test_support::read_file(dir.file("A")));
   for (int i = 0; i < 3; ++i) {

@@ -3,8 +3,8 @@
 // after their check, with the ending each change must have. The changes in
 // place set the times forward rather than wait for the clock to move them:
 // a write within the tick of the check leaves the times as they were.
-#ifndef ZORARC_TESTS_PACK_MEMBERS_KIT_H_
-#define ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+#ifndef ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_
+#define ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_
 
 #include <gtest/gtest.h>
 
@@ -30,40 +30,41 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 
-// What one packing reported.
+// What one packing reported, the report's context; `on_start`, unless
+// empty, runs as each member starts.
 struct Reports {
   std::vector<int> started;
   std::vector<std::pair<PackProblem, std::string>> refused;
   std::vector<std::pair<std::string, std::string>> same_names;  // the stored names
+  std::function<void(int number)> on_start;
 };
 
-inline Reports g_reports;
-inline std::function<void(int number)> g_on_start;
-
-inline void record_started(const PackMember& /*member*/, int number, int /*count*/) {
-  g_reports.started.push_back(number);
-  if (g_on_start) {
-    g_on_start(number);
+inline void record_started(void* context, const PackMember& /*member*/, int number, int /*count*/) {
+  auto* reports = static_cast<Reports*>(context);
+  reports->started.push_back(number);
+  if (reports->on_start) {
+    reports->on_start(number);
   }
 }
 
-inline void record_refused(PackProblem problem, const char* subject) {
-  g_reports.refused.emplace_back(problem, subject != nullptr ? subject : "");
+inline void record_refused(void* context, PackProblem problem, const char* subject) {
+  static_cast<Reports*>(context)->refused.emplace_back(problem, subject != nullptr ? subject : "");
 }
 
-inline void record_same_name(const PackMember& earlier, const PackMember& later) {
-  g_reports.same_names.emplace_back(earlier.name, later.name);
+inline void record_same_name(void* context, const PackMember& earlier, const PackMember& later) {
+  static_cast<Reports*>(context)->same_names.emplace_back(earlier.name, later.name);
 }
 
-// The report that records into g_reports.
-inline constexpr PackReport kRecordingReport{record_started, record_refused, record_same_name};
+// The report that records into `reports`.
+inline PackReport recording_report(Reports* reports) {
+  return {reports, record_started, record_refused, record_same_name};
+}
 
 // Packs `files` (paths in `dir`, stored under their own names) into
-// dir/OUT.ARC, running `on_start` as each member starts. Returns what
-// pack_members returned; the figures it prints are kept from the test's
-// output.
-inline int pack(const TempDir& dir, const std::vector<std::string>& files,
-                std::function<void(int)> on_start) {
+// dir/OUT.ARC, recording into `reports`, whose `on_start` runs as each
+// member starts. Returns what pack_members returned; the figures it prints
+// are kept from the test's output.
+inline int pack(const TempDir& dir, const std::vector<std::string>& files, Reports* reports) {
   std::vector<std::string> paths;
   paths.reserve(files.size());
   for (const std::string& file : files) {
@@ -74,15 +75,11 @@ inline int pack(const TempDir& dir, const std::vector<std::string>& files,
   for (std::size_t i = 0; i < files.size(); ++i) {
     members.push_back({paths[i].c_str(), files[i].c_str()});
   }
-  g_reports = Reports{};
-  g_on_start = std::move(on_start);
-  const PackReport& report = kRecordingReport;
   const std::string archive = dir.file("OUT.ARC");
   testing::internal::CaptureStdout();
-  const int result =
-      pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), report);
+  const int result = pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(),
+                                  recording_report(reports));
   testing::internal::GetCapturedStdout();
-  g_on_start = nullptr;
   return result;
 }
 
@@ -202,11 +199,13 @@ inline std::string check_change(const ChangeCase& c, const Ending& expected) {
   write_file(dir.file("B.BIN"), b);
   write_file(dir.file("OUT.ARC"), "the archive before");
   const std::string changed = dir.file(files[c.changed]);
-  const int result = pack(dir, files, [&](int number) {
+  Reports reports;
+  reports.on_start = [&](int number) {
     if (number == c.when) {
       c.change(changed, c.size);
     }
-  });
+  };
+  const int result = pack(dir, files, &reports);
   std::vector<std::string> left = {"OUT.ARC"};
   for (const std::string& file : files) {
     if (std::filesystem::exists(dir.file(file))) {
@@ -218,7 +217,7 @@ inline std::string check_change(const ChangeCase& c, const Ending& expected) {
     return "files other than the inputs and the archive are left";
   }
   if (expected.stored) {
-    if (result != 2 || !g_reports.refused.empty()) {
+    if (result != 2 || !reports.refused.empty()) {
       return "refused, where the checked bytes were to be stored";
     }
     return read_file(dir.file("OUT.ARC")) == packed_layout({{"A.BIN", a}, {"B.BIN", b}})
@@ -226,7 +225,7 @@ inline std::string check_change(const ChangeCase& c, const Ending& expected) {
                : "the archive is not the checked bytes";
   }
   const std::vector<std::pair<PackProblem, std::string>> refused = {{expected.problem, changed}};
-  if (result != kPackRefused || g_reports.refused != refused) {
+  if (result != kPackRefused || reports.refused != refused) {
     return "not refused for the changed member with the expected problem";
   }
   // The archive is as it was, and no temporary file is left.
@@ -235,4 +234,4 @@ inline std::string check_change(const ChangeCase& c, const Ending& expected) {
 
 }  // namespace pack_members_kit
 
-#endif  // ZORARC_TESTS_PACK_MEMBERS_KIT_H_
+#endif  // ZORARC_TESTS_SUPPORT_PACK_MEMBERS_KIT_H_

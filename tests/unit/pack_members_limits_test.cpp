@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive/pack.h"
-#include "tests/pack_members_kit.h"
 #include "tests/support/layout.h"
+#include "tests/support/pack_members_kit.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
@@ -84,7 +84,8 @@ TEST(PackMembers, InputsBeyondTheFreeDescriptorsAreLookedUp) {
         return std::string("cannot take descriptors");
       }
     }
-    if (pack(dir, files, nullptr) != 150) {
+    pack_members_kit::Reports reports;
+    if (pack(dir, files, &reports) != 150) {
       return std::string("refused");
     }
     return read_file(dir.file("OUT.ARC")) == packed_layout(members) ? std::string()
