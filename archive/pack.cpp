@@ -502,7 +502,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   // A pipe, socket or device at the archive's name is refused before any
   // input is opened: the rename would drop it.
   if (!may_replace_node(archive_path)) {
-    report.refused(PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
     return kPackRefused;
   }
   auto* checked = static_cast<CheckedInput*>(
