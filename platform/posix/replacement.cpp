@@ -286,7 +286,8 @@ char* read_attribute(const char* path, const char* name, std::uint32_t* size) {
     if (wanted < 0) {
       return nullptr;
     }
-    auto* value = static_cast<char*>(std::malloc(wanted > 0 ? static_cast<std::size_t>(wanted) : 1));
+    auto* value =
+        static_cast<char*>(std::malloc(wanted > 0 ? static_cast<std::size_t>(wanted) : 1));
     if (value == nullptr) {
       errno = ENOMEM;
       return nullptr;

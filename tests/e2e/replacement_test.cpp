@@ -1,16 +1,17 @@
 // Files replaced whole, end to end under both console encodings: the list
 // file that zorarc writes and the archive that zorarc-pack writes. A
 // read-only file at the name is kept, whoever runs; a replaced file keeps
-// its mode, owner and group, its access ACL and its attributes; replacing an archive is flushed to the disk;
-// the temporary file is unnamed where the system allows and named where it
-// does not; a pack of no member never replaces anything; nothing but a
-// regular file or a link is replaced.
+// its mode, owner and group, its access ACL and its attributes; replacing
+// an archive is flushed to the disk; the temporary file is unnamed where
+// the system allows and named where it does not; a pack of no member
+// never replaces anything; nothing but a regular file or a link is
+// replaced.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -266,8 +267,8 @@ bool make_socket_node(const std::string& path) {
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  const bool made = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address),
-                                    sizeof address) == 0;
+  const bool made =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   if (fd >= 0) {
     close(fd);
   }
@@ -538,7 +539,10 @@ class KeptAttributes : public Replacement {
 TEST_P(KeptAttributes, ReplacedFileKeepsExactlyItsAccessAcl) {
   const AttributeRow rows[] = {
       {"nobody may write, the group only read", nobody_may_write_acl(), {}, "", false},
-      {"no ACL, in a directory whose default ACL gives nobody all", "", {}, nobody_default_acl(),
+      {"no ACL, in a directory whose default ACL gives nobody all",
+       "",
+       {},
+       nobody_default_acl(),
        false},
       {"an ACL of its own, in a directory with a default ACL",
        nobody_may_write_acl(),
@@ -620,8 +624,8 @@ TEST_P(KeptAttributes, UserWhoMayWriteButNotReadKeepsTheAcl) {
       }
       const Ownership before = ownership_of(target);
       RunOptions options;
-      options.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                         "--clear-groups", writer.pack ? ZORARC_PACK_BINARY : ZORARC_BINARY};
+      options.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                         writer.pack ? ZORARC_PACK_BINARY : ZORARC_BINARY};
       expect_written(writer, box, tree_of(box.root()), true, options);
       EXPECT_EQ((Ownership{before.mode, kNobody, kNogroup}), ownership_of(target));
       EXPECT_EQ((Attributes{{kAccessAcl, write_only}}), attributes_of(target));
