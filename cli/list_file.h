@@ -53,8 +53,9 @@ enum class SelectionResult {
 // white-space-separated pairs of a number and a name, after a UTF-8
 // byte-order mark at its very start, which is skipped; the first place
 // where a pair cannot be read ends it (a number that ends the file without
-// its name counts as that place). Only the number counts; a name is
-// consumed whole, however long.
+// its name counts as that place), whose line is counted with LF, CR LF and
+// a CR alone as line ends. Only the number counts; a name is consumed
+// whole, however long.
 SelectionResult read_selection(const char* argument, EntryTable* table, int count,
                                SelectionRead* read);
 
@@ -102,9 +103,10 @@ enum class PackListResult {
 // is a number in decimal (digits only, at most INT32_MAX), one or more
 // blanks (spaces or TABs) and the name: the rest of the line but for the
 // blanks that end it, which may be empty, and in which any other byte is
-// kept for the packer to refuse. Lines end in LF or CR LF; empty lines are
-// ignored. Reading stops at the first bad line. Whatever the result,
-// release `list` with release_pack_list().
+// kept for the packer to refuse. Lines end in LF, CR LF or a CR alone, as
+// read_selection() counts them; empty lines are ignored. Reading stops at
+// the first bad line. Whatever the result, release `list` with
+// release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 
 // The same for the `length` bytes at `text`, which the list does not keep.
