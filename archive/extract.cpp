@@ -6,7 +6,9 @@
 
 #include "archive/io_buffer.h"
 #include "archive/progress.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
+#include "platform/member_names.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 
 #include "archive/io_buffer.h"
 #include "archive/progress.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/input_files.h"
+#include "platform/member_names.h"
+#include "platform/replacement.h"
 
 // A stored name is an entry's name, and a local name has room for it.
 static_assert(kMaxStoredNameBytes == kEntryNameBytes, "stored names fill an entry's name field");
@@ -458,7 +461,7 @@ bool is_storable_name(const char* name, PackProblem* why) {
 
 bool make_stored_name(const char* input, char* stored, PackProblem* why) {
   // The stored form is judged whole, however long: room for the most it
-  // can be, twice the input (platform.h), on the stack for any name a list
+  // can be, twice the input (platform/member_names.h), on the stack for any name a list
   // can hold.
   const std::size_t capacity = 2 * std::strlen(input) + 1;
   char on_stack[2 * 1024 + 1];

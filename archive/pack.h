@@ -70,7 +70,7 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why);
 // Packs `members` in order into `archive_path`. Every input is checked
 // before a byte is written: the count, then every name before any input is
 // opened, then that no two names are one file (`same_name`), then each
-// input's type and state (platform.h: its size, identity and times). Each
+// input's type and state (platform/input_files.h: its size, identity and times). Each
 // input is then held to that state until its last byte is copied: its state
 // is read again after the last byte of every one (its identity too for an
 // input that was only looked up and is opened again for its copy); any

@@ -1,7 +1,7 @@
 // Progress figures.
 #include "archive/progress.h"
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

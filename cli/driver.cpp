@@ -6,7 +6,8 @@
 
 #include "cli/messages.h"
 #include "cli/split_path.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 // The release, from the CMake project version (cmake/sources.cmake): one
 // definition for every program, so that none can name another.

@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "cli/split_path.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/input_files.h"
+#include "platform/member_names.h"
+#include "platform/replacement.h"
 
 namespace {
 
@@ -129,7 +133,7 @@ std::FILE* open_list(const char* path) {
 }
 
 // Closes a list's stream. Standard input stays open: the descriptor would
-// otherwise go to the next file the run opens (platform.h, begin_run()).
+// otherwise go to the next file the run opens (platform/console.h, begin_run()).
 // Returns false when the stream had a read error.
 bool close_list(std::FILE* file) {
   const bool read_whole = std::ferror(file) == 0;

@@ -12,7 +12,7 @@
 #include "cli/list_file.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

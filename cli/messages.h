@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 // The version shown in the banners, as "%2.2f".
 inline constexpr double kVersion = 1.0;

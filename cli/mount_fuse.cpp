@@ -16,7 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/member_names.h"
 
 namespace {
 

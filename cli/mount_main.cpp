@@ -11,7 +11,8 @@
 #include "cli/driver.h"
 #include "cli/messages.h"
 #include "cli/mount_fuse.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 

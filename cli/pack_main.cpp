@@ -15,7 +15,9 @@
 #include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/messages.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/input_files.h"
+#include "platform/replacement.h"
 
 namespace {
 

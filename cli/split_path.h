@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
 
 // Longest part that split_path() keeps; longer parts are cut. Room for a
 // component of 255 UTF-16 units, the most Windows holds, in UTF-8 (each

@@ -4,7 +4,7 @@
 #
 # Three layers, each a static library that links only the one below it, so
 # that a call climbing the stack fails to link:
-#   platform  what differs between systems, behind platform/platform.h
+#   platform  what differs between systems, a header per job
 #   archive   the format, reading, writing and progress
 #   cli       what the front ends share (the driver's frame, the list file,
 #             path splitting)
@@ -13,15 +13,17 @@
 
 set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/console.cpp
+  platform/cp932.cpp
+  platform/cp932_table.cpp
   platform/member_name.cpp
 )
-set(ZORARC_PLATFORM_POSIX_SOURCES
-  platform/posix/console.cpp
-  platform/posix/files.cpp
-  platform/posix/input_files.cpp
-  platform/posix/member_files.cpp
-  platform/posix/member_names.cpp
-  platform/posix/replacement.cpp
+set(ZORARC_PLATFORM_LINUX_SOURCES
+  platform/linux/console.cpp
+  platform/linux/files.cpp
+  platform/linux/input_files.cpp
+  platform/linux/member_files.cpp
+  platform/linux/member_names.cpp
+  platform/linux/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp
@@ -34,7 +36,7 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
 # The system's entry, main() or wmain(), which calls the program's own
 # program_main(): a source of each program, never of the platform library,
 # which the layer check links alone.
-set(ZORARC_ENTRY_POSIX_SOURCE platform/posix/entry.cpp)
+set(ZORARC_ENTRY_LINUX_SOURCE platform/linux/entry.cpp)
 set(ZORARC_ENTRY_WINDOWS_SOURCE platform/windows/entry.cpp)
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
@@ -57,7 +59,7 @@ set(ZORARC_MOUNT_SOURCES
 
 # zorarc_add_layers(PREFIX ROOT SYSTEM): the libraries PREFIX_platform,
 # PREFIX_archive and PREFIX_cli from the sources under ROOT, the platform
-# layer with the sources of SYSTEM (POSIX or WINDOWS).
+# layer with the sources of SYSTEM (LINUX or WINDOWS).
 function(zorarc_add_layers prefix root system)
   set(system_sources ${ZORARC_PLATFORM_${system}_SOURCES})
   list(TRANSFORM system_sources PREPEND "${root}/")

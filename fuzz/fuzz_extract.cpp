@@ -27,7 +27,6 @@
 #include "archive/extract.h"
 #include "cli/list_file.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "archive/directory.h"
 #include "archive/member_index.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/member_names.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "archive/extract.h"
 #include "archive/pack.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/platform.h"
+#include "platform/member_names.h"
 #include "tests/support/layout.h"
 
 namespace {

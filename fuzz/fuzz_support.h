@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 // A property that must hold: a violation is a finding, reported like a crash.
 #define FUZZ_CHECK(condition)                                                             \

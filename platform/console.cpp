@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/console.h"
 #include "platform/platform_internal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // names with their empty and "." components dropped.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
 
 bool next_component(ComponentWalk* walk, NameComponent* component) {

@@ -1,4 +1,4 @@
-// What each system's sources (platform/posix/, platform/windows/) supply to
+// What each system's sources (platform/linux/, platform/windows/) supply to
 // the sources that all systems share (console.cpp, member_name.cpp), and
 // the component walk that member_name.cpp gives them back. Nothing above
 // platform/ includes this header; its unit tests do.
@@ -40,7 +40,7 @@ int system_open_null_device();
 void system_move_descriptor(int from, int to);
 
 // Makes a file size limit fail the write that crosses it instead of ending
-// the run (POSIX: SIGXFSZ ignored); nothing where no limit sends a signal.
+// the run (Linux: SIGXFSZ ignored); nothing where no limit sends a signal.
 void system_survive_file_size_limit();
 
 // ---- Console -----------------------------------------------------------------

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/console.h"
 #include "platform/platform_internal.h"
 #include "platform/windows/files.h"
 

@@ -4,7 +4,7 @@
 // the platform library, which has no program to call.
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/windows/files.h"
 
 namespace {

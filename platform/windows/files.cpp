@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/platform_internal.h"
 
 const char kTextLineEnd[] = "\r\n";

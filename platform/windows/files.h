@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/input_files.h"
 #include "platform/windows/files.h"
 
 // A list without a byte-order mark holds the archive's own bytes, as

@@ -4,7 +4,8 @@
 // directories made and none of them a symbolic link or junction.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/platform_internal.h"
 #include "platform/windows/files.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/platform.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
 #include "platform/windows/files.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/replacement.h"
 #include "platform/windows/files.h"
 
 namespace {

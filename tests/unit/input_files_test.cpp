@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/input_files.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/member_names.h"
 #include "tests/support/end_to_end.h"
 
 namespace {

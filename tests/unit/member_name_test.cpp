@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
 #include "tests/support/test_support.h"
 

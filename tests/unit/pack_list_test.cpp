@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/list_file.h"
-#include "platform/platform.h"
+#include "platform/input_files.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/platform_internal.h"
 #include "tests/support/test_support.h"
 

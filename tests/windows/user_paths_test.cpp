@@ -19,7 +19,13 @@
 #include <vector>
 
 #include "cli/split_path.h"
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/input_files.h"
+#include "platform/member_files.h"
+#include "platform/member_names.h"
+#include "platform/replacement.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,9 +1,9 @@
-// What the POSIX sources of the platform layer share about member names:
+// What the Linux sources of the platform layer share about member names:
 // the converter that the console hands over once it has chosen the
 // locale's codeset, and a name as a message shows it. Nothing outside
-// platform/posix/ includes this header.
-#ifndef ZORARC_PLATFORM_POSIX_MEMBER_NAMES_H_
-#define ZORARC_PLATFORM_POSIX_MEMBER_NAMES_H_
+// platform/linux/ includes this header.
+#ifndef ZORARC_PLATFORM_LINUX_MEMBER_NAMES_H_
+#define ZORARC_PLATFORM_LINUX_MEMBER_NAMES_H_
 
 #include <iconv.h>
 
@@ -22,4 +22,4 @@ void convert_member_names(iconv_t from_cp932, const char* codeset);
 // REQUIRES: no control byte among them (the console has replaced those).
 bool write_shown_member_name(const char* bytes, std::size_t length, std::FILE* out);
 
-#endif  // ZORARC_PLATFORM_POSIX_MEMBER_NAMES_H_
+#endif  // ZORARC_PLATFORM_LINUX_MEMBER_NAMES_H_

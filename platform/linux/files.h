@@ -1,8 +1,8 @@
-// What the POSIX sources of the platform layer share about files: identity
+// What the Linux sources of the platform layer share about files: identity
 // from a stat record, and reads and writes that go on until every byte is
-// moved. Nothing outside platform/posix/ includes this header.
-#ifndef ZORARC_PLATFORM_POSIX_FILES_H_
-#define ZORARC_PLATFORM_POSIX_FILES_H_
+// moved. Nothing outside platform/linux/ includes this header.
+#ifndef ZORARC_PLATFORM_LINUX_FILES_H_
+#define ZORARC_PLATFORM_LINUX_FILES_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 inline FileIdentity identity_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -36,4 +36,4 @@ std::int64_t read_at(int in, std::int64_t offset, char* buffer, std::int64_t len
 // fewer when writing failed.
 std::int64_t write_all(int out, const char* bytes, std::int64_t length);
 
-#endif  // ZORARC_PLATFORM_POSIX_FILES_H_
+#endif  // ZORARC_PLATFORM_LINUX_FILES_H_

@@ -1,11 +1,11 @@
-// Files on POSIX: the user's files opened as they are named, identity by
+// Files on Linux: the user's files opened as they are named, identity by
 // device and inode, standard input, the archive read at offsets, and the
-// whole reads and writes the other POSIX sources use.
-#include "platform/posix/files.h"
+// whole reads and writes the other Linux sources use.
+#include "platform/linux/files.h"
 
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/platform_internal.h"
 
 const char kTextLineEnd[] = "\n";
@@ -25,7 +25,7 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
   });
 }
 
-// POSIX streams make no difference between text and bytes.
+// Linux streams make no difference between text and bytes.
 std::FILE* open_user_file(const char* path) { return std::fopen(path, "rb"); }
 
 std::FILE* standard_input() { return stdin; }

@@ -1,4 +1,4 @@
-// Files replaced whole on POSIX: an unnamed file (O_TMPFILE) in the
+// Files replaced whole on Linux: an unnamed file (O_TMPFILE) in the
 // directory of the file to replace, linked beside it and renamed over it
 // once complete; where the file system cannot, a named one from mkostemp,
 // which the signal handler removes should a signal end the run first.
@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/linux/files.h"
 #include "platform/platform_internal.h"
-#include "platform/posix/files.h"
+#include "platform/replacement.h"
 
 namespace {
 

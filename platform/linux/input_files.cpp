@@ -1,4 +1,4 @@
-// Input files on POSIX: the files to pack, opened or only looked up, closed
+// Input files on Linux: the files to pack, opened or only looked up, closed
 // in runs, and the soft limit of open descriptors raised for holding many of
 // them open.
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform.h"
-#include "platform/posix/files.h"
+#include "platform/input_files.h"
+#include "platform/linux/files.h"
 
 // A list shows names as extraction creates them, and a listed name is
 // opened as it is listed.

@@ -1,4 +1,4 @@
-// The console and the run's surroundings on POSIX: the locale's codeset,
+// The console and the run's surroundings on Linux: the locale's codeset,
 // which iconv transcodes the program's texts and the member names into, and
 // its multibyte rule; the null device for closed descriptors, and SIGXFSZ
 // ignored.
@@ -15,9 +15,10 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/console.h"
+#include "platform/linux/member_names.h"
 #include "platform/platform_internal.h"
-#include "platform/posix/member_names.h"
 
 // ---- The run's surroundings ----------------------------------------------------
 

@@ -1,13 +1,14 @@
-// Member names on POSIX: the stored code page 932 names converted to the
+// Member names on Linux: the stored code page 932 names converted to the
 // locale's codeset where the messages are transcoded, the names of
 // zorarc-pack's inputs converted back, names as messages show them, and
 // the keys that tell which names are one file.
-#include "platform/posix/member_names.h"
+#include "platform/linux/member_names.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Member files on POSIX: what separates a member name's components, and the
+// Member files on Linux: what separates a member name's components, and the
 // file created for a member under its local name with openat2, or a walk of
 // *at calls that follows no link and makes the missing directories, so that
 // nothing is written outside the current directory.
@@ -12,9 +12,11 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/linux/files.h"
+#include "platform/member_files.h"
+#include "platform/member_names.h"
 #include "platform/platform_internal.h"
-#include "platform/posix/files.h"
 
 // ---- Member names --------------------------------------------------------------
 

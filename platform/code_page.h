@@ -1,0 +1,47 @@
+// The rules of the multibyte code pages that names and paths come in: where
+// a character starts and how long it is, so that no byte of one is read as
+// a separator or a dot, and no text is cut inside one.
+#ifndef ZORARC_PLATFORM_CODE_PAGE_H_
+#define ZORARC_PLATFORM_CODE_PAGE_H_
+
+#include <cstddef>
+
+// The length in bytes of the character that starts at `text` (which is not
+// at its terminating NUL): 2 or more for a multibyte character whose bytes
+// must stay together, so that none of them is read as a separator or a dot;
+// 1 for any other byte, a byte that starts no valid character included.
+using CharLength = std::size_t (*)(const char* text);
+
+// Code page 932 (Shift_JIS): a lead byte 0x81 to 0x9F or 0xE0 to 0xFC and the
+// byte after it, which may be 0x5C, the value of a backslash. A lead byte
+// that ends the text stands alone.
+inline bool cp932_lead_byte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+inline std::size_t cp932_char_length(const char* text) {
+  return (cp932_lead_byte(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
+}
+
+// Single bytes only: no byte hides another.
+inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
+
+// UTF-8: a lead byte 0xC2 to 0xF4 and as many continuation bytes (0x80 to
+// 0xBF) as it announces, when all of them follow; any other byte stands
+// alone. No byte of a character is ASCII, so the rule only keeps characters
+// whole where a text is cut.
+inline std::size_t utf8_char_length(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < 0x80 || next > 0xBF) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+#endif  // ZORARC_PLATFORM_CODE_PAGE_H_

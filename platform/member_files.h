@@ -1,0 +1,46 @@
+// The files that extraction creates, one per member, and the directories
+// of their names.
+#ifndef ZORARC_PLATFORM_MEMBER_FILES_H_
+#define ZORARC_PLATFORM_MEMBER_FILES_H_
+
+#include <cstdint>
+
+#include "platform/files.h"
+
+// An output file for one member, written from the archive.
+struct MemberFile {
+  std::intptr_t handle;
+};
+
+constexpr int kMemberCreated = 0;  // the file is open for writing, empty
+// A directory of the name is something else (a file, a pipe) or cannot be
+// made, the name is a device or pipe, or the open failed.
+constexpr int kMemberCannotCreate = -1;
+constexpr int kMemberIsArchive = -2;    // the name is the archive being read
+constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
+
+// Creates or truncates the file of the member stored as `name` in the
+// current directory for writing, under its local name (member_local_name()),
+// and makes the directories of that name. Every directory of the name must
+// be a real directory below the current
+// one, never a symbolic link (Windows: a reparse point) even one that leads
+// back inside; those that are missing are made, one by one, each inside the
+// one before it (Linux: mode 0777 less the umask), and stay made whatever
+// becomes of the file. A link in the last component is replaced, not
+// followed, and so is a regular file of more than one name (hard links),
+// whose other names keep their bytes; a file of one name is truncated in
+// place and keeps its mode and owner. A file that is the archive itself (by
+// identity, whatever the spelling) is left untouched and kMemberIsArchive
+// returned. Devices and pipes of the name are refused.
+// REQUIRES: !is_unsafe_member_name(name).
+int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+
+// Appends `length` bytes to `file`. Returns how many reached it: `length`,
+// or fewer when writing failed (a full disk, a file size limit).
+std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length);
+
+// Closes the file. Returns false when the last of its bytes could not be
+// written.
+bool close_member_file(MemberFile* file);
+
+#endif  // ZORARC_PLATFORM_MEMBER_FILES_H_
