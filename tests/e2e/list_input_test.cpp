@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,8 +208,16 @@ TEST_P(ListInput, CrLfAndCrAloneEndLinesInBothPrograms) {
   for (const char* end : {"\r", "\r\n", "\n"}) {
     const std::string e = end;
     const std::string style = e == "\r" ? "CR" : e == "\n" ? "LF" : "CR LF";
-    const std::string good = "0\tA.TXT" + e + e + "2\tC.TXT" + e;
-    const std::string bad = "0\tA.TXT" + e + e + "2\tC.TXT" + e + "#" + e + "1\tB.BIN" + e;
+    const auto lines = [&e](std::initializer_list<const char*> texts) {
+      std::string text;
+      for (const char* line : texts) {
+        text += line;
+        text += e;
+      }
+      return text;
+    };
+    const std::string good = lines({"0\tA.TXT", "", "2\tC.TXT"});
+    const std::string bad = lines({"0\tA.TXT", "", "2\tC.TXT", "#", "1\tB.BIN"});
     labels.push_back("zorarc, " + style);
     cases.push_back({labels.back().c_str(), false, {"SEL.lst"}, good, "", false, {0, 2}, "", 0});
     labels.push_back("zorarc stops at line 4, " + style);

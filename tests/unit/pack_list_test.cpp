@@ -209,7 +209,8 @@ TEST(ParsePackList, LineEndsLfCrLfAndCrAloneAlike) {
   const auto joined = [](const std::vector<std::string>& lines, const std::string& end) {
     std::string text;
     for (const std::string& line : lines) {
-      text += line + end;
+      text += line;
+      text += end;
     }
     return text;
   };
