@@ -19,6 +19,8 @@ enum class PackProblem {
   kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
                   // has no bytes to be stored as)
   kCannotOpen,    // the input cannot be opened
+  kNoDescriptor,  // an input or the archive cannot be opened: the run holds as many
+                  // files open as it may
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written
   kTooLarge,      // the member would make the archive reach 2 GiB

@@ -464,7 +464,8 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.
   if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
-    return ListWriteResult::kCannotCreate;
+    return open_lacked_descriptor() ? ListWriteResult::kNoDescriptor
+                                    : ListWriteResult::kCannotCreate;
   }
   // A line is at most 11 digits, a TAB, a local name and a line end.
   constexpr std::size_t kMaxLineBytes = 11 + 1 + (kMaxLocalNameBytes - 1) + 2;
@@ -501,7 +502,7 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
   }
   std::FILE* file = open_list(argument);
   if (file == nullptr) {
-    return SelectionResult::kCannotRead;
+    return open_lacked_descriptor() ? SelectionResult::kNoDescriptor : SelectionResult::kCannotRead;
   }
   ListReader reader;
   start_reading_file(&reader, file);
@@ -532,7 +533,7 @@ PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
     list->lines = nullptr;
     list->count = 0;
     list->names_stored = false;
-    return PackListResult::kCannotRead;
+    return open_lacked_descriptor() ? PackListResult::kNoDescriptor : PackListResult::kCannotRead;
   }
   ListReader reader;
   start_reading_file(&reader, file);

@@ -23,7 +23,8 @@ bool is_listable_name(const char* name);
 // How write_list_file() ended.
 enum class ListWriteResult {
   kWritten,       // the whole list is in place under its name
-  kCannotCreate,  // no file can be created there, or the name is a directory
+  kCannotCreate,  // no file can be created there, or the name is no file to replace
+  kNoDescriptor,  // no file can be created: the run holds as many open as it may
   kCannotWrite,   // writing, closing or putting it in place failed
 };
 
@@ -41,9 +42,10 @@ struct SelectionRead {
 
 // How read_selection() ended.
 enum class SelectionResult {
-  kRead,        // the marks are made; `read` says what else was found
-  kCannotRead,  // the file cannot be opened or read to its end; the marks
-                // then made are not to be used
+  kRead,          // the marks are made; `read` says what else was found
+  kCannotRead,    // the file cannot be opened or read to its end; the marks
+                  // then made are not to be used
+  kNoDescriptor,  // the file cannot be opened: the run holds as many open as it may
 };
 
 // Marks the entries that `argument` selects: every entry when it begins with
@@ -89,12 +91,13 @@ struct PackList {
 
 // How read_pack_list() and parse_pack_list() ended.
 enum class PackListResult {
-  kRead,        // `list` holds the lines
-  kCannotRead,  // the file cannot be opened or read, or its lines not held
-  kBadLine,     // a line that is not a number, blanks and a name, or is longer
-                // than kMaxPackListLine; `detail` is its line number, from 1
-  kDuplicate,   // a number given on two lines; `detail` is the number
-  kTooMany,     // more lines than an archive has entries
+  kRead,          // `list` holds the lines
+  kCannotRead,    // the file cannot be opened or read, or its lines not held
+  kNoDescriptor,  // the file cannot be opened: the run holds as many open as it may
+  kBadLine,       // a line that is not a number, blanks and a name, or is longer
+                  // than kMaxPackListLine; `detail` is its line number, from 1
+  kDuplicate,     // a number given on two lines; `detail` is the number
+  kTooMany,       // more lines than an archive has entries
 };
 
 // Reads the packer's list `path` ("-": standard input, left open) a line at

@@ -58,6 +58,9 @@ void print_refusal(PackProblem problem, const char* subject) {
     case PackProblem::kCannotOpen:
       console_print(kCannotOpenFile, {input});
       break;
+    case PackProblem::kNoDescriptor:
+      console_print(kNoDescriptor);
+      break;
     case PackProblem::kNotRegular:
       console_print(kNotRegular, {input});
       break;
@@ -187,6 +190,9 @@ bool read_list_argument(const char* argument, PackList* list) {
       return true;
     case PackListResult::kCannotRead:
       console_print(kCannotOpenList, {user_path(path)});
+      return false;
+    case PackListResult::kNoDescriptor:
+      console_print(kNoDescriptor);
       return false;
     case PackListResult::kBadLine:
       console_print(kListBadLine, {user_path(path), detail});

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/files.h"
 #include "platform/platform_internal.h"
 
@@ -27,6 +29,8 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
 
 // Linux streams make no difference between text and bytes.
 std::FILE* open_user_file(const char* path) { return std::fopen(path, "rb"); }
+
+bool open_lacked_descriptor() { return errno == EMFILE || errno == ENFILE; }
 
 std::FILE* standard_input() { return stdin; }
 
