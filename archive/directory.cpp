@@ -16,7 +16,7 @@ int load_entry(std::FILE* archive, ArchiveEntry** slot) {
   }
   auto* entry = new (std::nothrow) ArchiveEntry();
   if (entry == nullptr) {
-    return kLoadNoMemory;
+    return kArchiveNoMemory;
   }
   std::memcpy(entry->name, bytes, kEntryNameBytes);
   entry->name[kEntryNameBytes] = '\0';

@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "archive/format.h"
+#include "archive/results.h"
 
-// Failure results of load_directory(), all below every entry count.
+// Failure results of load_directory(), all below every entry count, and
+// kArchiveNoMemory (archive/results.h) when a record could not be allocated.
 constexpr int kLoadShortRead = -1;      // the count or a directory field ends early
 constexpr int kLoadTooMany = -2;        // the stored count is above kMaxEntries
-constexpr int kLoadNoMemory = -3;       // a record could not be allocated
 constexpr int kLoadNegativeCount = -4;  // the stored count is below 0
 
 // One directory entry as loaded. The flag sits in the name's padding: at 24
@@ -45,7 +46,7 @@ bool read_entry_count(std::FILE* archive, std::int32_t* count);
 // its first byte, into `table`, allocating one record per entry with
 // `selected` cleared.
 // Returns the entry count (0 to kMaxEntries) and leaves the stream just after
-// the directory; or kLoadShortRead, kLoadTooMany, kLoadNoMemory or
+// the directory; or kLoadShortRead, kLoadTooMany, kArchiveNoMemory or
 // kLoadNegativeCount, with every record it allocated released and its slot
 // cleared.
 // REQUIRES: the slots of `table` are empty.

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
-#include "archive/progress.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
@@ -64,11 +63,14 @@ bool empty_member_in_archive(const ArchiveEntry& entry, std::int64_t archive_siz
   return entry.offset >= 0 && entry.offset <= archive_size;
 }
 
-// Copies the entry's data to `file`, showing its progress figures on
-// `meter`, which it begins.
+// Copies the entry's data to `file`, telling its progress; `*written`
+// receives the bytes that reached the file.
 MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
-                              const ArchiveEntry& entry, MemberFile* file, ProgressMeter* meter) {
-  progress_begin(meter, entry.size > 0 ? entry.size : 0);
+                              const ArchiveEntry& entry, MemberFile* file,
+                              const ExtractReport& report, std::int64_t* written) {
+  const std::int64_t size = entry.size > 0 ? entry.size : 0;
+  *written = 0;
+  report.progress(report.context, 0, size);
   if (entry.size == 0) {
     return empty_member_in_archive(entry, archive_size) ? MemberOutcome::kComplete
                                                         : MemberOutcome::kDataEndsEarly;
@@ -76,34 +78,33 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   if (entry.size < 0 || entry.offset < 0) {
     return MemberOutcome::kDataEndsEarly;
   }
-  std::int64_t copied = 0;
-  while (copied < entry.size) {
-    // Figures are shown a window's worth at a time, so that they keep up
+  while (*written < size) {
+    // Progress is told a window's worth at a time, so that it keeps up
     // with a large member.
-    const std::int64_t want = std::min<std::int64_t>(entry.size - copied, window->buffer.capacity);
+    const std::int64_t want = std::min<std::int64_t>(size - *written, window->buffer.capacity);
     bool write_failed = false;
     const std::int64_t got =
-        copy_through_window(window, entry.offset + copied, want, file, &write_failed);
-    copied += got;
+        copy_through_window(window, entry.offset + *written, want, file, &write_failed);
+    *written += got;
     if (write_failed) {
-      progress_write_failed(meter, copied);
       return MemberOutcome::kCannotWrite;
     }
     if (got < want) {
-      progress_ended_early(meter, copied);
       return MemberOutcome::kDataEndsEarly;
     }
-    progress_copied(meter, copied);
+    report.progress(report.context, *written, size);
   }
   return MemberOutcome::kComplete;
 }
 
-// Creates the entry's file and writes it. Returns the outcome; `started` is
-// reported once the file exists, and a member closes its figures only once
-// its file is closed whole.
+// Creates the entry's file and writes it. Returns the outcome, with the
+// bytes written in `*written`; `started` is reported once the file exists,
+// and a member is complete only once its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
                             const FileIdentity* archive_identity, const ArchiveEntry& entry,
-                            int number, int count, const ExtractReport& report) {
+                            int number, int count, const ExtractReport& report,
+                            std::int64_t* written) {
+  *written = 0;
   if (is_unsafe_member_name(entry.name)) {
     return MemberOutcome::kUnsafeName;
   }
@@ -119,13 +120,10 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
       return MemberOutcome::kCannotCreate;
   }
   report.started(report.context, entry, number, count);
-  ProgressMeter meter;
-  const MemberOutcome outcome = copy_entry_data(window, archive_size, entry, &file, &meter);
+  const MemberOutcome outcome =
+      copy_entry_data(window, archive_size, entry, &file, report, written);
   if (!close_member_file(&file)) {
     return MemberOutcome::kCannotWrite;
-  }
-  if (outcome == MemberOutcome::kComplete) {
-    progress_finished(&meter);
   }
   return outcome;
 }
@@ -162,9 +160,10 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     if (entry.selected == 0) {
       continue;
     }
+    std::int64_t written = 0;
     const MemberOutcome member =
-        extract_entry(&window, archive_size, archive_identity, entry, i, count, report);
-    report.finished(report.context, member, entry);
+        extract_entry(&window, archive_size, archive_identity, entry, i, count, report, &written);
+    report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
       continue;

@@ -1,7 +1,8 @@
-// Writing selected entries out to files, with per-file progress.
+// Writing selected entries out to files, telling each one's progress.
 #ifndef ZORARC_ARCHIVE_EXTRACT_H_
 #define ZORARC_ARCHIVE_EXTRACT_H_
 
+#include <cstdint>
 #include <cstdio>
 
 #include "archive/directory.h"
@@ -20,16 +21,23 @@ enum class MemberOutcome {
   kCannotWrite,    // writing or closing it failed; extraction stops
 };
 
-// What the front end shows around each member; extraction itself prints
-// only the progress figures between the two (archive/progress.h), closed by
-// "(100%)" when the member is written whole. Each call gets `context` back,
-// whatever the front end keeps for it.
+// What the front end is told of each selected member, to show as it likes;
+// extraction itself prints nothing. Each call gets `context` back, whatever
+// the front end keeps for it.
 struct ExtractReport {
   void* context;
   // Before the member's bytes, once its file is created.
   void (*started)(void* context, const ArchiveEntry& entry, int number, int count);
-  // After its progress figures; a skipped entry gets this call alone.
-  void (*finished)(void* context, MemberOutcome outcome, const ArchiveEntry& entry);
+  // `done` of the member's `size` bytes are in its file: once with 0 as
+  // the copy begins (`size` is 0 for an entry whose stored size is below
+  // 0), then after every block, `done` growing; never past the point the
+  // copy stopped at.
+  void (*progress)(void* context, std::int64_t done, std::int64_t size);
+  // How the member ended, with `written` bytes in its file: its size when
+  // kComplete; how far the data or the writes went when kDataEndsEarly or
+  // kCannotWrite. A skipped entry gets this call alone, with 0.
+  void (*finished)(void* context, MemberOutcome outcome, const ArchiveEntry& entry,
+                   std::int64_t written);
 };
 
 struct ExtractOutcome {

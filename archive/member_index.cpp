@@ -289,7 +289,7 @@ int build_member_index(const EntryTable* table, int count, MemberIndex* index) {
   std::free(build.paths);
   if (!built) {
     release_member_index(index);
-    return kIndexNoMemory;
+    return kArchiveNoMemory;
   }
   return kIndexBuilt;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "archive/directory.h"
+#include "archive/results.h"
 
 // The root directory's node number, and the number that names no node.
 constexpr std::int32_t kIndexRoot = 0;
@@ -35,7 +36,6 @@ struct MemberIndex {
 
 // Results of build_member_index().
 constexpr int kIndexBuilt = 0;
-constexpr int kIndexNoMemory = -1;  // the index could not be allocated
 
 // Builds the folder of entries 0 to count - 1 of `table`, by extraction's
 // rules, with names as member_local_name() gives them:
@@ -49,7 +49,8 @@ constexpr int kIndexNoMemory = -1;  // the index could not be allocated
 //   number is the file, as it is the last that extraction writes;
 // - a path that is a directory of another name is that directory, and the
 //   files of that path are left out.
-// Returns kIndexBuilt, or kIndexNoMemory with `index` left empty.
+// Returns kIndexBuilt, or kArchiveNoMemory (archive/results.h) with `index` left
+// empty.
 // REQUIRES: 0 <= count <= kMaxEntries, slots 0 to count - 1 loaded.
 int build_member_index(const EntryTable* table, int count, MemberIndex* index);
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "archive/io_buffer.h"
-#include "archive/progress.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/member_names.h"
@@ -172,15 +171,16 @@ enum class CopyResult {
   kWriteFailed,  // a flush of the buffer into the archive failed
 };
 
-// Reads the member's `size` bytes into the archive, showing its figures on
-// `meter`, which it begins. The last read asks for one byte more than is
-// left, so that a file that grew is caught without a read of its own; a
-// regular file that reads short is at its end. Each read goes into the
-// buffer, which tells a failed read from a failed write: an in-kernel copy
-// (copy_file_range, sendfile) would not, and measured slower into the
-// archive's unaligned offsets (bench/README.md).
-CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, ProgressMeter* meter) {
-  progress_begin(meter, size);
+// Reads the member's `size` bytes into the archive, telling its progress.
+// The last read asks for one byte more than is left, so that a file that
+// grew is caught without a read of its own; a regular file that reads short
+// is at its end. Each read goes into the buffer, which tells a failed read
+// from a failed write: an in-kernel copy (copy_file_range, sendfile) would
+// not, and measured slower into the archive's unaligned offsets
+// (bench/README.md).
+CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out,
+                       const PackReport& report) {
+  report.progress(report.context, 0, size);
   std::int64_t copied = 0;
   bool at_end = false;
   while (!at_end) {
@@ -190,7 +190,6 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     const std::int64_t room = out->buffer.capacity - out->used;
     if (room < rest && out->used > 0 && (rest <= out->buffer.capacity || room == 0)) {
       if (!flush_output(out)) {
-        progress_write_failed(meter, copied);
         return CopyResult::kWriteFailed;
       }
     }
@@ -205,7 +204,7 @@ CopyResult copy_member(InputFile* in, std::int64_t size, OutputBuffer* out, Prog
     out->used += got;
     copied += got;
     at_end = copied == size && (got < want || got == 0);
-    progress_copied(meter, copied);
+    report.progress(report.context, copied, size);
   }
   return CopyResult::kStored;
 }
@@ -279,8 +278,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
     }
   }
   pass->report->started(pass->report->context, member, number, count);
-  ProgressMeter meter;
-  CopyResult result = copy_member(&in, checked->size, pass->out, &meter);
+  CopyResult result = copy_member(&in, checked->size, pass->out, *pass->report);
   if (result != CopyResult::kWriteFailed) {
     result = confirm_unchanged(&in, *checked, held ? nullptr : &identity, result);
   }
@@ -299,7 +297,7 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
       pass->report->refused(pass->report->context, PackProblem::kCannotWrite, pass->archive_path);
       return false;
   }
-  progress_finished(&meter);
+  pass->report->stored(pass->report->context, member);
   return true;
 }
 
@@ -404,7 +402,7 @@ bool names_distinct(const PackMember* members, int count, const char* archive_pa
   int earlier = 0;
   int later = 0;
   if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
-    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
   } else {
     distinct = !find_same_names(keys, count, &earlier, &later);
     if (!distinct) {
@@ -518,7 +516,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
   auto* checked = static_cast<CheckedInput*>(
       std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
   if (checked == nullptr) {
-    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
     return kPackRefused;
   }
   FileIdentity identity{};

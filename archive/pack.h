@@ -4,6 +4,8 @@
 #ifndef ZORARC_ARCHIVE_PACK_H_
 #define ZORARC_ARCHIVE_PACK_H_
 
+#include <cstdint>
+
 #include "archive/format.h"
 
 struct PackMember {
@@ -29,19 +31,24 @@ enum class PackProblem {
   kUnreadable,    // reading the input failed (a read error, not a change)
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed
+  kNoMemory,      // memory for the run's own records could not be had (kArchiveNoMemory)
 };
 
-// What the front end shows; packing itself prints only each member's
-// progress figures after its `started` (archive/progress.h), closed by
-// "(100%)" once its bytes are all in. Each call gets `context` back,
-// whatever the front end keeps for it.
+// What the front end is told, to show as it likes; packing itself prints
+// nothing. Each call gets `context` back, whatever the front end keeps for
+// it.
 struct PackReport {
   void* context;
   // Before the member's bytes; `number` is its entry number in the archive.
   void (*started)(void* context, const PackMember& member, int number, int count);
+  // `done` of the member's `size` bytes are in the archive: once with 0 as
+  // the copy begins, then after every read, `done` growing.
+  void (*progress)(void* context, std::int64_t done, std::int64_t size);
+  // The member's bytes are all in, and its input was as checked to the end.
+  void (*stored)(void* context, const PackMember& member);
   // The problem that stopped packing: `subject` is the member's name
   // (the name problems), its path (the input problems), the archive's path
-  // (kCannotCreate, kCannotWrite) or null (kTooMany).
+  // (kCannotCreate, kCannotWrite, kNoMemory) or null (kTooMany).
   void (*refused)(void* context, PackProblem problem, const char* subject);
   // Packing refused for two members that extraction would write to one
   // file: `later` is the first member whose name an earlier one has, by

@@ -92,7 +92,7 @@ bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
   }
   opened->table = new_entry_table();
   const int count =
-      opened->table != nullptr ? load_directory(opened->table, opened->file) : kLoadNoMemory;
+      opened->table != nullptr ? load_directory(opened->table, opened->file) : kArchiveNoMemory;
   if (count < 0) {
     console_print(kDirectoryFailed);
     close_archive(opened);

@@ -10,6 +10,7 @@
 #include "archive/extract.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
+#include "cli/member_line.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
 #include "platform/console.h"
@@ -21,33 +22,6 @@ void print_usage() {
   console_print(kUsageList);
   console_print(kUsageExtract);
   console_print(kUsageAll);
-}
-
-void report_started(void* /*context*/, const ArchiveEntry& entry, int number, int count) {
-  console_print(kExtracting, {member_name(entry.name), number, count});
-}
-
-// A member written whole has had its "(100%)" from the progress figures.
-void report_finished(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& entry) {
-  switch (outcome) {
-    case MemberOutcome::kComplete:
-      break;
-    case MemberOutcome::kDataEndsEarly:
-      console_print(kDataEndsEarly, {member_name(entry.name)});
-      break;
-    case MemberOutcome::kUnsafeName:
-      console_print(kUnsafeName, {member_name(entry.name)});
-      break;
-    case MemberOutcome::kArchiveItself:
-      console_print(kArchiveItself, {member_name(entry.name)});
-      break;
-    case MemberOutcome::kCannotCreate:
-      console_print(kCannotCreate, {member_name(entry.name)});
-      break;
-    case MemberOutcome::kCannotWrite:
-      console_print(kCannotWrite, {member_name(entry.name)});
-      break;
-  }
 }
 
 int run_list_mode(const char* base, const EntryTable* table, int count) {
@@ -89,7 +63,8 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   if (read.stopped_at_line > 0) {
     console_print(kListReadStopped, {user_path(selection), read.stopped_at_line});
   }
-  const ExtractReport report{nullptr, report_started, report_finished};
+  MemberLine line;
+  const ExtractReport report = extract_screen_report(&line);
   ExtractOutcome outcome{};
   const int extracted = extract_selected(table, count, archive, report, &outcome);
   if (extracted == kExtractCountChanged) {

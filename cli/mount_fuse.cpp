@@ -8,7 +8,6 @@
 #include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/member_names.h"
+#include "platform/mounting.h"
 
 namespace {
 
@@ -373,18 +373,14 @@ int serve_session(fuse_session* session, bool foreground) {
 }  // namespace
 
 int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool foreground) {
-  // libfuse would mount a file too, as a root of the file's own kind; the
-  // folder needs a directory.
-  struct stat point {};
-  if (stat(mountpoint, &point) != 0 || !S_ISDIR(point.st_mode)) {
+  if (mount_point_problem(mountpoint) != 0) {
     return kServeCannotMount;
   }
-  // fusermount3, which libfuse runs to mount, has no business with it.
-  fcntl(fileno(mounted.archive), F_SETFD, FD_CLOEXEC);
-  Served s{mounted, getuid(), getgid(), {}, false};
-  struct stat archive_status {};
-  if (fstat(fileno(mounted.archive), &archive_status) == 0) {
-    s.modified = archive_status.st_mtim;
+  const MountOwner owner = running_user();
+  Served s{mounted, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group), {}, false};
+  ArchiveStamp stamp{};
+  if (read_archive_stamp(mounted.archive, &stamp)) {
+    s.modified = stamp.modified;
   }
   const fuse_lowlevel_ops ops = operations();
   std::string options = mount_options(mounted.archive_path);

@@ -14,6 +14,7 @@
 #include "archive/pack.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
+#include "cli/member_line.h"
 #include "cli/messages.h"
 #include "platform/console.h"
 #include "platform/input_files.h"
@@ -25,12 +26,6 @@ void print_usage() {
   console_print(kBlankLine);
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
-}
-
-// An input is shown by its path, as the user typed it or as it was opened
-// for a name of a list.
-void report_started(void* /*context*/, const PackMember& member, int number, int count) {
-  console_print(kPacking, {pack_input(member.path), number, count});
 }
 
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
@@ -84,6 +79,10 @@ void print_refusal(PackProblem problem, const char* subject) {
       break;
     case PackProblem::kCannotWrite:
       console_print(kCannotWrite, {archive});
+      break;
+    case PackProblem::kNoMemory:
+      // Packing itself ran short: the archive is what could not be made.
+      console_print(kCannotCreate, {archive});
       break;
   }
 }
@@ -309,7 +308,10 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   int status = kExitFailure;
   if (gather_members(arguments, argument_count, &set) && store_names(&set) &&
       !empty_pack_would_replace(set, archive_path)) {
-    const PackReport report{nullptr, report_started, report_refused, report_same_name};
+    MemberLine line;
+    PackReport report = pack_screen_report(&line);
+    report.refused = report_refused;
+    report.same_name = report_same_name;
     const int stored = pack_members(set.members, set.count, archive_path, report);
     if (stored >= 0) {
       console_print(kPackSummary, {stored});

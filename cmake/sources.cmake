@@ -5,9 +5,9 @@
 # Three layers, each a static library that links only the one below it, so
 # that a call climbing the stack fails to link:
 #   platform  what differs between systems, a header per job
-#   archive   the format, reading, writing and progress
+#   archive   the format, reading, writing and planning; it prints nothing
 #   cli       what the front ends share (the driver's frame, the list file,
-#             path splitting)
+#             a member's screen line, path splitting)
 # The drivers (cli/*main.cpp) sit on top, one program each, with the
 # system's entry.
 
@@ -23,6 +23,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/input_files.cpp
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
+  platform/linux/mounting.cpp
   platform/linux/replacement.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
@@ -44,11 +45,11 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/io_buffer.cpp
   archive/member_index.cpp
   archive/pack.cpp
-  archive/progress.cpp
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
   cli/list_file.cpp
+  cli/member_line.cpp
   cli/split_path.cpp
 )
 # zorarc-mount's driver and its FUSE side, which only that program links.

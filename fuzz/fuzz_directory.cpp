@@ -15,7 +15,7 @@ std::string g_archive_path;
 std::string g_list_path;
 
 // What the loader must return for these bytes: the stored count, or the
-// failure it stands for. kLoadNoMemory cannot be predicted and is accepted
+// failure it stands for. kArchiveNoMemory cannot be predicted and is accepted
 // in place of a count.
 int expected_result(const std::uint8_t* data, std::size_t size) {
   if (size < kCountBytes) {
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(archive != nullptr);
   const int result = load_directory(&g_table, archive);
   const int expected = expected_result(data, size);
-  FUZZ_CHECK(result == expected || (expected > 0 && result == kLoadNoMemory));
+  FUZZ_CHECK(result == expected || (expected > 0 && result == kArchiveNoMemory));
   if (result >= 0) {
     FUZZ_CHECK(result <= kMaxEntries);
     FUZZ_CHECK(std::ftell(archive) == kCountBytes + static_cast<long>(kEntryBytes) * result);

@@ -71,7 +71,13 @@ struct Reported {
 void record_started(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
                     int /*count*/) {}
 
-void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry) {
+void record_progress(void* /*context*/, std::int64_t done, std::int64_t size) {
+  FUZZ_CHECK(done >= 0 && done <= size);
+}
+
+void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry,
+                     std::int64_t written) {
+  FUZZ_CHECK(written >= 0 && (outcome != MemberOutcome::kComplete || written == entry.size));
   auto* reported = static_cast<Reported*>(context);
   if (outcome == MemberOutcome::kUnsafeName) {
     reported->unsafe.emplace_back(entry.name);
@@ -332,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Reported reported;
     ExtractOutcome outcome{};
-    const ExtractReport report{&reported, record_started, record_finished};
+    const ExtractReport report{&reported, record_started, record_progress, record_finished};
     extracted = extract_selected(&g_table, count, stream, report, &outcome);
     FUZZ_CHECK(extracted == kExtractStopped || extracted == outcome.completed);
     FUZZ_CHECK(outcome.completed >= 0 && outcome.problems >= 0);

@@ -121,6 +121,7 @@ std::vector<Member> read_members(Input* input, int count, bool last_large) {
 // What one packing reported: the report's context.
 struct Reported {
   int started = 0;
+  int stored = 0;
   int refusals = 0;
   int same_names = 0;
   PackProblem problem = PackProblem::kBadName;
@@ -131,6 +132,14 @@ void count_started(void* context, const PackMember& /*member*/, int number, int 
   auto* reported = static_cast<Reported*>(context);
   FUZZ_CHECK(number == reported->started);
   ++reported->started;
+}
+
+void check_progress(void* /*context*/, std::int64_t done, std::int64_t size) {
+  FUZZ_CHECK(done >= 0 && done <= size);
+}
+
+void count_stored(void* context, const PackMember& /*member*/) {
+  ++static_cast<Reported*>(context)->stored;
 }
 
 void record_refused(void* context, PackProblem problem, const char* subject) {
@@ -148,7 +157,8 @@ void record_same_name(void* context, const PackMember& /*earlier*/, const PackMe
 // pack_members() returned.
 int pack_all(const std::vector<PackMember>& members, const std::string& archive,
              Reported* reported) {
-  const PackReport report{reported, count_started, record_refused, record_same_name};
+  const PackReport report{reported,     count_started,  check_progress,
+                          count_stored, record_refused, record_same_name};
   return pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), report);
 }
 
@@ -214,7 +224,8 @@ bool differs_by_duplicates(const std::string& stored, const std::string& back) {
 
 void extract_all_ignored(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
                          int /*count*/) {}
-void finished_ignored(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& /*entry*/) {
+void finished_ignored(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& /*entry*/,
+                      std::int64_t /*written*/) {
   FUZZ_CHECK(outcome == MemberOutcome::kComplete);
 }
 
@@ -236,7 +247,7 @@ void check_extraction(const std::vector<Member>& members) {
     g_table.slots[i]->selected = 1;
   }
   ExtractOutcome outcome{};
-  const ExtractReport report{nullptr, extract_all_ignored, finished_ignored};
+  const ExtractReport report{nullptr, extract_all_ignored, check_progress, finished_ignored};
   FUZZ_CHECK(extract_selected(&g_table, count, stream, report, &outcome) == count);
   FUZZ_CHECK(outcome.completed == count && outcome.problems == 0);
   std::fclose(stream);
@@ -369,7 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(stored == static_cast<int>(members.size()) &&
                reported.refusals + reported.same_names == 0);
-    FUZZ_CHECK(reported.started == stored);
+    FUZZ_CHECK(reported.started == stored && reported.stored == stored);
     FUZZ_CHECK(fuzz_support::read_bytes(g_archive) == test_support::packed_layout(members));
     check_extraction(members);
     check_way_back(members);

@@ -27,8 +27,10 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
   });
 }
 
-// Linux streams make no difference between text and bytes.
-std::FILE* open_user_file(const char* path) { return std::fopen(path, "rb"); }
+// Linux streams make no difference between text and bytes. "e" closes the
+// file on exec, so that no program the run starts (zorarc-mount's
+// fusermount3) holds it.
+std::FILE* open_user_file(const char* path) { return std::fopen(path, "rbe"); }
 
 bool open_lacked_descriptor() { return errno == EMFILE || errno == ENFILE; }
 

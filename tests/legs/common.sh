@@ -44,16 +44,33 @@ ensure_packages() {
   return 0
 }
 
+# leg_required LEG: whether ZORARC_REQUIRE_LEGS asks for LEG to run: "all",
+# or a list of legs separated by commas or spaces. CI sets "all", so that a
+# green run means that every leg ran.
+leg_required() {
+  local required=",${ZORARC_REQUIRE_LEGS:-},"
+  required=${required// /,}
+  case "$required" in
+  *,all,* | *,"$1",*) return 0 ;;
+  esac
+  return 1
+}
+
 # skip_unless_packages LEG PACKAGE...: for a leg whose tools are not needed
-# to build and test the product (lint, windows, package). When
+# to build and test the product (lint, windows, mount, package). When
 # ensure_packages cannot provide every PACKAGE, says that LEG is skipped and
 # for want of which, adds "LEG (no PACKAGE...)" to the file that
 # ZORARC_SKIPPED_LEGS names (run-all.sh lists them in its final line), and
-# ends the leg with status 0.
+# ends the leg with status 0; or, when ZORARC_REQUIRE_LEGS requires LEG,
+# says so and ends it with status 1.
 skip_unless_packages() {
   local leg=$1
   shift
   ensure_packages "$@" && return 0
+  if leg_required "$leg"; then
+    say "FAILED $leg leg: no ${missing_packages[*]}, and ZORARC_REQUIRE_LEGS=${ZORARC_REQUIRE_LEGS} requires it"
+    exit 1
+  fi
   say "SKIPPED $leg leg: no ${missing_packages[*]}"
   if [ -n "${ZORARC_SKIPPED_LEGS:-}" ]; then
     echo "$leg (no ${missing_packages[*]})" >>"$ZORARC_SKIPPED_LEGS"

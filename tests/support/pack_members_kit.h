@@ -34,6 +34,7 @@ using test_support::write_file;
 // empty, runs as each member starts.
 struct Reports {
   std::vector<int> started;
+  int stored = 0;  // members reported stored whole
   std::vector<std::pair<PackProblem, std::string>> refused;
   std::vector<std::pair<std::string, std::string>> same_names;  // the stored names
   std::function<void(int number)> on_start;
@@ -47,6 +48,12 @@ inline void record_started(void* context, const PackMember& /*member*/, int numb
   }
 }
 
+inline void record_progress(void* /*context*/, std::int64_t /*done*/, std::int64_t /*size*/) {}
+
+inline void record_stored(void* context, const PackMember& /*member*/) {
+  static_cast<Reports*>(context)->stored += 1;
+}
+
 inline void record_refused(void* context, PackProblem problem, const char* subject) {
   static_cast<Reports*>(context)->refused.emplace_back(problem, subject != nullptr ? subject : "");
 }
@@ -57,13 +64,13 @@ inline void record_same_name(void* context, const PackMember& earlier, const Pac
 
 // The report that records into `reports`.
 inline PackReport recording_report(Reports* reports) {
-  return {reports, record_started, record_refused, record_same_name};
+  return {reports,       record_started, record_progress,
+          record_stored, record_refused, record_same_name};
 }
 
 // Packs `files` (paths in `dir`, stored under their own names) into
 // dir/OUT.ARC, recording into `reports`, whose `on_start` runs as each
-// member starts. Returns what pack_members returned; the figures it prints
-// are kept from the test's output.
+// member starts. Returns what pack_members returned.
 inline int pack(const TempDir& dir, const std::vector<std::string>& files, Reports* reports) {
   std::vector<std::string> paths;
   paths.reserve(files.size());

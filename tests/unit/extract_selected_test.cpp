@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,13 +30,24 @@ void record_started(void* context, const ArchiveEntry& entry, int number, int co
                                             std::to_string(number) + "/" + std::to_string(count));
 }
 
-void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry) {
+void record_progress(void* context, std::int64_t done, std::int64_t size) {
+  static_cast<Reports*>(context)->push_back("progress " + std::to_string(done) + "/" +
+                                            std::to_string(size));
+}
+
+void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& entry,
+                     std::int64_t written) {
   static_cast<Reports*>(context)->push_back("finished " + std::string(entry.name) + " " +
-                                            std::to_string(static_cast<int>(outcome)));
+                                            std::to_string(static_cast<int>(outcome)) + " " +
+                                            std::to_string(written));
 }
 
 // A report that records into `reports`.
-ExtractReport recorder(Reports* reports) { return {reports, record_started, record_finished}; }
+ExtractReport recorder(Reports* reports) {
+  return {reports, record_started, record_progress, record_finished};
+}
+
+std::string outcome_of(MemberOutcome outcome) { return std::to_string(static_cast<int>(outcome)); }
 
 // A loaded table of A, B and C, all selected, released at the end.
 struct Loaded {
@@ -109,16 +121,54 @@ TEST(ExtractSelected, StoppedExtractionReleasesTheRecords) {
                                               recorder(&reports), &outcome));
   EXPECT_EQ(1, outcome.completed);
   EXPECT_EQ(1, outcome.problems);
-  const int complete = static_cast<int>(MemberOutcome::kComplete);
-  const int cannot_create = static_cast<int>(MemberOutcome::kCannotCreate);
-  EXPECT_EQ((std::vector<std::string>{"started A 0/3", "finished A " + std::to_string(complete),
-                                      "finished B " + std::to_string(cannot_create)}),
+  EXPECT_EQ((Reports{"started A 0/3", "progress 0/5", "progress 5/5",
+                     "finished A " + outcome_of(MemberOutcome::kComplete) + " 5",
+                     "finished B " + outcome_of(MemberOutcome::kCannotCreate) + " 0"}),
             reports);
   EXPECT_EQ((std::vector<std::string>{"A", "B"}), list_dir(dir.path()));
   EXPECT_EQ("alpha", test_support::read_file(dir.file("A")));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(nullptr, loaded.table->slots[i]) << "record " << i << " was not released";
   }
+}
+
+// Extraction prints nothing itself: it tells each member's progress, from
+// 0 to the bytes that reached the file, and how far the member got when it
+// ended; a skipped entry is told its end alone.
+TEST(ExtractSelected, TellsProgressAndPrintsNothing) {
+  TempDir dir;
+  const InDirectory in(dir.path());
+  // A whole, a large one whole, an empty one, an unsafe name, and one whose
+  // data ends 3 bytes into its 10.
+  const std::int64_t large = (std::int64_t{1} << 20) + 7;
+  const std::int64_t data = arc_writer::data_start(5);
+  const std::string archive =
+      arc_writer::archive_of({{"A", 5, data},
+                              {"L", large, data + 5},
+                              {"E", 0, data + 5 + large},
+                              {"../U", 1, data},
+                              {"S", 10, data + 5 + large}},
+                             "alpha" + std::string(static_cast<std::size_t>(large), 'x') + "abc");
+  Loaded loaded(archive);
+  ASSERT_EQ(5, loaded.count);
+  Reports reports;
+  ExtractOutcome outcome{-1, -1};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(3, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
+                                recorder(&reports), &outcome));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  const std::string l = std::to_string(large);
+  const std::string complete = outcome_of(MemberOutcome::kComplete);
+  EXPECT_EQ(
+      (Reports{"started A 0/5", "progress 0/5", "progress 5/5", "finished A " + complete + " 5",
+               "started L 1/5", "progress 0/" + l, "progress 1048576/" + l,
+               "progress " + l + "/" + l, "finished L " + complete + " " + l, "started E 2/5",
+               "progress 0/0", "finished E " + complete + " 0",
+               "finished ../U " + outcome_of(MemberOutcome::kUnsafeName) + " 0", "started S 4/5",
+               "progress 0/10", "finished S " + outcome_of(MemberOutcome::kDataEndsEarly) + " 3"}),
+      reports);
+  EXPECT_EQ(2, outcome.problems);
+  EXPECT_EQ("abc", test_support::read_file(dir.file("S")));
 }
 
 }  // namespace

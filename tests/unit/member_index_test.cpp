@@ -26,7 +26,7 @@ class Indexed {
   explicit Indexed(const std::vector<arc_writer::Field>& fields) {
     Stream stream(arc_writer::archive_of(fields, ""));
     count_ = load_directory(table_.get(), stream.file);
-    built_ = count_ >= 0 ? build_member_index(table_.get(), count_, &index_) : kIndexNoMemory;
+    built_ = count_ >= 0 ? build_member_index(table_.get(), count_, &index_) : kArchiveNoMemory;
   }
   ~Indexed() { release_member_index(&index_); }
   Indexed(const Indexed&) = delete;
@@ -38,7 +38,7 @@ class Indexed {
  private:
   OwnedTable table_;
   int count_ = 0;
-  int built_ = kIndexNoMemory;
+  int built_ = kArchiveNoMemory;
   MemberIndex index_{};
 };
 

@@ -31,9 +31,13 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   const std::string path = dir.file("a-long-path.txt");
   const PackMember member{path.c_str(), "A.TXT"};
   Reports reports;
+  testing::internal::CaptureStdout();
   ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+  // Packing prints nothing itself: the report is told.
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
   EXPECT_EQ((std::vector<int>{0}), reports.started);
+  EXPECT_EQ(1, reports.stored);
 }
 
 // The extraction's rule, then the format's: what a list file can hold is

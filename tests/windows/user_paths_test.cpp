@@ -73,7 +73,7 @@ Parts split_of(const std::string& path, CharLength char_length) {
 TEST(UserPaths, RunAtTheCodePageAsked) {
   const char* wanted = std::getenv("ZORARC_TEST_CODE_PAGE");
   ASSERT_NE(nullptr, wanted) << "tests/windows/CMakeLists.txt names the code page";
-  EXPECT_EQ(static_cast<UINT>(std::atoi(wanted)), GetACP());
+  EXPECT_EQ(std::to_string(GetACP()), wanted);
 }
 
 // For every path that code page 932 holds, the program's split of its
@@ -163,12 +163,13 @@ TEST(UserPaths, EveryOpenFindsFoldersOfAnyLanguage) {
     SCOPED_TRACE(folder);
     const std::string dir = top.path() + "\\" + folder;
     ASSERT_NE(FALSE, CreateDirectoryW(wide_of(dir, CP_UTF8).c_str(), nullptr));
-    const std::string archive = dir + "\\" + folder + ".ARC";
+    const std::string name = folder + ".ARC";
+    const std::string archive = std::string(dir).append("\\").append(name);
     EXPECT_FALSE(replacement_target_exists(archive.c_str()));
     write_replacing(archive, "the first");
     write_replacing(archive, "the second");  // over the file: flushed, attributes taken
     EXPECT_TRUE(replacement_target_exists(archive.c_str()));
-    EXPECT_EQ((std::vector<std::string>{folder + ".ARC"}), names_in(dir));
+    EXPECT_EQ((std::vector<std::string>{name}), names_in(dir));
 
     FileIdentity by_path{};
     ASSERT_TRUE(path_identity(archive.c_str(), &by_path));

@@ -57,11 +57,7 @@ WineRun run_wine(const std::vector<std::string>& args, const std::string& cwd) {
   return wine_support::run_under_wine(ZORARC_WINDOWS_EXE, args, cwd);
 }
 
-// What a run prints to a pipe: Shift_JIS, CR LF.
-const Expected& says() {
-  static const Expected expected = Expected::windows_stream();
-  return expected;
-}
+using wine_support::says;
 
 using WineTest = wine_support::WineSuite;
 

@@ -50,8 +50,7 @@ RunResult zorarc(const std::vector<std::string>& args, const std::string& cwd) {
   return run_under_wine(ZORARC_WINDOWS_EXE, args, cwd);
 }
 
-// What a pipe gets from the Windows programs: Shift_JIS, CR LF.
-const test_support::Expected kSjis = test_support::Expected::windows_stream();
+using wine_support::says;
 
 using WinePack = wine_support::WineSuite;
 
@@ -59,7 +58,7 @@ TEST_F(WinePack, Usage) {
   TempDir dir;
   const RunResult run = pack({}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(kSjis.pack_header() + kSjis.pack_usage(), run.out);
+  EXPECT_EQ(says().pack_header() + says().pack_usage(), run.out);
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
@@ -76,7 +75,7 @@ TEST_F(WinePack, NamesHoldingHyoAsTypedAreStoredInShiftJis) {
   const std::string archive = hyo() + "\\" + hyo() + ".ARC";
   const RunResult run = pack({archive, hyo() + ".TXT", hyo() + "\\A.TXT", "B.TXT"}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(kSjis.packed(members), run.out);
+  EXPECT_EQ(says().packed(members), run.out);
   EXPECT_EQ(packed_layout(members), read_file(dir.file(hyo() + "/" + hyo() + ".ARC")));
   EXPECT_EQ((std::vector<std::string>{"B.TXT", hyo(), hyo() + ".TXT"}), list_dir(dir.path()));
   EXPECT_EQ((std::vector<std::string>{"A.TXT", hyo() + ".ARC"}), list_dir(dir.file(hyo())));
@@ -93,7 +92,7 @@ TEST_F(WinePack, CrLfListIsPackedInOrderOfItsNumbers) {
   const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
   EXPECT_EQ(0, run.status);
   // The progress figures of B.BIN, "( 0%)\r(34%)\r", end in a lone CR.
-  EXPECT_EQ(kSjis.packed(members), run.out);
+  EXPECT_EQ(says().packed(members), run.out);
   EXPECT_EQ(packed_layout(members), read_file(dir.file("OUT.ARC")));
 }
 
@@ -110,7 +109,7 @@ TEST_F(WinePack, ListAsAnEditorSavesIt) {
   const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", pattern(3000)}};
   const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(kSjis.packed(members), run.out);
+  EXPECT_EQ(says().packed(members), run.out);
   const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
                                    {"B.BIN", file_node(pattern(3000))},
                                    {"IN.lst", file_node(list)},
@@ -130,7 +129,7 @@ TEST_F(WinePack, ListFromStandardInput) {
                                    "\xEF\xBB\xBF"
                                    "1\tB.BIN\r\n0 A.TXT\r\n");
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(kSjis.packed(members), run.out);
+  EXPECT_EQ(says().packed(members), run.out);
   const test_support::Tree tree = {{"A.TXT", file_node("alpha")},
                                    {"B.BIN", file_node(pattern(3000))},
                                    {"OUT.ARC", file_node(packed_layout(members))}};
@@ -159,24 +158,24 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"not .arc", {"OUT.DAT", "A.TXT"}, kSjis.not_arc()},
-      {"a space", {"OLD.ARC", "A B"}, kSjis.bad_name("A B")},
+      {"not .arc", {"OUT.DAT", "A.TXT"}, says().not_arc()},
+      {"a space", {"OLD.ARC", "A B"}, says().bad_name("A B")},
       {"a parent step with a backslash",
        {"OLD.ARC", "..\\A.TXT"},
-       kSjis.unsafe_to_store("..\\A.TXT")},
-      {"a device name", {"OLD.ARC", "NUL"}, kSjis.unsafe_to_store("NUL")},
-      {"a drive", {"OLD.ARC", "C:A.TXT"}, kSjis.unsafe_to_store("C:A.TXT")},
-      {"an absolute path", {"OLD.ARC", "C:\\A.TXT"}, kSjis.unsafe_to_store("C:\\A.TXT")},
-      {"13 bytes", {"OLD.ARC", "ABCDEFGHI.TXT"}, kSjis.name_too_long("ABCDEFGHI.TXT")},
-      {"a list without its @", {"OLD.ARC", "GOOD.lst"}, kSjis.list_given_as_file("GOOD.lst")},
+       says().unsafe_to_store("..\\A.TXT")},
+      {"a device name", {"OLD.ARC", "NUL"}, says().unsafe_to_store("NUL")},
+      {"a drive", {"OLD.ARC", "C:A.TXT"}, says().unsafe_to_store("C:A.TXT")},
+      {"an absolute path", {"OLD.ARC", "C:\\A.TXT"}, says().unsafe_to_store("C:\\A.TXT")},
+      {"13 bytes", {"OLD.ARC", "ABCDEFGHI.TXT"}, says().name_too_long("ABCDEFGHI.TXT")},
+      {"a list without its @", {"OLD.ARC", "GOOD.lst"}, says().list_given_as_file("GOOD.lst")},
       {"the archive in another letter case",
        {"OLD.ARC", "A.TXT", "old.arc"},
-       kSjis.packing_itself("old.arc")},
-      {"a directory", {"OLD.ARC", hyo()}, kSjis.not_regular(hyo_sjis())},
+       says().packing_itself("old.arc")},
+      {"a directory", {"OLD.ARC", hyo()}, says().not_regular(hyo_sjis())},
       {"missing file holding hyo",
        {"OLD.ARC", hyo() + ".NO"},
-       kSjis.cannot_open(hyo_sjis() + ".NO")},
-      {"a bad line of a CR LF list", {"OLD.ARC", "@BAD.lst"}, kSjis.list_bad_line("BAD.lst", 2)},
+       says().cannot_open(hyo_sjis() + ".NO")},
+      {"a bad line of a CR LF list", {"OLD.ARC", "@BAD.lst"}, says().list_bad_line("BAD.lst", 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -191,7 +190,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     const std::vector<std::string> before = list_dir(dir.path());
     const RunResult run = pack(c.args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(kSjis.pack_header() + c.message, run.out);
+    EXPECT_EQ(says().pack_header() + c.message, run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
     EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
   }
@@ -229,8 +228,8 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
       EXPECT_EQ(c.pack ? packed_layout({{"A.TXT", "alpha"}}) : "0\tA.TXT\r\n",
                 read_file(dir.file(target)));
     } else {
-      EXPECT_EQ(c.pack ? kSjis.pack_header() + kSjis.cannot_create("OLD.ARC")
-                       : kSjis.header() + kSjis.cannot_create_list("SRC.lst"),
+      EXPECT_EQ(c.pack ? says().pack_header() + says().cannot_create("OLD.ARC")
+                       : says().header() + says().cannot_create_list("SRC.lst"),
                 run.out);
       EXPECT_EQ(old, read_file(dir.file(target)));
     }
@@ -289,7 +288,8 @@ bool has_temporary(const std::string& dir, bool written = false) {
   for (const std::string& name : list_dir(dir)) {
     struct stat status {};
     if (name.rfind(".zorarc-", 0) == 0 &&
-        (!written || (stat((dir + "/" + name).c_str(), &status) == 0 && status.st_size > 0))) {
+        (!written || (stat(std::string(dir).append("/").append(name).c_str(), &status) == 0 &&
+                      status.st_size > 0))) {
       return true;
     }
   }
@@ -393,8 +393,8 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
   const std::string input = "M\\B.BIN";
   const std::vector<Member> members = {{"A.TXT", "alpha"}, {input, old_bytes}};
   const std::string old = packed_layout({{"OLD", "the archive before"}});
-  const std::string started = kSjis.pack_header() + kSjis.packing("A.TXT", 0, 2) + kSjis.done() +
-                              kSjis.packing(input, 1, 2);
+  const std::string started = says().pack_header() + says().packing("A.TXT", 0, 2) + says().done() +
+                              says().packing(input, 1, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
@@ -420,21 +420,21 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
     switch (c.outcome) {
       case Outcome::kPacked:
         EXPECT_EQ(0, run.status);
-        EXPECT_EQ(kSjis.packed(members), run.out);
+        EXPECT_EQ(says().packed(members), run.out);
         EXPECT_EQ(packed_layout(members), read_file(dir.file("OLD.ARC")));
         break;
       case Outcome::kChanged: {
         EXPECT_EQ(kExitFailed, run.status);
-        const std::string whole = kSjis.whole_member_lines(kSize);
-        const std::string figures = whole.substr(0, whole.size() - kSjis.done().size());
-        EXPECT_EQ(started + figures + kSjis.changed(input), run.out);
+        const std::string whole = says().whole_member_lines(kSize);
+        const std::string figures = whole.substr(0, whole.size() - says().done().size());
+        EXPECT_EQ(started + figures + says().changed(input), run.out);
         EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
         break;
       }
       case Outcome::kUnreadable:
         EXPECT_EQ(kExitFailed, run.status);
-        EXPECT_EQ(started + kSjis.text(test_support::progress_lines(kSize, reads.first_failed)) +
-                      kSjis.cannot_read(input),
+        EXPECT_EQ(started + says().text(test_support::progress_lines(kSize, reads.first_failed)) +
+                      says().cannot_read(input),
                   run.out);
         EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
         break;

@@ -42,8 +42,7 @@ using test_support::write_file;
 using wine_support::environment_value;
 using wine_support::windows_path;
 
-// What a pipe gets from the Windows programs: Shift_JIS, CR LF.
-const Expected kSays = Expected::windows_stream();
+using wine_support::says;
 
 // The code page 932 bytes of a UTF-8 text.
 std::string sjis(const std::string& utf8) { return Expected("CP932").text(utf8); }
@@ -56,7 +55,10 @@ RunResult pack(const std::vector<std::string>& args, const std::string& cwd) {
   return wine_support::run_under_wine(ZORARC_WINDOWS_PACK_EXE, args, cwd);
 }
 
-int code_page() { return std::atoi(environment_value("ZORARC_TEST_CODE_PAGE").c_str()); }
+int code_page() {
+  return static_cast<int>(
+      std::strtol(environment_value("ZORARC_TEST_CODE_PAGE").c_str(), nullptr, 10));
+}
 
 class WinePaths : public ::testing::Test {
  protected:
@@ -81,21 +83,21 @@ TEST_F(WinePaths, ArchiveInAJapaneseFolderIsListedExtractedAndPacked) {
 
   const RunResult listed = zorarc({"ゲーム\\ゲーム.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
-  EXPECT_EQ(kSays.header() + kSays.list_summary(2), listed.out);
+  EXPECT_EQ(says().header() + says().list_summary(2), listed.out);
   const std::string list = "0\tA.TXT\r\n1\tB.BIN\r\n";
   EXPECT_EQ(list, read_file(dir.file("ゲーム.lst")));
 
   const RunResult extracted =
       zorarc({windows_path(dir.path()) + "\\ゲーム\\ゲーム.ARC", "ゲーム.lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
-  EXPECT_EQ(kSays.header() + kSays.extracting("A.TXT", 0, 2) + kSays.whole_member_lines(5) +
-                kSays.extracting("B.BIN", 1, 2) + kSays.whole_member_lines(1500) +
-                kSays.extract_summary(2),
+  EXPECT_EQ(says().header() + says().extracting("A.TXT", 0, 2) + says().whole_member_lines(5) +
+                says().extracting("B.BIN", 1, 2) + says().whole_member_lines(1500) +
+                says().extract_summary(2),
             extracted.out);
 
   const RunResult packed = pack({"ゲーム\\新しい.ARC", "@ゲーム.lst"}, dir.path());
   EXPECT_EQ(0, packed.status);
-  EXPECT_EQ(kSays.packed(members), packed.out);
+  EXPECT_EQ(says().packed(members), packed.out);
   EXPECT_EQ((Tree{{"ゲーム", dir_node()},
                   {"ゲーム/ゲーム.ARC", file_node(archive)},
                   {"ゲーム/新しい.ARC", file_node(archive)},
@@ -119,7 +121,7 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   const std::vector<Member> listed = {{"A.TXT", "alpha"}, {"B.TXT", "beta"}};
   const RunResult from_list = pack({"ゲーム\\OUT.ARC", "@ゲーム\\IN.lst"}, dir.path());
   EXPECT_EQ(0, from_list.status);
-  EXPECT_EQ(kSays.packed(listed), from_list.out);
+  EXPECT_EQ(says().packed(listed), from_list.out);
   EXPECT_EQ(packed_layout(listed), read_file(dir.file("ゲーム/OUT.ARC")));
 
   // A typed path is stored in code page 932 at every page, ゲーム at 1252
@@ -128,17 +130,18 @@ TEST_F(WinePaths, ListFileAndInputsInAJapaneseFolder) {
   const RunResult typed = pack({"TYPED.ARC", "ゲーム\\C.TXT", "A.TXT"}, dir.path());
   EXPECT_EQ(0, typed.status);
   const std::vector<Member> stored = {{sjis("ゲーム\\C.TXT"), "gamma"}, {"A.TXT", "alpha"}};
-  EXPECT_EQ(kSays.packed(stored), typed.out);
+  EXPECT_EQ(says().packed(stored), typed.out);
   EXPECT_EQ(packed_layout(stored), read_file(dir.file("TYPED.ARC")));
   std::remove(dir.file("TYPED.ARC").c_str());
   EXPECT_EQ(before, tree_of(dir.path()));
 
   const RunResult without_at = pack({"NONE.ARC", "ゲーム\\IN.lst"}, dir.path());
   EXPECT_EQ(kExitFailed, without_at.status);
-  EXPECT_EQ(kSays.pack_header() + kSays.list_given_as_file(sjis("ゲーム\\IN.lst")), without_at.out);
+  EXPECT_EQ(says().pack_header() + says().list_given_as_file(sjis("ゲーム\\IN.lst")),
+            without_at.out);
   const RunResult missing = pack({"NONE.ARC", "ゲーム\\N.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
-  EXPECT_EQ(kSays.pack_header() + kSays.cannot_open(sjis("ゲーム\\N.TXT")), missing.out);
+  EXPECT_EQ(says().pack_header() + says().cannot_open(sjis("ゲーム\\N.TXT")), missing.out);
   EXPECT_EQ(before, tree_of(dir.path()));
 }
 
@@ -153,20 +156,20 @@ TEST_F(WinePaths, PathsInMessagesToAPipeAreCodePage932) {
     std::string message;  // after the header
   };
   const Case cases[] = {
-      {"archive", false, {"ゲーム\\NO.ARC"}, kSays.cannot_open(sjis("ゲーム\\NO.ARC"))},
+      {"archive", false, {"ゲーム\\NO.ARC"}, says().cannot_open(sjis("ゲーム\\NO.ARC"))},
       {"characters code page 932 lacks",
        false,
        {"B¥é한\\NO.ARC"},
-       kSays.cannot_open("B???\\NO.ARC")},
+       says().cannot_open("B???\\NO.ARC")},
       {"list file",
        false,
        {"X.ARC", "ゲーム\\NO.lst"},
-       kSays.cannot_open_list(sjis("ゲーム\\NO.lst"))},
-      {"packer's list", true, {"X.ARC", "@한\\NO.lst"}, kSays.cannot_open_list("?\\NO.lst")},
+       says().cannot_open_list(sjis("ゲーム\\NO.lst"))},
+      {"packer's list", true, {"X.ARC", "@한\\NO.lst"}, says().cannot_open_list("?\\NO.lst")},
       {"packer's archive in a folder that is not there",
        true,
        {"한\\OUT.ARC", "A.TXT"},
-       kSays.cannot_create("?\\OUT.ARC")},
+       says().cannot_create("?\\OUT.ARC")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -176,7 +179,7 @@ TEST_F(WinePaths, PathsInMessagesToAPipeAreCodePage932) {
     const Tree before = tree_of(dir.path());
     const RunResult run = c.packer ? pack(c.args, dir.path()) : zorarc(c.args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ((c.packer ? kSays.pack_header() : kSays.header()) + c.message, run.out);
+    EXPECT_EQ((c.packer ? says().pack_header() : says().header()) + c.message, run.out);
     EXPECT_EQ(before, tree_of(dir.path()));
   }
 }
@@ -248,7 +251,7 @@ TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
 
   const RunResult listed = zorarc({"ゲーム\\J.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
-  EXPECT_EQ(kSays.header() + kSays.list_summary(6), listed.out);
+  EXPECT_EQ(says().header() + says().list_summary(6), listed.out);
   std::string list;
   for (std::size_t i = 0; i < members.size(); ++i) {
     list += std::to_string(i) + "\t" + members[i].name + "\r\n";
@@ -257,16 +260,16 @@ TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
 
   const RunResult extracted = zorarc({"ゲーム\\J.ARC", "J.lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
-  std::string shown = kSays.header();
+  std::string shown = says().header();
   for (std::size_t i = 0; i < members.size(); ++i) {
-    shown += kSays.extracting(members[i].name, static_cast<int>(i), 6) +
-             kSays.whole_member_lines(static_cast<std::int64_t>(members[i].data.size()));
+    shown += says().extracting(members[i].name, static_cast<int>(i), 6) +
+             says().whole_member_lines(static_cast<std::int64_t>(members[i].data.size()));
   }
-  EXPECT_EQ(shown + kSays.extract_summary(6), extracted.out);
+  EXPECT_EQ(shown + says().extract_summary(6), extracted.out);
 
   const RunResult packed = pack({"ゲーム\\BACK.ARC", "@J.lst"}, dir.path());
   EXPECT_EQ(0, packed.status);
-  EXPECT_EQ(kSays.packed(members), packed.out);
+  EXPECT_EQ(says().packed(members), packed.out);
   Tree expected = extracted_tree("");
   expected.insert({{"ゲーム/J.ARC", file_node(archive)},
                    {"ゲーム/BACK.ARC", file_node(archive)},
@@ -311,7 +314,7 @@ TEST_F(WineNames, TypedAndListedNamesAreStoredInCodePage932) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const RunResult run = pack(args, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kSays.packed(members), run.out);
+    EXPECT_EQ(says().packed(members), run.out);
     Tree expected = before;
     expected["OUT.ARC"] = file_node(packed_layout(members));
     EXPECT_EQ(expected, tree_of(dir.path()));
@@ -329,10 +332,10 @@ TEST_F(WineNames, NamesThatCodePage932LacksAreRefused) {
     std::string message;  // after the header
   };
   const Case cases[] = {
-      {"é typed", {"OUT.ARC", "A.TXT", "é.TXT"}, kSays.not_shift_jis("?.TXT")},
-      {"한 typed", {"OUT.ARC", "한.TXT"}, kSays.not_shift_jis("?.TXT")},
-      {"¥ typed", {"OUT.ARC", "¥.TXT"}, kSays.not_shift_jis("?.TXT")},
-      {"é in a list with a mark", {"OUT.ARC", "@BOM.lst"}, kSays.not_shift_jis("?.TXT")},
+      {"é typed", {"OUT.ARC", "A.TXT", "é.TXT"}, says().not_shift_jis("?.TXT")},
+      {"한 typed", {"OUT.ARC", "한.TXT"}, says().not_shift_jis("?.TXT")},
+      {"¥ typed", {"OUT.ARC", "¥.TXT"}, says().not_shift_jis("?.TXT")},
+      {"é in a list with a mark", {"OUT.ARC", "@BOM.lst"}, says().not_shift_jis("?.TXT")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -346,7 +349,7 @@ TEST_F(WineNames, NamesThatCodePage932LacksAreRefused) {
     const Tree before = tree_of(dir.path());
     const RunResult run = pack(c.args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(kSays.pack_header() + c.message, run.out);
+    EXPECT_EQ(says().pack_header() + c.message, run.out);
     EXPECT_EQ(before, tree_of(dir.path()));
   }
 }
@@ -392,11 +395,11 @@ TEST_F(WineNames, NamesOfOneFileAreRefused) {
     const RunResult run = pack(args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
     if (!c.earlier.empty()) {
-      EXPECT_EQ(kSays.pack_header() + kSays.same_name(c.earlier, c.later), run.out);
+      EXPECT_EQ(says().pack_header() + says().same_name(c.earlier, c.later), run.out);
     } else {
       // Both decode to U+7E8A, which the pipe gets in one code of the two.
-      EXPECT_TRUE(run.out == kSays.pack_header() + kSays.same_name("\xED\x40", "\xED\x40") ||
-                  run.out == kSays.pack_header() + kSays.same_name("\xFA\x5C", "\xFA\x5C"))
+      EXPECT_TRUE(run.out == says().pack_header() + says().same_name("\xED\x40", "\xED\x40") ||
+                  run.out == says().pack_header() + says().same_name("\xFA\x5C", "\xFA\x5C"))
           << run.out;
     }
     EXPECT_EQ(before, tree_of(dir.path()));
@@ -415,7 +418,7 @@ TEST_F(WineNames, AnArchiveOfTwoEntriesOfOneFileDoesNotPackBack) {
   EXPECT_EQ(0, extracted.status);
   const RunResult packed = pack({"BACK.ARC", "@T.lst"}, dir.path());
   EXPECT_EQ(kExitFailed, packed.status);
-  EXPECT_EQ(kSays.pack_header() + kSays.same_name("a.txt", "A.TXT"), packed.out);
+  EXPECT_EQ(says().pack_header() + says().same_name("a.txt", "A.TXT"), packed.out);
   EXPECT_EQ((Tree{{"T.ARC", file_node(archive)},
                   {"T.lst", file_node("0\ta.txt\r\n1\tA.TXT\r\n")},
                   {"a.txt", file_node("later")}}),
@@ -440,8 +443,8 @@ TEST_F(WineNames, ANameThatIsNoCodePage932IsCheckedAsTheSystemSplitsIt) {
   write_file(top.file("work/X.ARC"), archive);
   const RunResult run = zorarc({"X.ARC", "*"}, top.file("work"));
   EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_EQ(kSays.header() + kSays.unsafe_name(name) + kSays.extracting("OK.TXT", 1, 2) +
-                kSays.done() + kSays.extract_summary(1),
+  EXPECT_EQ(says().header() + says().unsafe_name(name) + says().extracting("OK.TXT", 1, 2) +
+                says().done() + says().extract_summary(1),
             run.out);
   EXPECT_EQ((Tree{{"outside", dir_node()},
                   {"work", dir_node()},

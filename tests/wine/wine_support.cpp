@@ -39,6 +39,11 @@ test_support::RunResult run_under_wine(const std::string& exe, const std::vector
   return test_support::run_zorarc(args, cwd, options);
 }
 
+const test_support::Expected& says() {
+  static const test_support::Expected expected = test_support::Expected::windows_stream();
+  return expected;
+}
+
 std::string windows_path(const std::string& linux_path) {
   std::string out = "Z:";
   for (const char c : linux_path) {

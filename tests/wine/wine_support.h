@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/end_to_end.h"
+#include "tests/support/expected_texts.h"
 
 namespace wine_support {
 
@@ -38,6 +39,9 @@ test_support::RunOptions wine_options(const std::string& exe);
 // test_support::kExitFailed.
 test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
                                        const std::string& cwd, const std::string& stdin_text = "");
+
+// What a run prints to a pipe: Shift_JIS, CR LF.
+const test_support::Expected& says();
 
 // The Windows spelling of a Linux path, on Wine's drive Z:.
 std::string windows_path(const std::string& linux_path);

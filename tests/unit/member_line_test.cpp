@@ -1,7 +1,7 @@
-// The progress meter on its own: the figures it writes to standard output
-// for a member's size, the `done` values it is given and the way the copy
-// ends, with the closing line of a member copied whole.
-#include "archive/progress.h"
+// A member's screen line on its own: the figures it writes to standard
+// output for a member's size, the `done` values it is given and the way the
+// copy ends, with the closing line of a member copied whole.
+#include "cli/member_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,21 +29,21 @@ std::string figures_of(std::int64_t size, const std::vector<Step>& steps) {
   std::FILE* capture = std::tmpfile();
   const int saved = dup(STDOUT_FILENO);
   dup2(fileno(capture), STDOUT_FILENO);
-  ProgressMeter meter;
-  progress_begin(&meter, size);
+  MemberLine line{};
+  member_line_progress(&line, 0, size);
   for (const Step& step : steps) {
     switch (step.call) {
       case Call::kCopied:
-        progress_copied(&meter, step.done);
+        member_line_progress(&line, step.done, size);
         break;
       case Call::kEndedEarly:
-        progress_ended_early(&meter, step.done);
+        member_line_ended_early(&line, step.done);
         break;
       case Call::kWriteFailed:
-        progress_write_failed(&meter, step.done);
+        member_line_write_failed(&line, step.done);
         break;
       case Call::kFinished:
-        progress_finished(&meter);
+        member_line_whole(&line);
         break;
     }
   }
@@ -75,7 +75,7 @@ std::vector<Step> finished_in_blocks(std::int64_t size, std::int64_t block) {
   return steps;
 }
 
-TEST(ProgressMeter, Figures) {
+TEST(MemberLine, Figures) {
   struct Case {
     const char* label;
     std::int64_t size;
