@@ -274,8 +274,8 @@ TEST_F(WinePack, NodeOfAnotherKindIsRefused) {
     const RunResult run =
         c.pack ? pack({target, "A.TXT"}, dir.path()) : zorarc({"SRC.ARC"}, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(c.pack ? kSjis.pack_header() + kSjis.cannot_create(target)
-                     : kSjis.header() + kSjis.cannot_create_list(target),
+    EXPECT_EQ(c.pack ? says().pack_header() + says().cannot_create(target)
+                     : says().header() + says().cannot_create_list(target),
               run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
   }
