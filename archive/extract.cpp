@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 
 namespace {
 
@@ -105,11 +106,18 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
                             int number, int count, const ExtractReport& report,
                             std::int64_t* written) {
   *written = 0;
-  if (is_unsafe_member_name(entry.name)) {
-    return MemberOutcome::kUnsafeName;
+  MemberPath path;
+  member_path(entry.name, kSystemNameRules, &path);
+  switch (path.verdict) {
+    case PathVerdict::kLands:
+      break;
+    case PathVerdict::kUnsafe:
+      return MemberOutcome::kUnsafeName;
+    case PathVerdict::kNamesNoFile:
+      return MemberOutcome::kCannotCreate;
   }
   MemberFile file{};
-  switch (create_member_file(entry.name, archive_identity, &file)) {
+  switch (create_member_file(path, archive_identity, &file)) {
     case kMemberCreated:
       break;
     case kMemberIsArchive:

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 
 namespace {
 
@@ -40,46 +41,19 @@ struct Component {
   std::uint32_t length;
 };
 
-// A path of kMaxLocalNameBytes - 1 bytes has at most this many components.
-constexpr std::size_t kMaxComponents = kMaxLocalNameBytes / 2 + 1;
-
-// Writes the path of the local name `local` to `out`, its components joined
-// by NULs, without the empty and "." components the system skips when it
-// resolves it, and adds their number to `*components`. Returns its length,
-// or 0 when the last component is empty or "." and so names no file.
-std::uint32_t normalize_path(const char* local, std::size_t length, char* out,
-                             std::size_t* components) {
+// Writes the kept components of `path` to `out`, joined by NULs, and adds
+// their number to `*components`. Returns its length.
+std::uint32_t write_path(const MemberPath& path, char* out, std::size_t* components) {
   std::uint32_t written = 0;
-  std::size_t start = 0;
-  std::size_t kept = 0;
-  while (start <= length) {
-    const char* end = static_cast<const char*>(std::memchr(local + start, '/', length - start));
-    const std::size_t stop = end != nullptr ? static_cast<std::size_t>(end - local) : length;
-    const std::size_t part = stop - start;
-    if (!is_current_directory(local + start, part)) {
-      if (written > 0) {
-        out[written++] = '\0';
-      }
-      std::memcpy(out + written, local + start, part);
-      written += static_cast<std::uint32_t>(part);
-      ++kept;
-    } else if (stop == length) {
-      return 0;
+  for (std::size_t i = 0; i < path.component_count; ++i) {
+    if (i > 0) {
+      out[written++] = '\0';
     }
-    start = stop + 1;
+    std::memcpy(out + written, path.path + path.components[i].start, path.components[i].length);
+    written += path.components[i].length;
   }
-  *components += kept;
+  *components += path.component_count;
   return written;
-}
-
-// Orders two paths (or two names) by their unsigned bytes, a path before
-// the longer ones it begins. Returns <0, 0 or >0.
-int compare_paths(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
-  const int common = std::memcmp(a, b, std::min(a_length, b_length));
-  if (common != 0) {
-    return common;
-  }
-  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
 }
 
 // The first 8 bytes of a path as one number that orders as they do.
@@ -92,8 +66,8 @@ std::uint64_t path_head(const char* path, std::uint32_t length) {
   return head;
 }
 
-// Orders paths as compare_paths() does, later entries after earlier ones.
-// Most pairs differ in their heads, which decide as compare_paths() would:
+// Orders paths as compare_byte_strings() does, later entries after earlier ones.
+// Most pairs differ in their heads, which decide as compare_byte_strings() would:
 // where a padding 0 meets a byte above it, the shorter path is a beginning
 // of the longer; where it meets a separator, the heads tie and the bytes
 // decide.
@@ -101,7 +75,7 @@ bool path_before(const char* names, const EntryPath& a, const EntryPath& b) {
   if (a.head != b.head) {
     return a.head < b.head;
   }
-  const int order = compare_paths(names + a.offset, a.length, names + b.offset, b.length);
+  const int order = compare_byte_strings(names + a.offset, a.length, names + b.offset, b.length);
   return order != 0 ? order < 0 : a.entry < b.entry;
 }
 
@@ -154,16 +128,12 @@ bool gather_paths(const EntryTable* table, int count, Build* build) {
   build->sorted = true;
   for (int i = 0; i < count; ++i) {
     const char* name = table->slots[i]->name;
-    if (is_unsafe_member_name(name)) {
+    MemberPath member;
+    member_path(name, kSystemNameRules, &member);
+    if (member.verdict != PathVerdict::kLands) {
       continue;
     }
-    char local[kMaxLocalNameBytes];
-    const std::size_t length = member_local_name(name, local);
-    const std::uint32_t path_length =
-        normalize_path(local, length, names + used, &build->components);
-    if (path_length == 0) {
-      continue;
-    }
+    const std::uint32_t path_length = write_path(member, names + used, &build->components);
     names[used + path_length] = '\0';
     const EntryPath path{path_head(names + used, path_length), used, static_cast<std::uint16_t>(i),
                          static_cast<std::uint8_t>(path_length)};
@@ -218,7 +188,7 @@ bool make_nodes(Build* build) {
   }
   index->nodes[kIndexRoot] = {kIndexNone, kIndexNone, 0, 0, 0, 0, 0};
   index->node_count = 1;
-  std::int32_t chain[kMaxComponents];  // chain[d]: the directory at depth d + 1
+  std::int32_t chain[kMaxPathComponents];  // chain[d]: the directory at depth d + 1
   std::size_t depth = 0;
   const char* names = index->names;
   for (std::int32_t run = 0; run < build->path_count;) {
@@ -227,7 +197,7 @@ bool make_nodes(Build* build) {
       ++next;
     }
     const EntryPath& path = build->paths[next - 1];
-    Component components[kMaxComponents];
+    Component components[kMaxPathComponents];
     const std::size_t count = split_components(names, path, components);
     std::size_t kept = 0;
     while (kept < depth && kept + 1 < count &&
@@ -309,14 +279,15 @@ std::int32_t find_index_child(const MemberIndex& index, std::int32_t directory, 
   const std::int32_t* found =
       std::lower_bound(first, last, 0, [&](std::int32_t child, int /*unused*/) {
         const IndexNode& node = index.nodes[child];
-        return compare_paths(index.names + node.name, node.name_length, name, length) < 0;
+        return compare_byte_strings(index.names + node.name, node.name_length, name, length) < 0;
       });
   if (found == last) {
     return kIndexNone;
   }
   const IndexNode& node = index.nodes[*found];
-  return compare_paths(index.names + node.name, node.name_length, name, length) == 0 ? *found
-                                                                                     : kIndexNone;
+  return compare_byte_strings(index.names + node.name, node.name_length, name, length) == 0
+             ? *found
+             : kIndexNone;
 }
 
 std::int64_t entry_bytes_held(const ArchiveEntry& entry, std::int64_t archive_size) {

@@ -38,11 +38,10 @@ struct MemberIndex {
 constexpr int kIndexBuilt = 0;
 
 // Builds the folder of entries 0 to count - 1 of `table`, by extraction's
-// rules, with names as member_local_name() gives them:
-// - an entry whose name is unsafe (is_unsafe_member_name()), or whose last
-//   component is empty or ".", is left out;
-// - the other names are split at '/', empty and "." components dropped, as
-//   the system resolves the path extraction opens;
+// rules, with each entry at its path (member_path() by the system's rules):
+// - an entry whose path is unsafe, or that names no file, is left out;
+// - the other paths are their kept components, as the system resolves the
+//   path extraction opens;
 // - every component but the last is a directory, made once for all the
 //   names that pass through it;
 // - of entries whose paths are the same, the one with the highest entry

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 #include "platform/replacement.h"
 
 // A stored name is an entry's name, and a local name has room for it.
@@ -317,6 +318,22 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
   return ok;
 }
 
+// Whether the member stored as `name`, at `path`, can be an entry's name
+// (is_storable_name()).
+bool is_storable_path(const char* name, const MemberPath& path, PackProblem* why) {
+  const std::size_t length = std::strlen(name);
+  if (path.verdict == PathVerdict::kUnsafe) {
+    *why = PackProblem::kUnsafeName;
+  } else if (length > kEntryNameBytes) {
+    *why = PackProblem::kNameTooLong;
+  } else if (length == 0) {
+    *why = PackProblem::kBadName;
+  } else {
+    return true;
+  }
+  return false;
+}
+
 // The members' name keys (member_name_key()), back to back.
 struct NameKeys {
   char* bytes;
@@ -330,30 +347,27 @@ int compare_keys(const NameKeys& keys, int a, int b) {
                            keys.bytes + keys.start[b], keys.start[b + 1] - keys.start[b]);
 }
 
-// Gathers the keys of `members`. The block grows as they come: sized for
-// the worst case, the keys of 65,535 members would take more memory than
-// all the rest of a packing. Returns false when memory is short.
-bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
-  std::size_t capacity = static_cast<std::size_t>(count) * 8;
-  std::size_t used = 0;
-  keys->bytes = static_cast<char*>(std::malloc(capacity));
-  for (int i = 0; i < count && keys->bytes != nullptr; ++i) {
-    char key[kMaxNameKeyBytes];
-    const std::size_t length = member_name_key(members[i].name, key);
-    if (capacity - used < length) {
-      capacity = std::max(capacity * 2, used + length);
-      char* grown = static_cast<char*>(std::realloc(keys->bytes, capacity));
-      if (grown == nullptr) {
-        return false;
-      }
-      keys->bytes = grown;
+// Adds the key of `path` as member `i`'s. The block grows as they come:
+// sized for the worst case, the keys of 65,535 members would take more
+// memory than all the rest of a packing. Returns false when memory is
+// short, and the block is then freed.
+bool add_key(const MemberPath& path, int i, NameKeys* keys, std::size_t* capacity) {
+  char key[kMaxNameKeyBytes];
+  const std::size_t length = member_name_key(path, key);
+  const std::size_t used = keys->start[i];
+  if (*capacity - used < length) {
+    *capacity = std::max(*capacity * 2, used + length);
+    char* grown = static_cast<char*>(std::realloc(keys->bytes, *capacity));
+    if (grown == nullptr) {
+      std::free(keys->bytes);
+      keys->bytes = nullptr;
+      return false;
     }
-    std::memcpy(keys->bytes + used, key, length);
-    keys->start[i] = static_cast<std::uint32_t>(used);
-    used += length;
+    keys->bytes = grown;
   }
-  keys->start[count] = static_cast<std::uint32_t>(used);
-  return keys->bytes != nullptr;
+  std::memcpy(keys->bytes + used, key, length);
+  keys->start[i + 1] = static_cast<std::uint32_t>(used + length);
+  return true;
 }
 
 // Finds the first member whose name an earlier member has, by their keys:
@@ -384,35 +398,50 @@ bool find_same_names(const NameKeys& keys, int count, int* earlier, int* later) 
   return *later >= 0;
 }
 
-// Whether every member's name is a file of its own when extracted: two
-// names that the system reads as one (X and ./X; on some systems a and A)
-// would be written to one file, which the way back would then store twice.
-// Returns false after reporting the first pair, or when memory is short.
-bool names_distinct(const PackMember* members, int count, const char* archive_path,
-                    const PackReport& report) {
-  if (count < 2) {
-    return true;
-  }
+// Checks every member's name, from its path (member_path(), made once for
+// each): that it can be stored (is_storable_name()), and that it is a file
+// of its own when extracted: two names that the system reads as one (X and
+// ./X; on some systems a and A) would be written to one file, which the
+// way back would then store twice. Returns false after reporting the first
+// name that cannot be stored, else the first pair, or when memory is short.
+bool check_names(const PackMember* members, int count, const char* archive_path,
+                 const PackReport& report) {
   const auto members_count = static_cast<std::size_t>(count);
+  std::size_t capacity = members_count * 8;
   NameKeys keys{
-      nullptr,
+      static_cast<char*>(std::malloc(capacity > 0 ? capacity : 1)),
       static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t))),
-      static_cast<int*>(std::malloc(members_count * sizeof(int)))};
-  bool distinct = false;
+      static_cast<int*>(std::malloc(members_count > 0 ? members_count * sizeof(int) : 1))};
+  bool held = keys.bytes != nullptr && keys.start != nullptr && keys.order != nullptr;
+  if (held) {
+    keys.start[0] = 0;
+  }
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    MemberPath path;
+    member_path(members[i].name, kSystemNameRules, &path);
+    PackProblem why = PackProblem::kBadName;
+    if (!is_storable_path(members[i].name, path, &why)) {
+      report.refused(report.context, why, members[i].name);
+      ok = false;
+    } else if (held) {
+      held = add_key(path, i, &keys, &capacity);
+    }
+  }
+  if (ok && !held) {
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
+    ok = false;
+  }
   int earlier = 0;
   int later = 0;
-  if (keys.start == nullptr || keys.order == nullptr || !gather_keys(members, count, &keys)) {
-    report.refused(report.context, PackProblem::kNoMemory, archive_path);
-  } else {
-    distinct = !find_same_names(keys, count, &earlier, &later);
-    if (!distinct) {
-      report.same_name(report.context, members[earlier], members[later]);
-    }
+  if (ok && find_same_names(keys, count, &earlier, &later)) {
+    report.same_name(report.context, members[earlier], members[later]);
+    ok = false;
   }
   std::free(keys.bytes);
   std::free(keys.start);
   std::free(keys.order);
-  return distinct;
+  return ok;
 }
 
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,
@@ -451,17 +480,9 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
 }  // namespace
 
 bool is_storable_name(const char* name, PackProblem* why) {
-  const std::size_t length = std::strlen(name);
-  if (is_unsafe_member_name(name)) {
-    *why = PackProblem::kUnsafeName;
-  } else if (length > kEntryNameBytes) {
-    *why = PackProblem::kNameTooLong;
-  } else if (length == 0) {
-    *why = PackProblem::kBadName;
-  } else {
-    return true;
-  }
-  return false;
+  MemberPath path;
+  member_path(name, kSystemNameRules, &path);
+  return is_storable_path(name, path, why);
 }
 
 bool make_stored_name(const char* input, char* stored, PackProblem* why) {
@@ -497,14 +518,7 @@ int pack_members(const PackMember* members, int count, const char* archive_path,
     return kPackRefused;
   }
   // Names first: a name that cannot be stored costs no input an open.
-  for (int i = 0; i < count; ++i) {
-    PackProblem why = PackProblem::kBadName;
-    if (!is_storable_name(members[i].name, &why)) {
-      report.refused(report.context, why, members[i].name);
-      return kPackRefused;
-    }
-  }
-  if (!names_distinct(members, count, archive_path, report)) {
+  if (!check_names(members, count, archive_path, report)) {
     return kPackRefused;
   }
   // A pipe, socket or device at the archive's name is refused before any

@@ -16,7 +16,7 @@ struct PackMember {
 // Why packing was refused; each stops it with nothing written.
 enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
-  kUnsafeName,    // the name is unsafe to extract (is_unsafe_member_name())
+  kUnsafeName,    // the name is unsafe to extract (member_path())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
   kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
                   // has no bytes to be stored as)
@@ -62,7 +62,7 @@ struct PackReport {
 constexpr int kPackRefused = -1;
 
 // Whether `name` can be an entry's name: safe to extract
-// (is_unsafe_member_name()), and 1 to kEntryNameBytes bytes. When it
+// (member_path()), and 1 to kEntryNameBytes bytes. When it
 // cannot, `why` receives the first of these it breaks, in that order:
 // kUnsafeName, kNameTooLong, kBadName. What a list file can hold is the
 // front end's to check (cli/list_file.h).

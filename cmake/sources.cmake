@@ -16,6 +16,7 @@ set(ZORARC_PLATFORM_SHARED_SOURCES
   platform/cp932.cpp
   platform/cp932_table.cpp
   platform/member_name.cpp
+  platform/member_path.cpp
 )
 set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/console.cpp
@@ -25,6 +26,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/member_names.cpp
   platform/linux/mounting.cpp
   platform/linux/replacement.cpp
+  platform/linux/run_encoding.cpp
 )
 set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp

@@ -11,19 +11,30 @@
 #include "archive/member_index.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 
 namespace {
 
 EntryTable g_table;
 
 // The rules again, the simple way: the path a safe name gives, or "" for
-// one that names no file.
+// one that names no file. The run keeps names as bytes (the C locale), so
+// the separators are '/' and each backslash that no lead byte holds.
 std::string expected_path(const char* name) {
-  if (is_unsafe_member_name(name)) {
+  if (member_path_verdict(name) == PathVerdict::kUnsafe) {
     return "";
   }
-  char local[kMaxLocalNameBytes];
-  const std::string text(local, member_local_name(name, local));
+  std::string text(name);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\') {
+      text[i] = '/';
+    } else if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) &&
+               i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      i += (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC) ? 1 : 0;
+    }
+  }
   std::string path;
   std::size_t start = 0;
   for (;;) {
@@ -38,6 +49,7 @@ std::string expected_path(const char* name) {
     }
     start = slash + 1;
   }
+}
 }
 
 std::string name_of(const MemberIndex& index, std::int32_t node) {

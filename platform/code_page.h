@@ -22,6 +22,24 @@ inline std::size_t cp932_char_length(const char* text) {
   return (cp932_lead_byte(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
 }
 
+// A byte that may follow a lead byte in a code page 932 character:
+// 0x40 to 0x7E (0x5C among them) and 0x80 to 0xFC.
+inline bool cp932_trail_byte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// The bytes of the code page 932 character at `text`, which has `left`
+// (at least 1) bytes: 2 for a lead byte and a trail byte, as the converters
+// read a name; 1 for any other byte, a lead byte without a trail byte
+// after it included. Where a stored name's 0x5C is a trail byte and where
+// a separator.
+inline std::size_t cp932_unit(const char* text, std::size_t left) {
+  return (left >= 2 && cp932_lead_byte(static_cast<unsigned char>(text[0])) &&
+          cp932_trail_byte(static_cast<unsigned char>(text[1])))
+             ? 2
+             : 1;
+}
+
 // Single bytes only: no byte hides another.
 inline std::size_t single_byte_length(const char* /*text*/) { return 1; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/member_path.h"
 
 // An output file for one member, written from the archive.
 struct MemberFile {
@@ -19,21 +20,22 @@ constexpr int kMemberCannotCreate = -1;
 constexpr int kMemberIsArchive = -2;    // the name is the archive being read
 constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 
-// Creates or truncates the file of the member stored as `name` in the
-// current directory for writing, under its local name (member_local_name()),
-// and makes the directories of that name. Every directory of the name must
-// be a real directory below the current
-// one, never a symbolic link (Windows: a reparse point) even one that leads
-// back inside; those that are missing are made, one by one, each inside the
-// one before it (Linux: mode 0777 less the umask), and stay made whatever
-// becomes of the file. A link in the last component is replaced, not
-// followed, and so is a regular file of more than one name (hard links),
-// whose other names keep their bytes; a file of one name is truncated in
-// place and keeps its mode and owner. A file that is the archive itself (by
-// identity, whatever the spelling) is left untouched and kMemberIsArchive
-// returned. Devices and pipes of the name are refused.
-// REQUIRES: !is_unsafe_member_name(name).
-int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file);
+// Creates or truncates the file of a member in the current directory for
+// writing, at `path` (member_path() by the system's own rules), and makes
+// the directories of that path. Every directory of the path must be a real
+// directory below the current one, never a symbolic link (Windows: a
+// reparse point) even one that leads back inside; those that are missing
+// are made, one by one, each inside the one before it (Linux: mode 0777
+// less the umask), and stay made whatever becomes of the file. A link in
+// the last component is replaced, not followed, and so is a regular file
+// of more than one name (hard links), whose other names keep their bytes;
+// a file of one name is truncated in place and keeps its mode and owner. A
+// file that is the archive itself (by identity, whatever the spelling) is
+// left untouched and kMemberIsArchive returned. Devices and pipes of the
+// name are refused, and so is a path that does not land
+// (kMemberCannotCreate), or of a name longer than an entry holds, which
+// has no kept components.
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file);
 
 // Appends `length` bytes to `file`. Returns how many reached it: `length`,
 // or fewer when writing failed (a full disk, a file size limit).

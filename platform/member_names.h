@@ -1,7 +1,7 @@
-// Member names: a member's stored bytes, its local name on this system, the
-// rule of which names are safe, and the key under which two names are one
-// file. platform/member_name.cpp holds what all systems share, each
-// system's member_names.cpp the rest.
+// Member names: a member's stored bytes, its local name on this system, and
+// the stored name of a packer's input; where a member lands, and the key
+// under which two names are one file, are platform/member_path.h's. Each
+// system's member_names.cpp holds them.
 #ifndef ZORARC_PLATFORM_MEMBER_NAMES_H_
 #define ZORARC_PLATFORM_MEMBER_NAMES_H_
 
@@ -46,26 +46,6 @@ constexpr std::size_t kMaxLocalNameBytes = 4 * kMaxStoredNameBytes + 1;
 // kMaxLocalNameBytes.
 std::size_t member_local_name(const char* name, char* local);
 
-// Whether writing the member stored as `name` could place a file outside
-// the current directory: its local name is an absolute path or has a
-// parent-directory step. On Linux only '/' separates, and no character of
-// a codeset that the names are converted to hides a '/', a '.' or a NUL,
-// so the verdict on the local name is that on the stored bytes. On Windows
-// '/' and '\\' of the local name both separate (so the stored bytes split
-// at code page 932's characters, a trail byte 0x5C no separator, and those
-// of a name that is no code page 932 at the ANSI code page's, as the
-// system splits them), and a drive prefix or other colon, a UNC or
-// device path, a component of dots and spaces that Windows would read as
-// "..", and a device name such as NUL or COM1 are unsafe as well. A name
-// longer than kMaxStoredNameBytes, which only a packer's input can be (and
-// which is then too long to store), is judged as its bytes.
-bool is_unsafe_member_name(const char* name);
-
-// Whether a component of a name, `length` bytes at `component`, is empty or
-// ".": one that the system skips when it resolves a path, and that names
-// no directory of its own.
-bool is_current_directory(const char* component, std::size_t length);
-
 // What stored_member_name() made of a name.
 constexpr int kStoredNameMade = 0;
 // The name holds a character that code page 932 cannot hold, or its code
@@ -93,30 +73,5 @@ constexpr int kStoredNameTooLong = -2;
 // 2 * strlen(input) + 1 always holds it.
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
-
-// The most bytes member_name_key() writes, its NUL included: room for a
-// key of two bytes for every byte of a local name.
-constexpr std::size_t kMaxNameKeyBytes = 2 * kMaxLocalNameBytes;
-
-// Writes into `key` the form of the local name of the member stored as
-// `name` that every name of the same file on this system has, and no
-// other: two names are one file exactly when compare_name_keys() finds
-// their keys equal, so that a sort by it brings them together. Linux: the
-// components that are not empty or ".", joined by '/'. Windows: the local
-// name in UTF-16, the dots and spaces at the end of each component dropped
-// and the components left empty with them, joined by '\\'; its comparison
-// ignores case as NTFS does, so that A and a, A.TXT and A.TXT., Ａ and ａ
-// are one name, and so are two codes that decode to one character (ED40,
-// FA5C). Returns the key's length in bytes; a key may hold NULs.
-// REQUIRES: `name` has at most kMaxStoredNameBytes bytes; `key` holds
-// kMaxNameKeyBytes.
-std::size_t member_name_key(const char* name, char* key);
-
-// Orders two keys that member_name_key() made, `a_length` and `b_length`
-// bytes: a total order, in which two keys are equal exactly when their
-// names are one file. Linux: by their bytes, a key before the longer ones
-// it begins. Windows: CompareStringOrdinal() ignoring case, on their units.
-// Returns <0, 0 or >0.
-int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
 
 #endif  // ZORARC_PLATFORM_MEMBER_NAMES_H_

@@ -1,7 +1,7 @@
 // What each system's sources (platform/linux/, platform/windows/) supply to
-// the sources that all systems share (console.cpp, member_name.cpp), and
-// the component walk that member_name.cpp gives them back. Nothing above
-// platform/ includes this header; its unit tests do.
+// the sources that all systems share (console.cpp, member_name.cpp,
+// member_path.cpp), and where a path's last component starts. Nothing
+// above platform/ includes this header; its unit tests do.
 #ifndef ZORARC_PLATFORM_PLATFORM_INTERNAL_H_
 #define ZORARC_PLATFORM_PLATFORM_INTERNAL_H_
 
@@ -75,57 +75,19 @@ bool system_console_emit(const ConsolePiece* pieces, int count);
 
 // ---- Member names --------------------------------------------------------------
 
-// Whether `byte` separates the components of a member name or a path.
+// Whether `byte` separates the components of a path the user gives.
 bool system_name_separator(unsigned char byte);
 
-// Whether a component of a member name, other than "..", names something
-// other than a plain file or directory below the current one.
-bool system_reserved_component(const char* component, std::size_t length);
-
-// One component of a member name or a path: `length` bytes at `text`, not
-// terminated; `last` when the name ends after it.
-struct NameComponent {
-  const char* text;
-  std::size_t length;
-  bool last;
-};
-
-// Where a walk over the components of a name stands.
-struct ComponentWalk {
-  const char* rest;  // where the next component starts; null after the last
-};
-
-// Starts a walk over the components of `name`: the stretches between the
-// system's separators, each one byte. The walk reads bytes, which is exact
-// for every name it is given: a member's local name (on Windows UTF-8) or a
-// path, in whose encodings no byte of a character is a separator. A name gives one component more
-// than it has separators, so an empty name, or a separator at its start, its end or beside another,
-// gives empty components.
-inline ComponentWalk walk_components(const char* name) { return {name}; }
-
-// Gives the next component of the walk. Returns false when the last one is
-// out.
-bool next_component(ComponentWalk* walk, NameComponent* component);
-
-// Where the last component of `path` (a local name or a path the user
-// gave) starts: after its last separator, or at `path` itself when it has
-// none.
+// Where the last component of `path` (a path the user gave) starts: after
+// its last separator, or at `path` itself when it has none.
 const char* last_component(const char* path);
 
-// Whether the last component of a member's name is empty or ".", so that
-// the name stands for a directory and no file can be made of it: refused
-// before any directory of the name is made.
-bool names_no_file(const char* name);
-
-// The local name of the member stored as `name` (member_local_name()),
-// written to `local`, which holds kMaxLocalNameBytes; a name longer than
-// kMaxStoredNameBytes, which is no entry's, is its own. Returns `local` or
-// `name`.
-const char* local_name_of(const char* name, char* local);
-
-// Writes into `out` the components of `name` that are not empty or ".",
-// joined by '/', NUL-terminated. Returns its length, which is at most
-// that of `name`.
-std::size_t collapsed_name(const char* name, char* out);
+// Writes the local name of the member stored as `name`, `length` bytes
+// (at most kMaxStoredNameBytes), into `local`, which holds
+// kMaxLocalNameBytes, NUL-terminated, and its length into `*local_length`
+// (member_local_name()). Returns true when it is converted text, false
+// when it is the stored bytes.
+bool system_local_name(const char* name, std::size_t length, char* local,
+                       std::size_t* local_length);
 
 #endif  // ZORARC_PLATFORM_PLATFORM_INTERNAL_H_

@@ -1,7 +1,7 @@
-// Member files on Linux: what separates a member name's components, and the
-// file created for a member under its local name with openat2, or a walk of
-// *at calls that follows no link and makes the missing directories, so that
-// nothing is written outside the current directory.
+// Member files on Linux: the file created for a member at its path with
+// openat2, or a walk of *at calls that follows no link and makes the
+// missing directories, so that nothing is written outside the current
+// directory.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -9,22 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "platform/files.h"
 #include "platform/linux/files.h"
 #include "platform/member_files.h"
-#include "platform/member_names.h"
-#include "platform/platform_internal.h"
-
-// ---- Member names --------------------------------------------------------------
-
-bool system_name_separator(unsigned char byte) { return byte == '/'; }
-
-bool system_reserved_component(const char* /*component*/, std::size_t /*length*/) { return false; }
-
-// ---- Member files ------------------------------------------------------------
+#include "platform/member_path.h"
 
 namespace {
 
@@ -68,21 +58,16 @@ int open_or_make_directory(int dir_fd, const char* component) {
   return openat(dir_fd, component, kDirectoryFlags);
 }
 
-// Opens `dir` one component at a time, each inside the one before it, none
-// of them followed if it is a link, and makes those that are missing: the
-// walk for a directory part not all there, and where openat2 is missing or
-// filtered out.
-DirectoryOutcome walk_member_directory(const char* dir, int* dir_fd) {
+// Opens the first `count` components of `path` one at a time, each inside
+// the one before it, none of them followed if it is a link, and makes those
+// that are missing: the walk for a directory part not all there, and where
+// openat2 is missing or filtered out.
+DirectoryOutcome walk_member_directory(const MemberPath& path, std::size_t count, int* dir_fd) {
   int fd = AT_FDCWD;
-  ComponentWalk walk = walk_components(dir);
-  NameComponent component{};
-  while (next_component(&walk, &component)) {
-    if (is_current_directory(component.text, component.length)) {
-      continue;
-    }
-    char name[PATH_MAX];  // shorter than `dir`, which is shorter than PATH_MAX
-    std::memcpy(name, component.text, component.length);
-    name[component.length] = '\0';
+  for (std::size_t i = 0; i < count; ++i) {
+    char name[kMaxLocalNameBytes];
+    std::memcpy(name, path.path + path.components[i].start, path.components[i].length);
+    name[path.components[i].length] = '\0';
     const int next = open_or_make_directory(fd, name);
     const DirectoryOutcome refused =
         next < 0 ? classify_refused_component(fd, name) : DirectoryOutcome::kOpened;
@@ -98,12 +83,17 @@ DirectoryOutcome walk_member_directory(const char* dir, int* dir_fd) {
   return DirectoryOutcome::kOpened;
 }
 
-// Opens the directory part of a member's name, which must lie below the
-// current directory without passing through any symbolic link; the kernel
-// checks that as it resolves the path, so no link swapped in meanwhile gets
-// through. A part that is not all there is walked instead, which makes
-// what is missing.
-DirectoryOutcome open_member_directory(const char* dir, int* dir_fd) {
+// Opens the directory part of a member's path, its first `count`
+// components, which must lie below the current directory without passing
+// through any symbolic link; the kernel checks that as it resolves the
+// path, so no link swapped in meanwhile gets through. A part that is not
+// all there is walked instead, which makes what is missing.
+DirectoryOutcome open_member_directory(const MemberPath& path, std::size_t count, int* dir_fd) {
+  // The directory part ends before the last component's separator.
+  const PathComponent& last = path.components[count];
+  char dir[kMaxLocalNameBytes];
+  std::memcpy(dir, path.path, last.start - 1U);
+  dir[last.start - 1U] = '\0';
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
@@ -123,7 +113,7 @@ DirectoryOutcome open_member_directory(const char* dir, int* dir_fd) {
       case ENOENT:  // a directory to make
       case ENOSYS:  // a kernel before 5.6
       case EPERM:   // a seccomp filter that refuses the call
-        return walk_member_directory(dir, dir_fd);
+        return walk_member_directory(path, count, dir_fd);
       default:
         return DirectoryOutcome::kCannotOpen;
     }
@@ -232,31 +222,17 @@ int create_in_directory(int dir_fd, const char* leaf, const FileIdentity* archiv
   return result == kNameChanged ? kMemberCannotCreate : result;
 }
 
-// Opens the directory part of `name`, its first `dir_length` bytes.
-DirectoryOutcome open_directory_part(const char* name, std::size_t dir_length, int* dir_fd) {
-  char dir[PATH_MAX];
-  if (dir_length >= sizeof dir) {
-    return DirectoryOutcome::kCannotOpen;
-  }
-  std::memcpy(dir, name, dir_length);
-  dir[dir_length] = '\0';
-  return open_member_directory(dir, dir_fd);
-}
-
 }  // namespace
 
-int create_member_file(const char* stored_name, const FileIdentity* archive, MemberFile* file) {
-  char local[kMaxLocalNameBytes];
-  const char* name = local_name_of(stored_name, local);
-  if (names_no_file(name)) {
-    return kMemberCannotCreate;
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
+    return kMemberCannotCreate;  // no path: a name longer than an entry holds
   }
-  const char* leaf = last_component(name);
+  const std::size_t directories = path.component_count - 1;
+  const char* leaf = path.path + path.components[directories].start;
   int dir_fd = AT_FDCWD;
-  if (leaf != name) {
-    // The directory part ends at the separator before the last component.
-    const auto dir_length = static_cast<std::size_t>(leaf - 1 - name);
-    const DirectoryOutcome opened = open_directory_part(name, dir_length, &dir_fd);
+  if (directories > 0) {
+    const DirectoryOutcome opened = open_member_directory(path, directories, &dir_fd);
     if (opened != DirectoryOutcome::kOpened) {
       return opened == DirectoryOutcome::kThroughLink ? kMemberThroughLink : kMemberCannotCreate;
     }

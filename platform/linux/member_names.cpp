@@ -1,5 +1,5 @@
 // Member names on Linux: the stored code page 932 names converted to the
-// locale's codeset where the messages are transcoded, the names of
+// codeset the run's encoding chose for them (UTF-8, EUC-JP-MS), the names of
 // zorarc-pack's inputs converted back, names as messages show them, and
 // the keys that tell which names are one file.
 #include "platform/linux/member_names.h"
@@ -8,14 +8,12 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/linux/run_encoding.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 #include "platform/platform_internal.h"
 
 namespace {
-
-// iconv's failure value, for iconv_t and for its counts.
-const auto kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
-constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
 
 // The run's converters of names: one from code page 932, handed over by the
 // console, and those back, opened only when a packer's input needs them.
@@ -146,21 +144,6 @@ int keep_bytes(const char* name, std::size_t length, char* out, std::size_t capa
 
 // ---- Names as messages show them -------------------------------------------
 
-bool is_cp932_trail_byte(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
-// The bytes of one code page 932 character at `text`, which has `left`
-// bytes: a lead byte and a trail byte, or one byte. A lead byte that no
-// trail byte follows stands alone.
-std::size_t cp932_unit(const char* text, std::size_t left) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  return (left >= 2 && cp932_lead_byte(lead) &&
-          is_cp932_trail_byte(static_cast<unsigned char>(text[1])))
-             ? 2
-             : 1;
-}
-
 // A name on its way to standard output, written when its buffer fills.
 struct ShownName {
   std::FILE* out;
@@ -197,9 +180,13 @@ void append_character(ShownName* shown, iconv_t converter, const char* text, std
 
 }  // namespace
 
-void convert_member_names(iconv_t from_cp932, const char* codeset) {
+void convert_member_names() {
   NameConverters& state = converters();
-  state.from_stored = from_cp932;
+  const char* codeset = run_encoding().names;
+  if (codeset == nullptr || state.from_stored != kNoConverter) {
+    return;
+  }
+  state.from_stored = iconv_open(codeset, "CP932");
   std::snprintf(state.codeset, sizeof state.codeset, "%s", codeset);
 }
 
@@ -224,17 +211,24 @@ bool write_shown_member_name(const char* bytes, std::size_t length, std::FILE* o
   return shown.ok;
 }
 
-std::size_t member_local_name(const char* name, char* local) {
+bool system_name_separator(unsigned char byte) { return byte == '/'; }
+
+bool system_local_name(const char* name, std::size_t length, char* local,
+                       std::size_t* local_length) {
   const iconv_t converter = converters().from_stored;
-  const std::size_t length = std::strlen(name);
-  std::size_t converted = 0;
   if (converter != kNoConverter && !is_ascii(name, length) &&
-      convert_into(converter, name, length, local, kMaxLocalNameBytes, &converted)) {
-    return converted;
+      convert_into(converter, name, length, local, kMaxLocalNameBytes, local_length)) {
+    return true;
   }
   // Not code page 932, a character the codeset lacks, or no conversion.
-  keep_bytes(name, length, local, kMaxLocalNameBytes, &converted);
-  return converted;
+  keep_bytes(name, length, local, kMaxLocalNameBytes, local_length);
+  return false;
+}
+
+std::size_t member_local_name(const char* name, char* local) {
+  std::size_t length = 0;
+  system_local_name(name, std::strlen(name), local, &length);
+  return length;
 }
 
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
@@ -266,16 +260,11 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   return converts && needed >= capacity ? kStoredNameTooLong : kStoredNameNotShiftJis;
 }
 
-std::size_t member_name_key(const char* name, char* key) {
-  char local[kMaxLocalNameBytes];
-  member_local_name(name, local);
-  return collapsed_name(local, key);
+std::size_t member_name_key(const MemberPath& path, char* key) {
+  std::memcpy(key, path.path, path.path_length);
+  return path.path_length;
 }
 
 int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
-  const int common = std::memcmp(a, b, a_length < b_length ? a_length : b_length);
-  if (common != 0) {
-    return common;
-  }
-  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+  return compare_byte_strings(a, a_length, b, b_length);
 }

@@ -1,84 +1,22 @@
-// Member files on Windows: which components of a member name Windows
-// reserves (drives, streams, dots and spaces, devices), and the file created
-// for a member under its decoded name through the W functions, its missing
-// directories made and none of them a symbolic link or junction.
+// Member files on Windows: the file created for a member at its path
+// through the W functions, its missing directories made and none of them a
+// symbolic link or junction.
 #include <cstring>
 
 #include "platform/files.h"
 #include "platform/member_files.h"
-#include "platform/platform_internal.h"
+#include "platform/member_path.h"
 #include "platform/windows/files.h"
-
-// ---- Member names --------------------------------------------------------------
-
-namespace {
-
-// A component of dots and spaces only, with at least two dots: Windows drops
-// trailing dots and spaces from names, so ". ." or "..." may end up as "..".
-bool is_dots_and_spaces(const char* component, std::size_t length) {
-  std::size_t dots = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (component[i] == '.') {
-      ++dots;
-    } else if (component[i] != ' ') {
-      return false;
-    }
-  }
-  return dots >= 2;
-}
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every
-// directory, with any extension and trailing spaces.
-bool is_device_name(const char* component, std::size_t length) {
-  std::size_t stem = 0;
-  while (stem < length && component[stem] != '.') {
-    ++stem;
-  }
-  while (stem > 0 && component[stem - 1] == ' ') {
-    --stem;
-  }
-  char upper[5] = {};
-  if (stem < 3 || stem > 4) {
-    return false;
-  }
-  for (std::size_t i = 0; i < stem; ++i) {
-    upper[i] = ascii_upper(component[i]);
-  }
-  if (stem == 3) {
-    return std::strcmp(upper, "CON") == 0 || std::strcmp(upper, "PRN") == 0 ||
-           std::strcmp(upper, "AUX") == 0 || std::strcmp(upper, "NUL") == 0;
-  }
-  const bool numbered = std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0;
-  return numbered && upper[3] >= '1' && upper[3] <= '9';
-}
-
-}  // namespace
-
-bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
-
-bool system_reserved_component(const char* component, std::size_t length) {
-  // "X:" is a drive, and a colon anywhere else names a stream of another
-  // file; neither is a plain file in the current directory. A colon is
-  // never a trail byte, so a byte search is exact.
-  return std::memchr(component, ':', length) != nullptr || is_dots_and_spaces(component, length) ||
-         is_device_name(component, length);
-}
 
 // ---- Member files ------------------------------------------------------------
 
 namespace {
 
-// The room of a member's decoded name: a name of fewer than MAX_PATH bytes,
-// each of which may become three bytes of UTF-8.
-constexpr std::size_t kMaxMemberPath = 3 * MAX_PATH + 1;
-
-// What the directories of a member's name are.
+// What the directories of a member's path are.
 enum class DirectoryOutcome {
-  kReal,         // each a real directory, made if it was missing, or the name has none
+  kReal,         // each a real directory, made if it was missing, or the path has none
   kThroughLink,  // one is a symbolic link or a junction, which could lead anywhere
-  kCannotMake,   // one is no directory or cannot be made, or the name is too long
+  kCannotMake,   // one is no directory or cannot be made
 };
 
 // Makes the directory `path`. The one call that makes a member's
@@ -87,17 +25,15 @@ bool make_directory(const wchar_t* path) {
   return CreateDirectoryW(path, nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// Checks each directory of the decoded name `local`, the name up to each
-// separator, and makes those that are missing, each inside the one before
-// it; what the name holds afterwards is checked again, so that a link put
-// there meanwhile is still refused.
-DirectoryOutcome make_member_directories(const char* local) {
-  char prefix[kMaxMemberPath];
-  ComponentWalk walk = walk_components(local);
-  NameComponent component{};
-  while (next_component(&walk, &component) && !component.last) {
-    const auto prefix_length = static_cast<std::size_t>(component.text + component.length - local);
-    std::memcpy(prefix, local, prefix_length);
+// Checks each directory of the member's path, the path up to each of its
+// components but the last, and makes those that are missing, each inside
+// the one before it; what the name holds afterwards is checked again, so
+// that a link put there meanwhile is still refused.
+DirectoryOutcome make_member_directories(const MemberPath& path) {
+  char prefix[kMaxLocalNameBytes];
+  for (std::size_t i = 0; i + 1 < path.component_count; ++i) {
+    const std::size_t prefix_length = path.components[i].start + path.components[i].length;
+    std::memcpy(prefix, path.path, prefix_length);
     prefix[prefix_length] = '\0';
     WidePath wide{};
     if (!widen_path(prefix, &wide)) {
@@ -225,15 +161,15 @@ int create_or_reuse(const wchar_t* name, const FileIdentity* archive, HANDLE* ha
 
 }  // namespace
 
-int create_member_file(const char* name, const FileIdentity* archive, MemberFile* file) {
-  const std::size_t length = std::strlen(name);
-  char local[kMaxMemberPath];
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
+    return kMemberCannotCreate;  // no path: a name longer than an entry holds
+  }
   WidePath wide{};
-  if (length >= MAX_PATH || decoded_member_name(name, length, local, sizeof local) == 0 ||
-      names_no_file(local) || !widen_path(local, &wide)) {
+  if (!widen_path(path.path, &wide)) {
     return kMemberCannotCreate;
   }
-  switch (make_member_directories(local)) {
+  switch (make_member_directories(path)) {
     case DirectoryOutcome::kReal:
       break;
     case DirectoryOutcome::kThroughLink:

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 #include "platform/platform_internal.h"
 #include "platform/windows/files.h"
 
@@ -15,9 +16,6 @@ namespace {
 // The most UTF-16 units of a key: a local name's bytes are at least as many
 // as its units.
 constexpr std::size_t kMaxKeyUnits = kMaxNameKeyBytes / sizeof(wchar_t);
-
-// Windows drops the dots and spaces that end a component of a name.
-bool is_dropped_at_end(char byte) { return byte == '.' || byte == ' '; }
 
 }  // namespace
 
@@ -39,6 +37,14 @@ std::size_t decoded_member_name(const char* name, std::size_t length, char* out,
                           : 0;
   out[written > 0 ? written : 0] = '\0';
   return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
+bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
+
+bool system_local_name(const char* name, std::size_t length, char* local,
+                       std::size_t* local_length) {
+  *local_length = decoded_member_name(name, length, local, kMaxLocalNameBytes);
+  return true;
 }
 
 std::size_t member_local_name(const char* name, char* local) {
@@ -74,34 +80,13 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   return kStoredNameMade;
 }
 
-std::size_t member_name_key(const char* name, char* key) {
-  char local[kMaxLocalNameBytes];
-  member_local_name(name, local);
-  // Each component without the dots and spaces that end it, the empty ones
-  // left out: "." and "a./" then go, and "A.TXT." is "A.TXT". No byte of
-  // a UTF-8 character is a dot or a space.
-  char kept[kMaxLocalNameBytes];
-  std::size_t used = 0;
-  ComponentWalk walk = walk_components(local);
-  NameComponent component{};
-  while (next_component(&walk, &component)) {
-    std::size_t length = component.length;
-    while (length > 0 && is_dropped_at_end(component.text[length - 1])) {
-      --length;
-    }
-    if (length == 0) {
-      continue;
-    }
-    if (used > 0) {
-      kept[used++] = '\\';
-    }
-    std::memcpy(kept + used, component.text, length);
-    used += length;
-  }
+std::size_t member_name_key(const MemberPath& path, char* key) {
   wchar_t units[kMaxKeyUnits];
-  const int count = used == 0 ? 0
-                              : MultiByteToWideChar(CP_UTF8, 0, kept, static_cast<int>(used), units,
-                                                    static_cast<int>(kMaxKeyUnits));
+  const int count =
+      path.path_length == 0
+          ? 0
+          : MultiByteToWideChar(CP_UTF8, 0, path.path, static_cast<int>(path.path_length), units,
+                                static_cast<int>(kMaxKeyUnits));
   const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) * sizeof(wchar_t) : 0;
   std::memcpy(key, units, bytes);
   return bytes;

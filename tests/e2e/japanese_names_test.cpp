@@ -37,16 +37,18 @@ using test_support::write_file;
 
 using Args = std::vector<std::string>;
 
-// A locale of the runs, and the encoding its messages and names take.
+// A locale of the runs, the encoding its messages take, and the one its
+// names take (EUC-JP's through EUC-JP-MS).
 struct Locale {
   const char* name;  // LC_ALL
   const char* encoding;
+  const char* names;
 };
 
-const Locale kC = {"C", "CP932"};
-const Locale kUtf8 = {"C.UTF-8", "UTF-8"};
-const Locale kEucJp = {"ja_JP.eucJP", "EUC-JP"};
-const Locale kShiftJis = {"ja_JP.SJIS", "CP932"};
+const Locale kC = {"C", "CP932", "CP932"};
+const Locale kUtf8 = {"C.UTF-8", "UTF-8", "UTF-8"};
+const Locale kEucJp = {"ja_JP.eucJP", "EUC-JP", "EUC-JP-MS"};
+const Locale kShiftJis = {"ja_JP.SJIS", "CP932", "CP932"};
 const Locale kAllLocales[] = {kC, kUtf8, kEucJp, kShiftJis};
 
 // A name as each encoding has it: `sjis` is the stored bytes, which the C
@@ -133,8 +135,8 @@ std::vector<ExtractionCase> extraction_cases() {
   const Spelling kanji_nec = {"\xED\x40.A", "\xE7\xBA\x8A.A",
                               "\x8F\xD4\xE3.A"};  // 纊, NEC-selected
   const Spelling kanji_ibm = {"\xFA\x5C.A", "\xE7\xBA\x8A.A", "\x8F\xD4\xE3.A"};  // 纊, IBM
-  const Spelling one_ibm = {"\xFA\x4A", "\xE2\x85\xA0", "\xFA\x4A"};              // Ⅰ, IBM
-  const Spelling one_nec = {"\x87\x54", "\xE2\x85\xA0", "\x87\x54"};              // Ⅰ, NEC row 13
+  const Spelling one_ibm = {"\xFA\x4A", "\xE2\x85\xA0", "\xAD\xB5"};              // Ⅰ, IBM
+  const Spelling one_nec = {"\x87\x54", "\xE2\x85\xA0", "\xAD\xB5"};              // Ⅰ, NEC row 13
   return {
       {"0x5C trail bytes, half-width katakana and a directory part",
        {{kHyoTxt, hyo_txt(), hyo_txt(), "hyo"},
@@ -149,10 +151,10 @@ std::vector<ExtractionCase> extraction_cases() {
          "bytes"},
         // E3 81 82 is あ in UTF-8, but a lead byte ends it in code page 932.
         {"\xE3\x81\x82", same("\xE3\x81\x82"), {"\xE3\x81\x82", "\xE7\xB8\xBA?", "\xE5\xE1?"}, "a"},
-        // ① is code page 932, which EUC-JP lacks.
+        // ① is code page 932, which plain EUC-JP lacks, and EUC-JP-MS has.
         {"\x87\x40.TXT",
-         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "\x87\x40.TXT"},
-         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "??.TXT"},
+         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "\xAD\xA1.TXT"},
+         {"\x87\x40.TXT", "\xE2\x91\xA0.TXT", "\xAD\xA1.TXT"},
          "circled"},
         {std::string("\x07\x80", 2), same("\x07\x80"), {"?\x80", "??", "??"}, "bell"}},
        {},
@@ -165,8 +167,8 @@ std::vector<ExtractionCase> extraction_cases() {
       {"codes of one character: one file where they convert, the later one written",
        {{kanji_nec.sjis, kanji_nec, kanji_nec, "nec"},
         {kanji_ibm.sjis, kanji_ibm, kanji_ibm, "ibm"},
-        {one_ibm.sjis, one_ibm, {one_ibm.sjis, one_ibm.utf8, "??"}, "ibm one"},
-        {one_nec.sjis, one_nec, {one_nec.sjis, one_nec.utf8, "??"}, "nec one"}},
+        {one_ibm.sjis, one_ibm, one_ibm, "ibm one"},
+        {one_nec.sjis, one_nec, one_nec, "nec one"}},
        {},
        false},
   };
@@ -344,9 +346,9 @@ TEST_F(JapaneseNames, PackingRefusesNamesWithoutShiftJis) {
       SCOPED_TRACE(locale.name);
       std::string typed;
       std::string back;
-      if (!recode(refusal.utf8, "UTF-8", locale.encoding, &typed) ||
-          !recode(typed, locale.encoding, "UTF-8", &back) || back != refusal.utf8) {
-        continue;  // EUC-JP has no such character to type (¥ would be a backslash)
+      if (!recode(refusal.utf8, "UTF-8", locale.names, &typed) ||
+          !recode(typed, locale.names, "UTF-8", &back) || back != refusal.utf8) {
+        continue;  // EUC-JP-MS has no such character to type (¥ would be a backslash)
       }
       const Expected says(locale.encoding);
       Sandbox box;
@@ -404,11 +406,10 @@ std::vector<TripCase> trip_cases() {
       {"IBM extensions with no other code", kIbm, kIbm, kIbm},
       {"a directory part", "sub/" + kHyoSoNou.substr(0, 6), "sub/" + kHyoSoNou.substr(0, 6),
        "sub/" + kHyoSoNou.substr(0, 6)},
-      // EUC-JP lacks Ⅰ and ￢: those names are kept as bytes there.
       {"an NEC-selected IBM extension, back as the IBM code", "\xED\x40.TXT", "\xFA\x5C.TXT",
        "\xFA\x5C.TXT"},
-      {"an IBM Roman numeral, back as NEC row 13", "\xFA\x4A.TXT", "\x87\x54.TXT", "\xFA\x4A.TXT"},
-      {"the IBM not sign, back as JIS X 0208", "\xFA\x54.TXT", "\x81\xCA.TXT", "\xFA\x54.TXT"},
+      {"an IBM Roman numeral, back as NEC row 13", "\xFA\x4A.TXT", "\x87\x54.TXT", "\x87\x54.TXT"},
+      {"the IBM not sign, back as JIS X 0208", "\xFA\x54.TXT", "\x81\xCA.TXT", "\x81\xCA.TXT"},
       {"not code page 932, kept as bytes", kBytes, kBytes, kBytes},
   };
 }

@@ -76,6 +76,12 @@ std::vector<Setting> settings() {
       {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false},
       {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false},
       {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false},
+      {"xx_YY.GBK, which keeps ASCII", {"LANG=xx_YY.GBK"}, "GBK", false},
+      // Shift states would reach the names amid ASCII: the texts' own bytes.
+      {"xx_YY.ISO-2022-JP-3, which keeps shift states",
+       {"LC_ALL=xx_YY.ISO-2022-JP-3"},
+       "CP932",
+       false},
       {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false},
   };
 }
@@ -128,9 +134,9 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
   }
 }
 
-// A member's name is converted exactly where the messages are: shown and
-// created in the messages' encoding, or as its bytes where they are the
-// texts' own.
+// A member's name is converted only in UTF-8 and EUC-JP (through
+// EUC-JP-MS): shown and created there in that encoding, and everywhere else
+// as its bytes, whatever the messages' encoding.
 TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   const std::string name = "\x95\x5C.TXT";
   const std::string archive = packed_layout({{name, "hyo"}});

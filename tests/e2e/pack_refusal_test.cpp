@@ -200,7 +200,7 @@ TEST_P(PackRefusals, InputsOfOneNameAreRefused) {
        converted ? a_sjis : "",
        converted ? a_utf8 : ""},
       {"letters of two cases are two names here", {"A", "a"}, "", ""},
-      {"a backslash is a byte of the name here", {"sub/a", "sub\\a"}, "", ""},
+      {"either separator: one name", {"sub/a", "sub\\a"}, "sub/a", "sub\\a"},
       {"a link to a directory is not followed", {"sub/a", "link/a"}, "", ""},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,14 @@ namespace test_support {
 // The bytes of a run under one locale.
 class Expected {
  public:
-  // `encoding`: "UTF-8", "EUC-JP" or "CP932" (Shift_JIS, the texts' own).
-  explicit Expected(std::string encoding) : encoding_(std::move(encoding)) {}
+  // `encoding`: the messages', "UTF-8", "EUC-JP", "CP932" (Shift_JIS, the
+  // texts' own) or another iconv codeset. Names convert only in UTF-8, and
+  // in EUC-JP through EUC-JP-MS; elsewhere they are their bytes.
+  explicit Expected(std::string encoding)
+      : encoding_(std::move(encoding)),
+        names_encoding_(encoding_ == "UTF-8"    ? "UTF-8"
+                        : encoding_ == "EUC-JP" ? "EUC-JP-MS"
+                                                : "") {}
 
   // The encoding a run under `locale` prints in, for the locales the tests
   // use: UTF-8 where the name says so, EUC-JP likewise, else Shift_JIS.
@@ -33,7 +39,7 @@ class Expected {
 
   // A member's name as a message shows it, from its stored bytes: each
   // byte 0x00 to 0x1F and 0x7F as '?', and in a run that converts names
-  // (UTF-8, EUC-JP) each code page 932 character converted and each byte
+  // (UTF-8, EUC-JP-MS) each code page 932 character converted and each byte
   // that is not part of a converted character as '?'.
   std::string member(const std::string& stored) const;
 
@@ -43,7 +49,7 @@ class Expected {
   std::string local(const std::string& stored) const;
 
   // Whether a run in this encoding converts member names.
-  bool converts_names() const { return encoding_ != "CP932"; }
+  bool converts_names() const { return !names_encoding_.empty(); }
 
   // ---- zorarc ----
   std::string header() const;  // the banner and the title
@@ -101,7 +107,10 @@ class Expected {
   // ---- zorarc-mount ----
   std::string mount_header() const;
   std::string mount_usage() const;  // a blank line and the three usage lines
-  std::string cannot_mount(const std::string& mountpoint) const;
+  // A refused mount or unmount: the line, and the reason that the
+  // system's error number `error` gives.
+  std::string cannot_mount(const std::string& mountpoint, int error) const;
+  std::string cannot_unmount(const std::string& mountpoint, int error) const;
 
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }
@@ -112,6 +121,7 @@ class Expected {
                      const std::string& after) const;
 
   std::string encoding_;
+  std::string names_encoding_;  // empty where names keep their bytes
   bool crlf_ = false;
 };
 

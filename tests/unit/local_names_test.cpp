@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/linux/run_encoding.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 #include "tests/support/end_to_end.h"
 
 namespace {
@@ -67,9 +69,19 @@ TEST(LocalNames, ConvertedWhereTheMessagesAreAndKeptWhereTheyCannotBe) {
       {"UTF-8, a lead byte that ends the name", "C.UTF-8", "A\x95", "A\x95"},
       {"UTF-8, no code page 932 at all", "C.UTF-8", "\x80\xA0\xFD", "\x80\xA0\xFD"},
       {"UTF-8, a control character converts", "C.UTF-8", "\x1B" + hyo, "\x1B\xE8\xA1\xA8"},
-      {"GB18030, twelve katakana in the 48 bytes there are", "xx_YY.GB18030", katakana,
-       repeated("\x84\x31\x97\x33", 12)},
+      {"EUC-JP, through EUC-JP-MS, which has NEC row 13", "xx_YY.eucJP", "\x87\x40", "\xAD\xA1"},
+      {"ujis, the same", "xx_YY.ujis", "\x87\x40", "\xAD\xA1"},
+      {"EUC-JP-MS", "xx_YY.eucJP-ms", hyo, "\xC9\xBD"},
+      // Codesets that read some code page 932 codes as others, or make
+      // characters of 0x5C inside: names keep their bytes both ways.
+      {"GB18030: bytes", "xx_YY.GB18030", katakana, katakana},
+      {"GBK: bytes", "xx_YY.GBK", "\xD6\xD0.TXT", "\xD6\xD0.TXT"},
       {"a codeset that cannot hold the texts: bytes", "xx_YY.ISO-8859-1", hyo, hyo},
+      {"a codeset with shift states: bytes", "xx_YY.ISO-2022-JP-3",
+       "\xB1\xAF"
+       "X",
+       "\xB1\xAF"
+       "X"},
   };
   for (const LocalCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -89,7 +101,7 @@ TEST(LocalNames, TheUnsafeVerdictIsThatOfTheStoredBytes) {
   auto verdicts = [&names] {
     std::string out;
     for (const std::string& name : names) {
-      out += is_unsafe_member_name(name.c_str()) ? 'U' : '-';
+      out += member_path_verdict(name.c_str()) == PathVerdict::kUnsafe ? 'U' : '-';
     }
     return out;
   };
@@ -97,6 +109,27 @@ TEST(LocalNames, TheUnsafeVerdictIsThatOfTheStoredBytes) {
   EXPECT_EQ(expected, in_run("C", verdicts));
   EXPECT_EQ(expected, in_run("C.UTF-8", verdicts));
   EXPECT_EQ(expected, in_run("xx_YY.GB18030", verdicts));
+}
+
+// Names convert only where every code page 932 character comes back whole
+// and none holds a separator byte, whatever the spelling of the codeset.
+TEST(RunEncoding, NamesConvertToUtf8AndEucJpAlone) {
+  const struct {
+    const char* codeset;
+    const char* names;
+  } cases[] = {
+      {"UTF-8", "UTF-8"},        {"utf8", "UTF-8"},           {"Utf_8", "UTF-8"},
+      {"EUC-JP", "EUC-JP-MS"},   {"eucJP", "EUC-JP-MS"},      {"ujis", "EUC-JP-MS"},
+      {"eucJP-ms", "EUC-JP-MS"}, {"EUC_JP_MS", "EUC-JP-MS"},  {"GBK", nullptr},
+      {"GB18030", nullptr},      {"ISO-2022-JP", nullptr},    {"ISO-8859-1", nullptr},
+      {"SHIFT_JIS", nullptr},    {"ANSI_X3.4-1968", nullptr}, {"", nullptr},
+      {"UTF-16", nullptr},       {"eucKR", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    const char* names = name_codeset_of(c.codeset);
+    EXPECT_STREQ(c.names == nullptr ? "(bytes)" : c.names, names == nullptr ? "(bytes)" : names);
+  }
 }
 
 struct StoredCase {
@@ -132,7 +165,11 @@ TEST(StoredNames, TheCodePage932FormOfAnInput) {
       {"UTF-8, room for all but the NUL", "C.UTF-8", "\xE8\xA1\xA8\xE8\xA1\xA8", 4,
        kStoredNameTooLong, ""},
       {"UTF-8, kept bytes without the room", "C.UTF-8", "\x80\x80", 2, kStoredNameTooLong, ""},
-      {"GB18030 text", "xx_YY.GB18030", "\xB1\xED", 5, kStoredNameMade, hyo},
+      // Text of a codeset that names do not convert to keeps its bytes, as
+      // extraction there keeps the stored bytes.
+      {"GB18030: the bytes", "xx_YY.GB18030", "\xB1\xED", 5, kStoredNameMade, "\xB1\xED"},
+      {"GBK: the bytes", "xx_YY.GBK", "\xD6\xD0.TXT", 7, kStoredNameMade, "\xD6\xD0.TXT"},
+      {"EUC-JP text, through EUC-JP-MS", "xx_YY.eucJP", "\xAD\xA1", 3, kStoredNameMade, "\x87\x40"},
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,145 +1,175 @@
-// The rule of which member names may be written, on this system, and the
-// walk over a name's components that it and the member files share: tables
-// for both systems, each row saying what POSIX and what Windows make of the
-// name. The Windows column assumes the ANSI code page 932 (the Wine leg runs
-// with it), where 表 is 0x95 0x5C: its trail byte is a backslash.
+// Where a member lands: the verdict and the kept components that
+// member_path() gives, by each system's rules, on any system (the rules are
+// a parameter), and the same-name keys made of them. The stored bytes here
+// are walked as bytes: the run converts no names, and the rules of another
+// system read a name as its bytes.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
+#include "platform/cp932.h"
 #include "platform/member_names.h"
-#include "platform/platform_internal.h"
+#include "platform/member_path.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct NameCase {
+constexpr char kHyo[] = "\x95\x5C";  // 表: its trail byte is a backslash
+
+// A verdict and where the name lands, as one text: "U" for unsafe, "-" for
+// a name that names no file, else the kept components joined by '/'.
+std::string landing(const std::string& name, NameRules rules) {
+  MemberPath path;
+  member_path(name.c_str(), rules, &path);
+  switch (path.verdict) {
+    case PathVerdict::kUnsafe:
+      return "U";
+    case PathVerdict::kNamesNoFile:
+      return "-";
+    case PathVerdict::kLands:
+      break;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < path.component_count; ++i) {
+    joined += (i > 0 ? "/" : "") +
+              std::string(path.path + path.components[i].start, path.components[i].length);
+  }
+  EXPECT_EQ(joined, std::string(path.path, path.path_length));
+  return joined;
+}
+
+struct LandingCase {
   std::string name;
-  bool unsafe_on_posix;
-  bool unsafe_on_windows;
+  std::string on_linux;
+  std::string on_windows;  // and by the rules of any system
 };
 
-TEST(MemberName, UnsafeNames) {
-  const std::string kHyo = "\x95\x5C";
-  const NameCase cases[] = {
-      // Plain names, and directories below the current one.
-      {"A.TXT", false, false},
-      {"a/b", false, false},
-      {"a\\b", false, false},
-      {"./DOT", false, false},
-      {"a//b", false, false},
-      {"..a", false, false},
-      {"a..", false, false},
-      {".x", false, false},
-      {kHyo + ".TXT", false, false},
-      {kHyo + "\\A.TXT", false, false},  // a directory named 表 on Windows
-      {kHyo + "..", false, false},       // 表 and two dots: one component
-      {"a\x95", false, false},           // a lead byte with nothing after it
-      {"COM0", false, false},
-      {"CONX.TXT", false, false},
-      // Absolute paths and parent-directory steps.
-      {"/x", true, true},
-      {"/", true, true},
-      {"..", true, true},
-      {"../x", true, true},
-      {"a/../b", true, true},
-      {"a/..", true, true},
-      {"\\x", false, true},
-      {"\\\\srv\\share", false, true},
-      {"\\\\.\\NUL", false, true},
-      {"\\\\?\\C:\\x", false, true},
-      {"..\\x", false, true},
-      {"a\\..\\b", false, true},
-      {"\x81\x81\\..", false, true},  // a whole double-byte character, then a real separator
+// What a landing of the stored bytes `expected` is by `rules` for the name
+// `name`: by the rules of this system as the stored bytes, which the run
+// keeps (on Linux; Windows decodes them, checked under Wine); by any other
+// rules in UTF-8 where the name is code page 932 text.
+bool expect_landing(const std::string& name, NameRules rules, std::string* expected) {
+  if (rules == kSystemNameRules) {
+    return !test_support::on_windows();
+  }
+  std::string text(3 * name.size() + 1, '\0');
+  std::size_t length = 0;
+  if (cp932_to_utf8(name.data(), name.size(), &text[0], &length)) {
+    std::string converted(3 * expected->size() + 1, '\0');
+    EXPECT_TRUE(cp932_to_utf8(expected->data(), expected->size(), &converted[0], &length));
+    *expected = converted.substr(0, length);
+  }
+  return true;
+}
+
+TEST(MemberPath, VerdictsAndWhereNamesLand) {
+  const std::string hyo = kHyo;
+  const LandingCase cases[] = {
+      // Plain names, and directories below the current one; '\\' separates
+      // on every system, but not as the trail byte of a character.
+      {"A.TXT", "A.TXT", "A.TXT"},
+      {"a/b", "a/b", "a/b"},
+      {"a\\b", "a/b", "a/b"},
+      {"BG\\01.BMP", "BG/01.BMP", "BG/01.BMP"},
+      {"./DOT", "DOT", "DOT"},
+      {"a//b", "a/b", "a/b"},
+      {"a\\\\b", "a/b", "a/b"},
+      {"..a", "..a", "..a"},
+      {".x", ".x", ".x"},
+      {"END 1.TXT", "END 1.TXT", "END 1.TXT"},
+      {hyo + ".TXT", hyo + ".TXT", hyo + ".TXT"},
+      {hyo + "\\A.TXT", hyo + "/A.TXT", hyo + "/A.TXT"},
+      {hyo + "..", hyo + "..", hyo},  // one component: 表 and two dots
+      {"\x81\x2F"
+       "A",
+       "\x81/A", "\x81/A"},  // a lead byte hides no '/'
+      {"\x81\x2F\x5C"
+       "A",
+       "\x81/A", "\x81/A"},
+      {"\x81/", "-", "-"},
+      {"a\x95", "a\x95", "a\x95"},  // a lead byte with nothing after it
+      {"CONX.TXT", "CONX.TXT", "CONX.TXT"},
+      {"COM10", "COM10", "COM10"},
+      // Windows drops the dots and spaces that end each component.
+      {"D.TXT.", "D.TXT.", "D.TXT"},
+      {"a /B.TXT", "a /B.TXT", "a/B.TXT"},
+      {"a. ./B", "a. ./B", "a/B"},
+      {"a./.b", "a./.b", "a/.b"},
+      // Names that name no file: empty, or a last component empty or ".".
+      {"", "-", "-"},
+      {".", "-", "-"},
+      {"./", "-", "-"},
+      {"f/", "-", "-"},
+      {"f\\", "-", "-"},
+      {"a/.", "-", "-"},
+      {"a\\.", "-", "-"},
+      {hyo + "/.", "-", "-"},
+      {"x/ ", "x/ ", "-"},
+      {"G.", "G.", "G"},
+      {"G\\ ", "G/ ", "-"},
+      // Absolute paths and parent-directory steps, with either separator.
+      {"/x", "U", "U"},
+      {"/", "U", "U"},
+      {"\\x", "U", "U"},
+      {"..", "U", "U"},
+      {"../x", "U", "U"},
+      {"..\\X", "U", "U"},
+      {"a/../b", "U", "U"},
+      {"a\\..", "U", "U"},
+      {"\\\\srv\\share", "U", "U"},
+      {"\\\\.\\NUL", "U", "U"},
+      {"\x81\x81\\..", "U", "U"},  // a whole double-byte character, then a separator
+      {hyo + "\\..", "U", "U"},
       // Drives and streams, dots and spaces that become "..", and devices.
-      {"C:x", false, true},
-      {"c:\\x", false, true},
-      {"a:b", false, true},
-      {"...", false, true},
-      {". .", false, true},
-      {"NUL", false, true},
-      {"nul.txt", false, true},
-      {"Con", false, true},
-      {"AUX .X", false, true},
-      {"COM1", false, true},
-      {"lpt9.log", false, true},
-      {"a\\PRN", false, true},
+      {"C:x", "C:x", "U"},
+      {"a:b", "a:b", "U"},
+      {"...", "...", "U"},
+      {". .", ". .", "U"},
+      {"NUL", "NUL", "U"},
+      {"nul.txt", "nul.txt", "U"},
+      {"Con", "Con", "U"},
+      {"AUX .X", "AUX .X", "U"},
+      {"COM0", "COM0", "U"},
+      {"COM1", "COM1", "U"},
+      {"lpt0.log", "lpt0.log", "U"},
+      {"lpt9.log", "lpt9.log", "U"},
+      {"CONIN$", "CONIN$", "U"},
+      {"conout$.txt", "conout$.txt", "U"},
+      {"CONERR$", "CONERR$", "U"},
+      {"a\\PRN", "a/PRN", "U"},
+      {"CON.", "CON.", "U"},
   };
-  for (const NameCase& c : cases) {
+  for (const LandingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(test_support::on_windows() ? c.unsafe_on_windows : c.unsafe_on_posix,
-              is_unsafe_member_name(c.name.c_str()));
-  }
-}
-
-struct WalkCase {
-  std::string name;
-  std::vector<std::string> on_posix;
-  std::vector<std::string> on_windows;
-};
-
-// Every component in order, only the final one marked last, and
-// last_component() where the final one starts. Windows walks a member's
-// name decoded (member_local_name(), UTF-8), so there the walk meets no
-// code page 932 byte: the bytes of 表 split at its 0x5C, the UTF-8 of 表 is
-// one character.
-TEST(MemberName, ComponentWalk) {
-  const std::string kHyo = "\x95\x5C";
-  const WalkCase cases[] = {
-      {"A.TXT", {"A.TXT"}, {"A.TXT"}},
-      {"", {""}, {""}},
-      {"a/b/c", {"a", "b", "c"}, {"a", "b", "c"}},
-      {"a\\b", {"a\\b"}, {"a", "b"}},
-      {"a/b\\c", {"a", "b\\c"}, {"a", "b", "c"}},
-      {"a//b", {"a", "", "b"}, {"a", "", "b"}},
-      {"/x", {"", "x"}, {"", "x"}},
-      {"a/", {"a", ""}, {"a", ""}},
-      {kHyo + "A", {kHyo + "A"}, {"\x95", "A"}},  // on POSIX the bytes are the name
-      {kHyo + "\\A", {kHyo + "\\A"}, {"\x95", "", "A"}},
-      {"d\\" + kHyo, {"d\\" + kHyo}, {"d", "\x95", ""}},
-      {"表\\A", {"表\\A"}, {"表", "A"}},
-      {"\x81\x81\\..", {"\x81\x81\\.."}, {"\x81\x81", ".."}},
-      {"a\x95", {"a\x95"}, {"a\x95"}},  // a lead byte with nothing after it
-  };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string>& expected =
-        test_support::on_windows() ? c.on_windows : c.on_posix;
-    std::vector<std::string> components;
-    ComponentWalk walk = walk_components(c.name.c_str());
-    NameComponent component{};
-    while (next_component(&walk, &component)) {
-      components.emplace_back(component.text, component.length);
-      EXPECT_EQ(components.size() == expected.size(), component.last);
+    for (NameRules rules : {NameRules::kLinux, NameRules::kWindows, NameRules::kAny}) {
+      std::string expected = rules == NameRules::kLinux ? c.on_linux : c.on_windows;
+      if (expect_landing(c.name, rules, &expected)) {
+        EXPECT_EQ(expected, landing(c.name, rules));
+      }
     }
-    EXPECT_EQ(expected, components);
-    const std::size_t last_start = c.name.size() - expected.back().size();
-    EXPECT_EQ(c.name.c_str() + last_start, last_component(c.name.c_str()));
   }
 }
 
-struct NoFileCase {
-  std::string name;
-  bool on_posix;
-  bool on_windows;
-};
+// A name longer than an entry holds, which only a packer's input can be, is
+// judged as its bytes, and kept nowhere.
+TEST(MemberPath, LongNamesAreJudgedAsTheirBytes) {
+  const std::string long_name(40, 'a');
+  MemberPath path;
+  member_path((long_name + "/../x").c_str(), kSystemNameRules, &path);
+  EXPECT_EQ(PathVerdict::kUnsafe, path.verdict);
+  member_path((long_name + "/x").c_str(), kSystemNameRules, &path);
+  EXPECT_EQ(PathVerdict::kLands, path.verdict);
+  EXPECT_EQ(0U, path.component_count);
+  EXPECT_EQ(PathVerdict::kNamesNoFile, member_path_verdict((long_name + "/.").c_str()));
+}
 
-// A name whose last component is empty or "." stands for a directory: no
-// file can be made of it, so none of its directories is made either. (It
-// is asked of the name as the system walks it: on Windows decoded.)
-TEST(MemberName, NamesThatStandForADirectory) {
-  const NoFileCase cases[] = {
-      {"", true, true},      {".", true, true},      {"a/", true, true},      {"a/.", true, true},
-      {"a\\", false, true},  {"a\\.", false, true},  {"A.TXT", false, false}, {"a/b", false, false},
-      {"./a", false, false}, {"a/.x", false, false}, {"a/x.", false, false},  {"表", false, false},
-      {"表/.", true, true},
-  };
-  for (const NoFileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(test_support::on_windows() ? c.on_windows : c.on_posix,
-              names_no_file(c.name.c_str()));
-  }
+// The local name keeps the stored separators: it is what the list file
+// shows, which packs back to the same bytes.
+TEST(MemberPath, TheLocalNameKeepsTheStoredSeparators) {
+  MemberPath path;
+  member_path("BG\\01.BMP", kSystemNameRules, &path);
+  EXPECT_EQ("BG\\01.BMP", std::string(path.local, path.local_length));
+  EXPECT_EQ("BG/01.BMP", std::string(path.path, path.path_length));
 }
 
 struct KeyCase {
@@ -150,8 +180,10 @@ struct KeyCase {
 };
 
 std::string key_of(const std::string& name) {
+  MemberPath path;
+  member_path(name.c_str(), kSystemNameRules, &path);
   char key[kMaxNameKeyBytes];
-  return std::string(key, member_name_key(name.c_str(), key));
+  return std::string(key, member_name_key(path, key));
 }
 
 bool same_key(const std::string& a, const std::string& b) {
@@ -160,18 +192,18 @@ bool same_key(const std::string& a, const std::string& b) {
   return compare_name_keys(a_key.data(), a_key.size(), b_key.data(), b_key.size()) == 0;
 }
 
-// Names are one file when their components other than the empty and "."
-// ones are the same, and have one key then; on Windows also when they
-// differ in letter case or in the dots and spaces that end a component
-// (more in tests/windows/user_paths_test.cpp).
-TEST(MemberName, NamesOfOneFileHaveOneKey) {
+// Names are one file when their kept components are the same, and have one
+// key then; on Windows also when they differ in letter case or in the dots
+// and spaces that end a component (more in tests/windows/user_paths_test.cpp).
+TEST(MemberPath, NamesOfOneFileHaveOneKey) {
   const KeyCase cases[] = {
       {"X", "X", true, true},
       {"X", "./X", true, true},
       {"sub//a", "sub/./a", true, true},
       {"./sub/./a", "sub/a", true, true},
       {"sub/a/", "sub/a/.", true, true},
-      {"a/b", "a\\b", false, true},
+      {"a/b", "a\\b", true, true},
+      {"BG\\01.BMP", "BG/01.BMP", true, true},
       {"a", "A", false, true},
       {"a/b", "ab", false, false},
       {"a.", "a", false, true},
@@ -190,6 +222,13 @@ TEST(MemberName, NamesOfOneFileHaveOneKey) {
     EXPECT_EQ("sub/a", key_of("./sub//./a"));
   }
   EXPECT_EQ("", key_of("./."));
+}
+
+TEST(MemberPath, ByteStringsOrderByUnsignedBytesShorterFirst) {
+  EXPECT_LT(compare_byte_strings("a", 1, "ab", 2), 0);
+  EXPECT_GT(compare_byte_strings("\x80", 1, "a", 1), 0);
+  EXPECT_EQ(0, compare_byte_strings("a\0b", 3, "a\0b", 3));
+  EXPECT_LT(compare_byte_strings("a\0b", 3, "a\x01", 2), 0);
 }
 
 }  // namespace

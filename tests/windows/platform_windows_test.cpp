@@ -15,11 +15,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
+#include "platform/member_path.h"
 #include "platform/platform_internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using test_support::InDirectory;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
@@ -29,9 +31,9 @@ TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   ASSERT_EQ(932U, GetACP());
 }
 
-// Member names are walked decoded, in UTF-8, as the paths the user types
-// are (user_paths_test.cpp): no byte of a character is a separator.
-TEST(WindowsPlatform, NamesAndPathsAreWalkedAsUtf8) {
+// Paths are walked in UTF-8, as the entry hands them on: no byte of a
+// character is a separator.
+TEST(WindowsPlatform, PathsAreWalkedAsUtf8) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const char pair[] = {static_cast<char>(byte), '\x5C', '\0'};
@@ -39,6 +41,14 @@ TEST(WindowsPlatform, NamesAndPathsAreWalkedAsUtf8) {
     EXPECT_EQ(1U, system_char_length()(pair));
   }
   EXPECT_EQ(3U, system_char_length()("\xE8\xA1\xA8"));
+}
+
+// Creates the file of the member stored as `name`, in the current directory.
+int create_member(const char* name, const FileIdentity* archive, MemberFile* file) {
+  MemberPath path;
+  member_path(name, kSystemNameRules, &path);
+  EXPECT_EQ(PathVerdict::kLands, path.verdict) << name;
+  return create_member_file(path, archive, file);
 }
 
 // The archive, open for reading as the tool holds it.
@@ -62,12 +72,12 @@ TEST(WindowsPlatform, NoSpellingOfTheArchiveTruncatesIt) {
   ASSERT_NE(nullptr, archive.file);
   FileIdentity identity{};
   ASSERT_TRUE(file_identity(archive.file, &identity));
-  for (const std::string& spelling :
-       {dir.file("DATA.ARC"), dir.file("data.arc"), dir.file("Data.Arc"),
-        dir.path() + "\\.\\DATA.ARC", dir.file("DATA.ARC."), dir.file("data.arc ")}) {
+  const InDirectory in_dir(dir.path());
+  for (const char* spelling :
+       {"DATA.ARC", "data.arc", "Data.Arc", ".\\DATA.ARC", "DATA.ARC.", "data.arc "}) {
     SCOPED_TRACE(spelling);
     MemberFile file{};
-    EXPECT_EQ(kMemberIsArchive, create_member_file(spelling.c_str(), &identity, &file));
+    EXPECT_EQ(kMemberIsArchive, create_member(spelling, &identity, &file));
   }
   EXPECT_EQ(bytes, read_file(dir.file("DATA.ARC")));
 }
@@ -79,10 +89,11 @@ TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
   OpenArchive archive(dir.file("ARC.ARC"));
   FileIdentity identity{};
   ASSERT_TRUE(file_identity(archive.file, &identity));
+  const InDirectory in_dir(dir.path());
   for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
     SCOPED_TRACE(name);
     MemberFile file{};
-    ASSERT_EQ(kMemberCreated, create_member_file(dir.file(name).c_str(), &identity, &file));
+    ASSERT_EQ(kMemberCreated, create_member(name, &identity, &file));
     char bytes[4];
     ASSERT_EQ(4, read_archive_bytes(archive.file, 3, bytes, 4));
     EXPECT_EQ(4, write_member_bytes(&file, bytes, 4));
@@ -92,12 +103,10 @@ TEST(WindowsPlatform, MemberFilesAreCreatedOrTruncated) {
   // Missing folders are made, with either separator; a file in the way of
   // one is not.
   MemberFile file{};
-  ASSERT_EQ(kMemberCreated,
-            create_member_file(dir.file("made\\deeper/X.TXT").c_str(), &identity, &file));
+  ASSERT_EQ(kMemberCreated, create_member("md\\dp/X.TXT", &identity, &file));
   EXPECT_TRUE(close_member_file(&file));
-  EXPECT_EQ("", read_file(dir.file("made/deeper/X.TXT")));
-  EXPECT_EQ(kMemberCannotCreate,
-            create_member_file(dir.file("OLD.TXT/X.TXT").c_str(), &identity, &file));
+  EXPECT_EQ("", read_file(dir.file("md/dp/X.TXT")));
+  EXPECT_EQ(kMemberCannotCreate, create_member("OLD.TXT/X.TXT", &identity, &file));
 }
 
 TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {
@@ -133,7 +142,8 @@ TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {
     EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==
                 buffer.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
     MemberFile file{};
-    ASSERT_EQ(kMemberCreated, create_member_file(dir.file("OUT").c_str(), nullptr, &file));
+    const InDirectory in_dir(dir.path());
+    ASSERT_EQ(kMemberCreated, create_member("OUT", nullptr, &file));
     EXPECT_EQ(got, write_member_bytes(&file, buffer.data(), got));
     ASSERT_TRUE(close_member_file(&file));
     EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==

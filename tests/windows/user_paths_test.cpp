@@ -25,6 +25,7 @@
 #include "platform/input_files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
+#include "platform/member_path.h"
 #include "platform/replacement.h"
 #include "tests/support/test_support.h"
 
@@ -222,11 +223,14 @@ TEST(UserPaths, ListedNamesOpenTheFilesExtractionCreates) {
   TempDir top;
   const std::string names[] = {"\x95\x5C.TXT", "\x83\x5C\x83\x74\x83\x67.DAT", "\xB1.TXT",
                                "\x83.TXT", "\x81\x40\x88\x9F"};
+  const test_support::InDirectory in_top(top.path());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string member = top.path() + "\\" + name;
+    const std::string& member = name;
+    MemberPath landing;
+    member_path(name.c_str(), kSystemNameRules, &landing);
     MemberFile created{};
-    ASSERT_EQ(kMemberCreated, create_member_file(member.c_str(), nullptr, &created));
+    ASSERT_EQ(kMemberCreated, create_member_file(landing, nullptr, &created));
     EXPECT_EQ(static_cast<std::int64_t>(name.size()),
               write_member_bytes(&created, name.data(), static_cast<std::int64_t>(name.size())));
     ASSERT_TRUE(close_member_file(&created));
@@ -316,13 +320,15 @@ TEST(UserPaths, UnsafeNamesAreJudgedAsTheSystemSplitsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.unsafe, is_unsafe_member_name(c.name.c_str()));
+    EXPECT_EQ(c.unsafe, member_path_verdict(c.name.c_str()) == PathVerdict::kUnsafe);
   }
 }
 
 std::string key_of(const std::string& name) {
+  MemberPath path;
+  member_path(name.c_str(), kSystemNameRules, &path);
   char key[kMaxNameKeyBytes];
-  return std::string(key, member_name_key(name.c_str(), key));
+  return std::string(key, member_name_key(path, key));
 }
 
 // Names that NTFS reads as one file are one name, at every page: letters in
