@@ -450,16 +450,6 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
 
 }  // namespace
 
-bool is_listable_name(const char* name) {
-  for (const char* p = name; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (is_control_byte(byte) || byte == ' ') {
-      return false;
-    }
-  }
-  return true;
-}
-
 ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count) {
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.

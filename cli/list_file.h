@@ -15,10 +15,8 @@
 
 #include "archive/directory.h"
 
-// Whether `name` can stand in a list file's line: no white space or other
-// control byte (is_control_byte(), or a space), which would end the name
-// there when the list is read back.
-bool is_listable_name(const char* name);
+// What a name must be to stand in a list's line: is_listable_name()
+// (archive/pack_names.h), which the packer's rules include.
 
 // How write_list_file() ended.
 enum class ListWriteResult {
