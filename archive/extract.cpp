@@ -102,9 +102,9 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
 // bytes written in `*written`; `started` is reported once the file exists,
 // and a member is complete only once its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
-                            const FileIdentity* archive_identity, const ArchiveEntry& entry,
-                            int number, int count, const ExtractReport& report,
-                            std::int64_t* written) {
+                            const FileIdentity* archive_identity, ExistingFiles existing,
+                            const ArchiveEntry& entry, int number, int count,
+                            const ExtractReport& report, std::int64_t* written) {
   *written = 0;
   MemberPath path;
   member_path(entry.name, kSystemNameRules, &path);
@@ -117,9 +117,14 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
       return MemberOutcome::kCannotCreate;
   }
   MemberFile file{};
-  switch (create_member_file(path, archive_identity, &file)) {
+  const int created = existing == ExistingFiles::kKeep
+                          ? create_new_member_file(path, &file)
+                          : create_member_file(path, archive_identity, &file);
+  switch (created) {
     case kMemberCreated:
       break;
+    case kMemberExists:
+      return MemberOutcome::kKeptExisting;
     case kMemberIsArchive:
       return MemberOutcome::kArchiveItself;
     case kMemberThroughLink:
@@ -143,7 +148,7 @@ bool stops_extraction(MemberOutcome outcome) {
 }  // namespace
 
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome) {
+                     ExtractOutcome* outcome, ExistingFiles existing) {
   outcome->completed = 0;
   outcome->problems = 0;
   std::int32_t stored_count = 0;
@@ -169,11 +174,14 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       continue;
     }
     std::int64_t written = 0;
-    const MemberOutcome member =
-        extract_entry(&window, archive_size, archive_identity, entry, i, count, report, &written);
+    const MemberOutcome member = extract_entry(&window, archive_size, archive_identity, existing,
+                                               entry, i, count, report, &written);
     report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
+      continue;
+    }
+    if (member == MemberOutcome::kKeptExisting) {
       continue;
     }
     ++outcome->problems;

@@ -372,4 +372,51 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
+std::string Expected::kept_existing(const std::string& name) const {
+  return text("ファイル[") + member(name) + text("]は既にあるので取り出しません.\n");
+}
+
+std::string Expected::kept_list(const std::string& bak) const {
+  return around("前のリストファイルを[", bak, "]として残しました.\n");
+}
+
+std::string Expected::cannot_keep_list(const std::string& bak) const {
+  return around("前のリストファイルを[", bak, "]として残せません.\n");
+}
+
+std::string Expected::listing_line(int number_, int size, const std::string& name,
+                                   const std::string& mark) const {
+  return number(number_) + "\t" + number(size) + "\t" + member(name) + text("\t" + mark + "\n");
+}
+
+std::string Expected::listing_summary(int count, long long bytes) const {
+  return text("\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) +
+              "バイト)があります.\n");
+}
+
+std::string Expected::test_passed(int count) const {
+  return text("\n全部で" + number(count) + "個のファイルに問題はありません.\n");
+}
+
+std::string Expected::test_failed(int count, int failed) const {
+  return text("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
+              "個は完全には取り出せません.\n");
+}
+
+std::string Expected::unknown_option(const std::string& option) const {
+  return around("オプション[", option, "]はありません.\n");
+}
+
+std::string Expected::option_needs_argument(const std::string& option) const {
+  return around("オプション[", option, "]には引数が必要です.\n");
+}
+
+std::string Expected::option_not_in_form(const std::string& option) const {
+  return around("オプション[", option, "]はこの使い方では指定できません.\n");
+}
+
+std::string Expected::options_together(const std::string& first, const std::string& second) const {
+  return text("オプション[") + first + text("]と[") + second + text("]は同時に指定できません.\n");
+}
+
 }  // namespace test_support

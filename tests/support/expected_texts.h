@@ -72,6 +72,15 @@ class Expected {
   std::string cannot_create(const std::string& name) const;
   std::string cannot_write(const std::string& name) const;
   std::string extract_summary(int completed) const;
+  std::string kept_existing(const std::string& name) const;  // -n
+  std::string kept_list(const std::string& bak) const;
+  std::string cannot_keep_list(const std::string& bak) const;
+  // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
+  std::string listing_line(int number, int size, const std::string& name,
+                           const std::string& mark) const;
+  std::string listing_summary(int count, long long bytes) const;
+  std::string test_passed(int count) const;
+  std::string test_failed(int count, int failed) const;
   std::string done() const { return text("(100%)\n"); }  // a member written whole
   // The figures of a member of `size` bytes written whole, and its 100% line.
   std::string whole_member_lines(std::int64_t size) const;
@@ -79,6 +88,11 @@ class Expected {
   // ---- Both programs ----
   // The line of --version: the program's name and the release, ASCII.
   std::string release_line(const std::string& program) const;
+  // The options' refusals; the options as typed.
+  std::string unknown_option(const std::string& option) const;
+  std::string option_needs_argument(const std::string& option) const;
+  std::string option_not_in_form(const std::string& option) const;
+  std::string options_together(const std::string& first, const std::string& second) const;
 
   // ---- zorarc-pack ----
   std::string pack_header() const;
