@@ -17,6 +17,7 @@
 #include "archive/entry_check.h"
 #include "archive/extract.h"
 #include "archive/format.h"
+#include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/member_line.h"
@@ -41,6 +42,10 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   char list_name[kMaxPathPart + sizeof ".lst"];
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
   const ListWriteResult written = write_list_file(list_name, table, count);
+  if (written == ListWriteResult::kNoDescriptor) {
+    console_print(kNoDescriptor);
+    return kExitFailure;
+  }
   if (written == ListWriteResult::kCannotCreate) {
     console_print(kCannotCreateList, {user_path(list_name)});
     return kExitFailure;
@@ -56,8 +61,13 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
 int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count,
                      ExistingFiles existing) {
   SelectionRead read{};
-  if (read_selection(selection, table, count, &read) != SelectionResult::kRead) {
-    console_print(kCannotOpenList, {user_path(selection)});
+  const SelectionResult selected = read_selection(selection, table, count, &read);
+  if (selected != SelectionResult::kRead) {
+    if (selected == SelectionResult::kNoDescriptor) {
+      console_print(kNoDescriptor);
+    } else {
+      console_print(kCannotOpenList, {user_path(selection)});
+    }
     return kExitFailure;
   }
   if (read.unknown_numbers > 0) {
@@ -83,20 +93,16 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
 // The line of an entry in the listing, by what extraction would make of it:
 // its name is judged first, as extraction judges it, then its data.
 const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size, bool unreadable) {
-  switch (member_path_verdict(entry.name)) {
-    case PathVerdict::kUnsafe:
+  switch (entry_state(entry, archive_size, kSystemNameRules)) {
+    case EntryState::kUnsafe:
       return kListingUnsafe;
-    case PathVerdict::kNamesNoFile:
+    case EntryState::kNamesNoFile:
       return kListingNoFile;
-    case PathVerdict::kLands:
-      break;
-  }
-  switch (data_placement(entry, archive_size)) {
-    case DataPlacement::kOutside:
+    case EntryState::kOutside:
       return kListingOutside;
-    case DataPlacement::kShort:
+    case EntryState::kShort:
       return kListingShort;
-    case DataPlacement::kWhole:
+    case EntryState::kComplete:
       break;
   }
   return unreadable ? kListingShort : kListingComplete;

@@ -311,6 +311,10 @@ std::string Expected::list_duplicate(const std::string& list, int number_) const
                      "] gives number " + number(number_) + " twice.\n"));
 }
 
+std::string Expected::no_descriptor() const {
+  return says("ファイルを開ける数が足りません.\n", "Not enough files can be open at once.\n");
+}
+
 std::string Expected::nothing_to_pack() const {
   return says("格納するファイルがありません.\n", "There are no files to store.\n");
 }
