@@ -40,16 +40,28 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   // file system fails to open like any other.
   char list_name[kMaxPathPart + sizeof ".lst"];
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
-  const ListWriteResult written = write_list_file(list_name, table, count);
-  if (written == ListWriteResult::kCannotCreate) {
-    console_print(kCannotCreateList, {user_path(list_name)});
-    return kExitFailure;
-  }
-  if (written == ListWriteResult::kCannotWrite) {
-    console_print(kCannotWrite, {user_path(list_name)});
-    return kExitFailure;
+  // An edited list is kept beside the new one, never dropped.
+  char kept_name[sizeof list_name + sizeof ".bak"];
+  std::snprintf(kept_name, sizeof kept_name, "%s.bak", list_name);
+  const ListWriteResult written = write_list_file(list_name, kept_name, table, count);
+  switch (written) {
+    case ListWriteResult::kCannotCreate:
+      console_print(kCannotCreateList, {user_path(list_name)});
+      return kExitFailure;
+    case ListWriteResult::kCannotKeep:
+      console_print(kCannotCreateList, {user_path(kept_name)});
+      return kExitFailure;
+    case ListWriteResult::kCannotWrite:
+      console_print(kCannotWrite, {user_path(list_name)});
+      return kExitFailure;
+    case ListWriteResult::kWritten:
+    case ListWriteResult::kWrittenKept:
+      break;
   }
   console_print(kListSummary, {count});
+  if (written == ListWriteResult::kWrittenKept) {
+    console_print(kKeptList, {user_path(kept_name)});
+  }
   return kExitOk;
 }
 

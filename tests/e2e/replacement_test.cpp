@@ -104,7 +104,8 @@ class Replacement : public test_support::EncodingTest {
 
   // Runs the writer in `box` and checks its status, its output and the
   // files it leaves: `before` with the target written, when `replaced`, or
-  // `before` as it was after the refusal to replace it.
+  // `before` as it was after the refusal to replace it. A list that had
+  // other bytes, or a link, is kept as the list's .bak, and told.
   void expect_written(const Writer& writer, const Sandbox& box, Tree before, bool replaced,
                       const RunOptions& options = RunOptions()) const {
     const RunResult result = write_with(writer, box.cwd(), options);
@@ -112,9 +113,19 @@ class Replacement : public test_support::EncodingTest {
     const std::string refused = writer.pack
                                     ? says.pack_header() + says.cannot_create(writer.target)
                                     : says.header() + says.cannot_create_list(writer.target);
-    EXPECT_EQ(replaced ? replaced_output(writer) : refused, result.out);
+    const std::string target = std::string("work/") + writer.target;
+    const auto earlier = before.find(target);
+    const bool kept = replaced && !writer.pack && earlier != before.end() &&
+                      !(earlier->second == file_node(written_bytes(writer)));
+    const std::string kept_name = std::string(writer.target) + ".bak";
+    EXPECT_EQ(
+        replaced ? replaced_output(writer) + (kept ? says.kept_list(kept_name) : "") : refused,
+        result.out);
+    if (kept) {
+      before["work/" + kept_name] = earlier->second;
+    }
     if (replaced) {
-      before[std::string("work/") + writer.target] = file_node(written_bytes(writer));
+      before[target] = file_node(written_bytes(writer));
     }
     EXPECT_EQ(before, tree_of(box.root()));
   }
@@ -236,8 +247,10 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       if (row.kind == Kind::kLink) {
         make_link("../OLD", target);
       }
-      expect_written(writer, box, tree_of(box.root()), true);
-      EXPECT_EQ(row.result, ownership_of(target));
+      // List mode never drops a pipe: it refuses, as for a .bak it cannot keep.
+      const bool refused = row.kind == Kind::kPipe && !writer.pack;
+      expect_written(writer, box, tree_of(box.root()), !refused);
+      EXPECT_EQ(refused ? row.old : row.result, ownership_of(target));
       if (row.kind == Kind::kLink || row.kind == Kind::kHardLink) {
         EXPECT_EQ(row.old, ownership_of(row.kind == Kind::kLink ? old : box.file("KEPT")));
       }
