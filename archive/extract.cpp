@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
@@ -58,12 +59,6 @@ std::int64_t copy_through_window(ArchiveWindow* window, std::int64_t offset, std
   return copied;
 }
 
-// An empty member needs no byte, but its offset must still lie in the
-// archive: the end itself counts, as an empty block there.
-bool empty_member_in_archive(const ArchiveEntry& entry, std::int64_t archive_size) {
-  return entry.offset >= 0 && entry.offset <= archive_size;
-}
-
 // Copies the entry's data to `file`, telling its progress; `*written`
 // receives the bytes that reached the file.
 MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
@@ -72,11 +67,9 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   const std::int64_t size = entry.size > 0 ? entry.size : 0;
   *written = 0;
   report.progress(report.context, 0, size);
-  if (entry.size == 0) {
-    return empty_member_in_archive(entry, archive_size) ? MemberOutcome::kComplete
-                                                        : MemberOutcome::kDataEndsEarly;
-  }
-  if (entry.size < 0 || entry.offset < 0) {
+  // Where the data lies is the format's rule; what the archive really holds
+  // of data that starts in it, its reads tell.
+  if (entry_data_state(entry, archive_size) == DataState::kOutside) {
     return MemberOutcome::kDataEndsEarly;
   }
   while (*written < size) {

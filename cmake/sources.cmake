@@ -53,6 +53,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/pack.cpp
   archive/pack_inputs.cpp
   archive/pack_names.cpp
+  archive/rules.cpp
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp

@@ -266,9 +266,10 @@ std::string Expected::mount_header() const {
 std::string Expected::mount_usage() const {
   return text(
       "\n"
-      "Usage: フォルダとしてマウント   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+      "Usage: フォルダとしてマウント   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
       "       マウントの解除           fusermount3 -u <mountpoint>\n"
-      "       (-f を指定するとフォアグラウンドで動作)\n");
+      "       (-f を指定するとフォアグラウンドで動作)\n"
+      "       (-o のオプションは man zorarc-mount を参照)\n");
 }
 
 namespace {
@@ -302,6 +303,14 @@ std::string Expected::cannot_mount(const std::string& mountpoint, int error) con
 
 std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
   return around("[", mountpoint, "]のマウントを解除できません." + mount_reason(error));
+}
+
+std::string Expected::fuse_refused(const std::string& mountpoint) const {
+  return around("[", mountpoint, "]にマウントできません. FUSEがマウントを拒みました.\n");
+}
+
+std::string Expected::bad_mount_option(const std::string& option) const {
+  return around("オプション[", option, "]は使えません.\n");
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {

@@ -118,11 +118,14 @@ class Expected {
 
   // ---- zorarc-mount ----
   std::string mount_header() const;
-  std::string mount_usage() const;  // a blank line and the three usage lines
+  std::string mount_usage() const;  // a blank line and the four usage lines
   // A refused mount or unmount: the line, and the reason that the
   // system's error number `error` gives.
   std::string cannot_mount(const std::string& mountpoint, int error) const;
   std::string cannot_unmount(const std::string& mountpoint, int error) const;
+  // A mount that FUSE refused (libfuse or fusermount3 says why on stderr).
+  std::string fuse_refused(const std::string& mountpoint) const;
+  std::string bad_mount_option(const std::string& option) const;
 
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }
