@@ -17,6 +17,7 @@
 #include "archive/entry_check.h"
 #include "archive/extract.h"
 #include "archive/format.h"
+#include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/member_line.h"
@@ -92,24 +93,19 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
 
 // ---- Listing and test --------------------------------------------------------
 
-// The line of an entry in the listing, by what extraction would make of it:
-// its name is judged first, as extraction judges it, then its data.
+// The line of an entry in the listing, by what extraction would make of it.
 const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size, bool unreadable) {
-  switch (member_path_verdict(entry.name)) {
-    case PathVerdict::kUnsafe:
-      return kListingUnsafe;
-    case PathVerdict::kNamesNoFile:
-      return kListingNoFile;
-    case PathVerdict::kLands:
+  switch (entry_state(entry, archive_size, kSystemNameRules)) {
+    case EntryState::kComplete:
       break;
-  }
-  switch (data_placement(entry, archive_size)) {
-    case DataPlacement::kOutside:
-      return kListingOutside;
-    case DataPlacement::kShort:
+    case EntryState::kShort:
       return kListingShort;
-    case DataPlacement::kWhole:
-      break;
+    case EntryState::kOutside:
+      return kListingOutside;
+    case EntryState::kUnsafe:
+      return kListingUnsafe;
+    case EntryState::kNamesNoFile:
+      return kListingNoFile;
   }
   return unreadable ? kListingShort : kListingComplete;
 }
