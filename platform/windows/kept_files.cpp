@@ -2,18 +2,8 @@
 // in UTF-8, or one beside it, and goes to the W functions.
 #include "platform/kept_files.h"
 
+#include "platform/replacement.h"
 #include "platform/windows/files.h"
-
-namespace {
-
-// A file, or a link or junction (a reparse point, moved as itself): what a
-// rename may move or replace without losing data of another kind.
-bool is_file_or_link(DWORD attributes) {
-  return attributes != kNoAttributes &&
-         ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || is_reparse_point(attributes));
-}
-
-}  // namespace
 
 bool open_earlier_file(const char* path, EarlierFile* file) {
   WidePath wide{};
@@ -48,16 +38,15 @@ std::int64_t read_earlier_bytes(EarlierFile* file, char* buffer, std::int64_t le
 void close_earlier_file(EarlierFile* file) { CloseHandle(as_handle(file->handle)); }
 
 int keep_earlier_file(const char* path, const char* kept_path) {
+  // What a rename may move, or replace, without losing data of another
+  // kind (a link or junction moves as itself): what a replacement may take
+  // the place of.
   WidePath wide{};
   WidePath kept{};
-  if (!widen_path(path, &wide) || !is_file_or_link(GetFileAttributesW(wide.text))) {
+  if (!widen_path(path, &wide) || !replacement_target_exists(path) || !may_replace_node(path)) {
     return kKeptNothingToKeep;
   }
-  if (!widen_path(kept_path, &kept)) {
-    return kKeptCannotKeep;
-  }
-  const DWORD kept_attributes = GetFileAttributesW(kept.text);
-  if (kept_attributes != kNoAttributes && !is_file_or_link(kept_attributes)) {
+  if (!widen_path(kept_path, &kept) || !may_replace_node(kept_path)) {
     return kKeptCannotKeep;
   }
   return MoveFileExW(wide.text, kept.text, MOVEFILE_REPLACE_EXISTING) != FALSE ? kKeptOk
