@@ -464,11 +464,6 @@ std::string Expected::kept_list(const std::string& bak) const {
                 says("]として残しました.\n", "].\n"));
 }
 
-std::string Expected::cannot_keep_list(const std::string& bak) const {
-  return around(says("前のリストファイルを[", "Cannot keep the previous list file as ["), bak,
-                says("]として残せません.\n", "].\n"));
-}
-
 std::string Expected::listing_line(int number_, int size, const std::string& name,
                                    const std::string& mark) const {
   // The marks' English forms, by their Japanese.
