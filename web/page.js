@@ -617,8 +617,14 @@ async function takeOutAsDownload(tab) {
     download(rowBlob(tab, entry), path.split('/').pop());
     return;
   }
-  const entries = writes.map(([path, entry]) => ({ name: path, blob: rowBlob(tab, entry), modified: tab.file.lastModified }));
-  const total = entries.reduce((sum, entry) => sum + entry.blob.size, 0) || 1;
+  // An entry's bytes go to the worker as the stretch of the archive they
+  // are, which it reads many at a time, or as the file that replaces it.
+  const entries = writes.map(([path, entry]) => {
+    const replacement = tab.replaced.get(entry);
+    return replacement ? { name: path, blob: replacement, modified: replacement.lastModified }
+      : { name: path, source: tab.file, start: tab.offsets[entry], length: tab.held[entry], modified: tab.file.lastModified };
+  });
+  const total = entries.reduce((sum, entry) => sum + (entry.blob ? entry.blob.size : entry.length), 0) || 1;
   const zip = await ask('zip', { entries }, (progress) => {
     showProgress(tab, progress.name, progress.member, progress.done / total);
   });
@@ -630,29 +636,44 @@ async function takeOutAsDownload(tab) {
 // ---- Packing back ----------------------------------------------------------
 
 // Files dropped on the table: a folder's files by their paths below it,
-// loose files by their names.
+// loose files by their names. A loose file is taken as the File it is; a
+// folder is walked through its handle where the browser gives one
+// (getAsFileSystemHandle), else through its entry.
 async function dropOnTable(tab, transfer) {
-  const items = [...transfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
-  if (items.length === 0) {
-    await addFiles(tab, [...transfer.files].map((file) => ({ file, path: null })));
-    return;
-  }
+  const items = [...transfer.items].filter((item) => item.kind === 'file');
+  // The handles and entries are only there while the drop is handled: all
+  // are taken before the first wait.
+  const taken = items.map((item) => ({
+    file: item.getAsFile(),
+    handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null,
+    entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+  }));
   const files = [];
-  for (const item of items) {
-    if (item.isDirectory) await gatherFolder(item, '', files);
-    else files.push({ file: await new Promise((resolve, reject) => item.file(resolve, reject)), path: null });
+  for (const { file, handle, entry } of taken) {
+    const opened = handle ? await handle : null;
+    if (opened && opened.kind === 'directory') await gatherHandle(opened, '', files);
+    else if (!opened && entry && entry.isDirectory) await gatherEntry(entry, '', files);
+    else if (file) files.push({ file, path: null });
   }
   await addFiles(tab, files);
 }
 
-async function gatherFolder(directory, prefix, files) {
+async function gatherHandle(directory, prefix, files) {
+  for await (const handle of directory.values()) {
+    const path = prefix + handle.name;
+    if (handle.kind === 'directory') await gatherHandle(handle, `${path}/`, files);
+    else files.push({ file: await handle.getFile(), path });
+  }
+}
+
+async function gatherEntry(directory, prefix, files) {
   const reader = directory.createReader();
   for (;;) {
     const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
     if (batch.length === 0) return;
     for (const item of batch) {
       const path = prefix + item.name;
-      if (item.isDirectory) await gatherFolder(item, `${path}/`, files);
+      if (item.isDirectory) await gatherEntry(item, `${path}/`, files);
       else files.push({ file: await new Promise((resolve, reject) => item.file(resolve, reject)), path });
     }
   }
