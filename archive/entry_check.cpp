@@ -1,4 +1,4 @@
-// Entries judged against the archive's size and read without writing.
+// The members' bytes read without writing them.
 #include "archive/entry_check.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <new>
 
 #include "archive/io_buffer.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 
 namespace {
@@ -16,14 +17,11 @@ struct Span {
   std::int64_t end;
 };
 
-// The part of `entry`'s data inside the archive; empty (start == end) when
-// it holds no byte there.
+// The part of `entry`'s data inside the archive, what extraction reads of
+// it; empty (start == end) when it holds no byte there.
 Span data_span(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (entry.size <= 0 || entry.offset < 0 || entry.offset >= archive_size) {
-    return {0, 0};
-  }
-  const std::int64_t end = std::int64_t{entry.offset} + entry.size;
-  return {entry.offset, std::min(end, archive_size)};
+  const std::int64_t held = entry_bytes_held(entry, archive_size);
+  return held > 0 ? Span{entry.offset, entry.offset + held} : Span{0, 0};
 }
 
 // Reads [span.start, span.end) through `buffer`. Returns where the first
@@ -74,26 +72,13 @@ bool overlaps_any(Span span, const Span* failed, int failures) {
 
 }  // namespace
 
-DataPlacement data_placement(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (entry.size < 0 || entry.offset < 0) {
-    return DataPlacement::kOutside;
-  }
-  if (entry.size == 0) {
-    return entry.offset <= archive_size ? DataPlacement::kWhole : DataPlacement::kOutside;
-  }
-  if (entry.offset >= archive_size) {
-    return DataPlacement::kOutside;
-  }
-  return entry.size <= archive_size - entry.offset ? DataPlacement::kWhole : DataPlacement::kShort;
-}
-
 int read_member_data(std::FILE* archive, const EntryTable* table, int count,
                      std::int64_t archive_size, bool* unreadable) {
   const std::size_t room = count > 0 ? static_cast<std::size_t>(count) : 1;
   const std::unique_ptr<Span[]> span_store(new (std::nothrow) Span[room]);
   const std::unique_ptr<Span[]> failed(new (std::nothrow) Span[room]);
   if (span_store == nullptr || failed == nullptr) {
-    return kReadMemoryFailed;
+    return kArchiveNoMemory;
   }
   Span* spans = span_store.get();
   int span_count = 0;

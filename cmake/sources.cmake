@@ -22,6 +22,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/console.cpp
   platform/linux/files.cpp
   platform/linux/input_files.cpp
+  platform/linux/kept_files.cpp
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
   platform/linux/mounting.cpp
@@ -32,6 +33,7 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp
   platform/windows/files.cpp
   platform/windows/input_files.cpp
+  platform/windows/kept_files.cpp
   platform/windows/member_files.cpp
   platform/windows/member_names.cpp
   platform/windows/replacement.cpp

@@ -732,7 +732,8 @@ async function assemble(tab) {
     if (tab.removed[i]) continue;
     const replacement = tab.replaced.get(i);
     if (!replacement && tab.states[i] !== 0) {
-      return { refusal: programText(tab.states[i] >= STATE_UNSAFE ? 'packUnsafeName' : 'dataEndsEarly', tab.texts[i]) };
+      const why = { [STATE_UNSAFE]: 'packUnsafeName', [STATE_NAMES_NO_FILE]: 'badName' }[tab.states[i]] || 'dataEndsEarly';
+      return { refusal: programText(why, tab.texts[i]) };
     }
     const stored = tab.stored.subarray(i * 13, i * 13 + 13);
     const length = stored.indexOf(0) < 0 ? 12 : stored.indexOf(0);

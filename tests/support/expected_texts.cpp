@@ -389,10 +389,6 @@ std::string Expected::kept_list(const std::string& bak) const {
   return around("前のリストファイルを[", bak, "]として残しました.\n");
 }
 
-std::string Expected::cannot_keep_list(const std::string& bak) const {
-  return around("前のリストファイルを[", bak, "]として残せません.\n");
-}
-
 std::string Expected::listing_line(int number_, int size, const std::string& name,
                                    const std::string& mark) const {
   return number(number_) + "\t" + number(size) + "\t" + member(name) + text("\t" + mark + "\n");

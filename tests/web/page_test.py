@@ -464,6 +464,18 @@ def damaged_states():
     shot(browser, "damaged")
 
 
+@check("an archive with a member cut short is not saved back, and the page names the member")
+def damaged_save():
+    path = os.path.join(tempfile.mkdtemp(dir=SCRATCH), "NEW.TXT")
+    with open(path, "wb") as file:
+        file.write(b"new\n")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(path)
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 1")
+    press(browser, "save")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
+    assert text == "The archive cannot be saved: The data of the file [SHORT.TXT] ends early.", text
+
+
 @check("archives that do not load get the library's verdicts")
 def verdicts():
     for name, text in (("TINY.ARC", "not an archive"), ("COUNT.ARC", "out of range"),
