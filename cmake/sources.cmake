@@ -57,6 +57,7 @@ set(ZORARC_ARCHIVE_SOURCES
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
+  cli/languages.cpp
   cli/list_file.cpp
   cli/member_line.cpp
   cli/options.cpp
@@ -86,7 +87,15 @@ function(zorarc_add_layers prefix root system)
   target_include_directories(${prefix}_platform PUBLIC ${root})
   add_library(${prefix}_archive STATIC ${archive_sources})
   target_link_libraries(${prefix}_archive PUBLIC ${prefix}_platform)
-  add_library(${prefix}_cli STATIC ${cli_sources})
+  # The catalogues of po/*.po, as C++ tables made at build time.
+  set(catalogues ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_catalogues.cpp)
+  file(GLOB po_files CONFIGURE_DEPENDS ${root}/po/*.po)
+  add_custom_command(OUTPUT ${catalogues}
+    COMMAND ${CMAKE_COMMAND} -DPO_DIR=${root}/po -DOUTPUT=${catalogues}
+      -P ${root}/cmake/po_catalogues.cmake
+    DEPENDS ${po_files} ${root}/cmake/po_catalogues.cmake
+    COMMENT "Making the catalogues' tables from po/*.po" VERBATIM)
+  add_library(${prefix}_cli STATIC ${cli_sources} ${catalogues})
   target_link_libraries(${prefix}_cli PUBLIC ${prefix}_archive)
   # The release that --version names (cli/driver.cpp): the top-level
   # project's version, empty in a build whose project has none (the fuzz
