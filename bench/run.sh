@@ -554,6 +554,11 @@ for kind in $workloads; do
   list_names=("zorarc (list)" "zorarc (list, no W.lst before)" "tar -tf")
   list_commands=("$zorarc $w/W.arc" "$zorarc $w/W.arc" "tar -tf $w/W.tar")
   list_prepares=(true "rm -f $out/W.lst" true)
+  # The listing on standard output against tar's long listing, and the test,
+  # which reads every member once, against reading the archive whole.
+  list_names+=("zorarc -l" "tar -tvf" "zorarc -t" "cat (read limit)")
+  list_commands+=("$zorarc -l $w/W.arc" "tar -tvf $w/W.tar" "$zorarc -t $w/W.arc" "cat $w/W.arc")
+  list_prepares+=(true true true true)
   # The second row, which no target uses, replaces the archive of its
   # previous run, and so flushes it to the disk before the rename.
   pack_names=(zorarc-pack "zorarc-pack (replacing W3.arc)" "tar -cf" "cp (copy limit, packing)")
@@ -626,6 +631,11 @@ for kind in $workloads; do
   esac
   if [ "$kind" = tiny ]; then
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
+    check "tiny: zorarc -l ÷ tar -tvf" "$(ratio "${median[zorarc -l]}" "${median[tar -tvf]}")" 0.2
+  fi
+  # -t reads at no less than 0.9 times the speed of reading the archive.
+  if [ "$kind" = large ]; then
+    check "large: zorarc -t ÷ cat" "$(ratio "${median[zorarc -t]}" "${median[cat (read limit)]}")" 1.11
   fi
   # No slower than the baseline, with the allowance of bench/wine_console.sh:
   # two builds of the same extraction have measured 0.84 to 1.05 here.
