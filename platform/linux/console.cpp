@@ -172,7 +172,12 @@ bool system_console_show(const char* const* texts, const char* const* shown,
   }
   iconv_close(converter);
   if (all) {
+    // The copy's texts are its own bytes, not those of the frame that made
+    // them.
     out = converted;
+    for (std::size_t i = 0; i < out.count; ++i) {
+      out.translated[i] = out.bytes + (converted.translated[i] - converted.bytes);
+    }
     out.active = true;
   }
   return all;
