@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
+#include "archive/member_folders.h"
+#include "archive/results.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
@@ -98,13 +100,20 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   return MemberOutcome::kComplete;
 }
 
+// What an entry's file is checked against: the archive, which no member
+// may overwrite (null when its identity cannot be read), and the folders
+// of all entries, whose paths no file may take.
+struct Surroundings {
+  const FileIdentity* archive;
+  const MemberFolders* folders;
+};
+
 // Creates the entry's file and writes it. Returns the outcome, with the
 // bytes written in `*written`; `started` is reported once the file exists,
 // and a member is complete only once its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
-                            const FileIdentity* archive_identity, const ArchiveEntry& entry,
-                            int number, int count, const ExtractReport& report,
-                            std::int64_t* written) {
+                            const Surroundings& around, const ArchiveEntry& entry, int number,
+                            int count, const ExtractReport& report, std::int64_t* written) {
   *written = 0;
   MemberPath path;
   member_path(entry.name, kSystemNameRules, &path);
@@ -114,10 +123,13 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
     case PathVerdict::kUnsafe:
       return MemberOutcome::kUnsafeName;
     case PathVerdict::kNamesNoFile:
-      return MemberOutcome::kCannotCreate;
+      return MemberOutcome::kNamesNoFile;
+  }
+  if (is_member_folder(*around.folders, path)) {
+    return MemberOutcome::kNamesNoFile;
   }
   MemberFile file{};
-  switch (create_member_file(path, archive_identity, &file)) {
+  switch (create_member_file(path, around.archive, &file)) {
     case kMemberCreated:
       break;
     case kMemberIsArchive:
@@ -151,8 +163,12 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       stored_count != count) {
     return kExtractCountChanged;
   }
+  MemberFolders folders{};
+  if (gather_member_folders(table, count, &folders) == kArchiveNoMemory) {
+    return kArchiveNoMemory;
+  }
   FileIdentity identity{};
-  const FileIdentity* archive_identity = file_identity(archive, &identity) ? &identity : nullptr;
+  const Surroundings around{file_identity(archive, &identity) ? &identity : nullptr, &folders};
   std::int64_t archive_size = 0;
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
@@ -170,7 +186,7 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     }
     std::int64_t written = 0;
     const MemberOutcome member =
-        extract_entry(&window, archive_size, archive_identity, entry, i, count, report, &written);
+        extract_entry(&window, archive_size, around, entry, i, count, report, &written);
     report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
@@ -184,5 +200,6 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     }
   }
   release_io_buffer(&window.buffer);
+  release_member_folders(&folders);
   return result == kExtractStopped ? kExtractStopped : outcome->completed;
 }

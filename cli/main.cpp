@@ -8,6 +8,7 @@
 
 #include "archive/directory.h"
 #include "archive/extract.h"
+#include "archive/results.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/member_line.h"
@@ -58,8 +59,9 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   const ExtractReport report = extract_screen_report(&line);
   ExtractOutcome outcome{};
   const int extracted = extract_selected(table, count, archive, report, &outcome);
-  if (extracted == kExtractCountChanged) {
-    console_print(kDirectoryFailed);  // the archive changed since it was loaded
+  if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
+    // The archive changed since it was loaded, or its folders cannot be held.
+    console_print(kDirectoryFailed);
   }
   console_print(kExtractSummary, {outcome.completed});
   const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;

@@ -45,6 +45,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
   archive/extract.cpp
   archive/io_buffer.cpp
+  archive/member_folders.cpp
   archive/member_index.cpp
   archive/pack.cpp
 )

@@ -208,3 +208,15 @@ PathVerdict member_path_verdict(const char* name) {
   member_path(name, kSystemNameRules, &path);
   return path.verdict;
 }
+
+void member_path_folder(const MemberPath& path, std::size_t components, MemberPath* folder) {
+  const PathComponent& last = path.components[components - 1];
+  folder->verdict = PathVerdict::kLands;
+  folder->local[0] = '\0';
+  folder->local_length = 0;
+  folder->path_length = static_cast<std::size_t>(last.start) + last.length;
+  std::memcpy(folder->path, path.path, folder->path_length);
+  folder->path[folder->path_length] = '\0';
+  std::memcpy(folder->components, path.components, components * sizeof(PathComponent));
+  folder->component_count = components;
+}

@@ -77,6 +77,12 @@ void member_path(const char* name, NameRules rules, MemberPath* path);
 // member_path() says of `name` by the system's own rules.
 PathVerdict member_path_verdict(const char* name);
 
+// Writes into `folder` the path of the directory that holds the first
+// `components` components of `path`: those components alone, and the
+// verdict kLands; the local name is left empty.
+// REQUIRES: 0 < components <= path.component_count.
+void member_path_folder(const MemberPath& path, std::size_t components, MemberPath* folder);
+
 // ---- Same-name keys ------------------------------------------------------------
 
 // The most bytes member_name_key() writes: room for a key of two bytes for

@@ -81,6 +81,7 @@ void give_away(const std::string& path, mode_t mode) {
 enum class Fate {
   kWritten,       // extracted whole
   kThroughLink,   // refused with the unsafe-name message; the next member follows
+  kNamesNoFile,   // skipped as naming no file; the next member follows
   kCannotCreate,  // "cannot create", and no later member is tried
 };
 
@@ -134,6 +135,10 @@ class MemberDirectories : public test_support::EncodingTest {
       const Planned& member = c.members[static_cast<std::size_t>(i)];
       if (member.fate == Fate::kThroughLink) {
         body += says.unsafe_name(member.name);
+        continue;
+      }
+      if (member.fate == Fate::kNamesNoFile) {
+        body += says.names_no_file(member.name);
         continue;
       }
       if (member.fate == Fate::kCannotCreate) {
@@ -206,19 +211,28 @@ TEST_P(MemberDirectories, MissingDirectoriesAreMade) {
        {{"work/SUB", dir_node()}},
        {"SUB/new"}},
       {"dot and empty components", {{"./made//x", Fate::kWritten, "made/x"}}, {}, {"made"}},
-      {"a name that ends in a separator: nothing made", {{"made/", Fate::kCannotCreate}}, {}, {}},
-      {"a name that ends in a dot component: nothing made",
-       {{"made/new/.", Fate::kCannotCreate}},
+      {"a name that ends in a separator: nothing made, the next one written",
+       {{"made/", Fate::kNamesNoFile}, {"B.TXT", Fate::kWritten}},
        {},
        {}},
+      {"a name that ends in a dot component: nothing made",
+       {{"made/new/.", Fate::kNamesNoFile}},
+       {},
+       {}},
+      {"a name that ends in a backslash", {{"made\\", Fate::kNamesNoFile}}, {}, {}},
+      {"a backslash separates", {{"bs\\in\\X", Fate::kWritten, "bs/in/X"}}, {}, {"bs", "bs/in"}},
       {"a file in the way: later members are not tried",
        {{"A.TXT", Fate::kWritten}, {"F/X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
        {{"work/F", file_node("a file")}},
        {}},
-      {"an earlier member's file in the way: the directory made stays",
-       {{"made/F", Fate::kWritten}, {"made/F/X", Fate::kCannotCreate}},
+      {"a member that is a later member's folder: the folder is made",
+       {{"made/F", Fate::kNamesNoFile}, {"made/F/X", Fate::kWritten}},
        {},
-       {"made"}},
+       {"made", "made/F"}},
+      {"a member that is an earlier member's folder, spelt another way",
+       {{"made\\F/X", Fate::kWritten, "made/F/X"}, {"./made/F", Fate::kNamesNoFile}},
+       {},
+       {"made", "made/F"}},
       {"a named pipe in the way",
        {{"P/X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
        {{"work/P", pipe_node()}},

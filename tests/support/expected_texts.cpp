@@ -153,6 +153,10 @@ std::string Expected::unsafe_name(const std::string& name) const {
   return around("ファイル[", member(name), "]は安全でない名前のため取り出しません.\n");
 }
 
+std::string Expected::names_no_file(const std::string& name) const {
+  return around("ファイル[", member(name), "]はファイルの名前にならないため取り出しません.\n");
+}
+
 std::string Expected::archive_itself(const std::string& name) const {
   return around("ファイル[", member(name), "]はアーカイブ自身のため取り出しません.\n");
 }

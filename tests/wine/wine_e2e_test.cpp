@@ -541,6 +541,44 @@ TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
   EXPECT_FALSE(file_exists(environment_value("WINEPREFIX") + "/drive_c/DRIVE.TXT"));
 }
 
+// A name that names no file once Windows has dropped the dots and spaces
+// that end its last component is skipped, and the run goes on; every
+// other component is made without its own, and checked as made; the
+// console devices and COM0 and LPT0 are unsafe.
+TEST_F(WineTest, NamesOfNoFileAreSkippedAndTheRestExtracted) {
+  TempDir top;
+  const std::string work = top.file("work");
+  ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+  const std::vector<std::string> no_file = {"G\\", "x/ ", "f/", "a/.", "  .", "F\\. "};
+  const std::vector<std::string> unsafe = {"CONIN$", "conout$.txt", "CONERR$", "COM0", "LPT0.TXT"};
+  std::vector<Member> members;
+  for (const std::string& name : no_file) {
+    members.push_back({name, "none"});
+  }
+  for (const std::string& name : unsafe) {
+    members.push_back({name, "bad"});
+  }
+  members.push_back({"a /B.TXT", "b"});
+  members.push_back({"D.TXT.", "d"});
+  write_file(top.file("work/N.ARC"), packed_layout(members));
+  const WineRun run = run_wine({"N.ARC", "*"}, work);
+  std::string expected = says().header();
+  for (const std::string& name : no_file) {
+    expected += says().names_no_file(name);
+  }
+  for (const std::string& name : unsafe) {
+    expected += says().unsafe_name(name);
+  }
+  const int count = static_cast<int>(members.size());
+  expected += says().extracting("a /B.TXT", count - 2, count) + says().done();
+  expected += says().extracting("D.TXT.", count - 1, count) + says().done();
+  expected += says().extract_summary(2);
+  EXPECT_EQ(kExitFailed, run.status);
+  EXPECT_EQ(expected, run.out);
+  EXPECT_EQ((std::vector<std::string>{"D.TXT", "N.ARC", "a"}), list_dir(work));
+  EXPECT_EQ("b", read_file(top.file("work/a/B.TXT")));
+}
+
 TEST_F(WineTest, TheArchiveInAnotherLetterCaseIsKeptIntact) {
   TempDir dir;
   const std::string archive =
