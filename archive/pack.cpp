@@ -322,8 +322,8 @@ bool is_storable_path(const char* name, const MemberPath& path, PackProblem* why
     *why = PackProblem::kUnsafeName;
   } else if (length > kEntryNameBytes) {
     *why = PackProblem::kNameTooLong;
-  } else if (length == 0) {
-    *why = PackProblem::kBadName;
+  } else if (length == 0 || path.verdict == PathVerdict::kNamesNoFile) {
+    *why = PackProblem::kBadName;  // extraction would skip it
   } else {
     return true;
   }

@@ -18,7 +18,7 @@ enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
   kUnsafeName,    // the name is unsafe to extract (member_path())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
-  kBadName,       // the name is empty (or, for the front end, cannot stand in a list or
+  kBadName,       // the name is empty or names no file (or, for the front end, cannot stand in a list or
                   // has no bytes to be stored as)
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
@@ -59,9 +59,9 @@ struct PackReport {
 // has said why.
 constexpr int kPackRefused = -1;
 
-// Whether `name` can be an entry's name: safe to extract
-// (member_path()), and 1 to kEntryNameBytes bytes. When it
-// cannot, `why` receives the first of these it breaks, in that order:
+// Whether `name` can be an entry's name: safe to extract (member_path()),
+// 1 to kEntryNameBytes bytes, and a name of a file (member_path()). When
+// it cannot, `why` receives the first of these it breaks, in that order:
 // kUnsafeName, kNameTooLong, kBadName. What a list file can hold is the
 // front end's to check (cli/list_file.h).
 bool is_storable_name(const char* name, PackProblem* why);

@@ -15,9 +15,9 @@
 
 #include "archive/directory.h"
 
-// Whether `name` can stand in a list file's line: no white space or other
-// control byte (is_control_byte(), or a space), which would end the name
-// there when the list is read back.
+// Whether `name` can stand in a list file's line as it is: no control byte
+// (is_control_byte(), TAB among them), and no space at its start or end,
+// which the list reader drops; a space inside it is kept.
 bool is_listable_name(const char* name);
 
 // How write_list_file() ended.
