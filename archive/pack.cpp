@@ -1,4 +1,4 @@
-// Packing.
+// Packing: the write passes, after the names and the inputs are checked.
 #include "archive/pack.h"
 
 #include <algorithm>
@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/held_inputs.h"
 #include "archive/io_buffer.h"
+#include "archive/pack_inputs.h"
+#include "archive/pack_names.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/member_names.h"
-#include "platform/member_path.h"
 #include "platform/replacement.h"
 
 // A stored name is an entry's name, and a local name has room for it.
@@ -39,111 +41,6 @@ bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t lengt
   std::memcpy(out->buffer.bytes + out->used, bytes, static_cast<std::size_t>(length));
   out->used += length;
   return true;
-}
-
-// What the first pass learns of a member. An input the run may keep open
-// is opened and stays open for the second pass, which then reads what was
-// checked; any other is only looked up (an open and a close more would
-// double the cost of a tiny member), and the second pass opens it and holds
-// it to the identity the first pass saw. Either way its size and times are
-// compared again after its last byte. 40 bytes, for each of up to 65,535
-// members: the identity of a held input is its descriptor's.
-struct CheckedInput {
-  InputTimes times;
-  std::int32_t size;
-  bool held;
-  union {
-    InputFile file;         // when held
-    FileIdentity identity;  // when not
-  };
-};
-
-// Whether `now` is the input as the first pass found it, by its size and
-// times; the identity is the caller's to compare where it can differ.
-bool as_checked(const CheckedInput& checked, const InputState& now) {
-  return now.size == checked.size && same_times(now.times, checked.times);
-}
-
-// Closes the last held inputs before `end`, up to `most` of them, which the
-// second pass then opens again and holds to the identity they had.
-void give_back_held(CheckedInput* checked, int end, int most) {
-  for (int i = end - 1; i >= 0 && most > 0; --i) {
-    if (!checked[i].held) {
-      continue;
-    }
-    InputFile file = checked[i].file;
-    InputState state{};
-    if (!read_input_state(&file, &state)) {
-      continue;  // kept: the second pass reads what it holds
-    }
-    close_input_file(&file);
-    checked[i].held = false;
-    checked[i].identity = state.identity;  // the size and times stay as checked
-    --most;
-  }
-}
-
-// Opens the input to hold it, or only looks it up; `hold` is cleared when
-// the run can hold no more files open than it does.
-int open_or_inspect(const char* path, bool* hold, InputFile* in, InputState* state) {
-  if (*hold) {
-    const int opened = open_input_file(path, in, state);
-    if (opened != kInputNoDescriptor) {
-      return opened;
-    }
-    *hold = false;
-  }
-  return inspect_input_file(path, state);
-}
-
-// Checks one member, holding it open when `*hold` is set (and stays set).
-// Returns false after reporting why it cannot be packed.
-bool check_member(const PackMember& member, const FileIdentity* archive, bool* hold,
-                  std::int64_t* total, CheckedInput* checked, const PackReport& report) {
-  InputFile in{};
-  InputState state{};
-  const int opened = open_or_inspect(member.path, hold, &in, &state);
-  if (opened != kInputOpened) {
-    report.refused(report.context,
-                   opened == kInputNotRegular ? PackProblem::kNotRegular : PackProblem::kCannotOpen,
-                   member.path);
-    return false;
-  }
-  PackProblem problem = PackProblem::kTooLarge;
-  bool ok = true;
-  if (archive != nullptr && same_file(state.identity, *archive)) {
-    problem = PackProblem::kIsArchive;
-    ok = false;
-  } else if (state.size > kMaxArchiveBytes - *total) {
-    ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
-  }
-  if (!ok && *hold) {
-    close_input_file(&in);
-  }
-  if (!ok) {
-    report.refused(report.context, problem, member.path);
-    return false;
-  }
-  *total += state.size;
-  checked->times = state.times;
-  checked->size = static_cast<std::int32_t>(state.size);
-  checked->held = *hold;
-  if (*hold) {
-    checked->file = in;
-  } else {
-    checked->identity = state.identity;
-  }
-  return true;
-}
-
-// Closes the inputs of `checked` that are still held open.
-void close_held_inputs(CheckedInput* checked, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (checked[i].held) {
-      close_input_file(&checked[i].file);
-      checked[i].held = false;
-    }
-  }
 }
 
 bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedInput* checked,
@@ -314,132 +211,6 @@ bool put_members(const PackMember* members, CheckedInput* checked, int count, Ou
   return ok;
 }
 
-// Whether the member stored as `name`, at `path`, can be an entry's name
-// (is_storable_name()).
-bool is_storable_path(const char* name, const MemberPath& path, PackProblem* why) {
-  const std::size_t length = std::strlen(name);
-  if (path.verdict == PathVerdict::kUnsafe) {
-    *why = PackProblem::kUnsafeName;
-  } else if (length > kEntryNameBytes) {
-    *why = PackProblem::kNameTooLong;
-  } else if (length == 0 || path.verdict == PathVerdict::kNamesNoFile) {
-    *why = PackProblem::kBadName;  // extraction would skip it
-  } else {
-    return true;
-  }
-  return false;
-}
-
-// The members' name keys (member_name_key()), back to back.
-struct NameKeys {
-  char* bytes;
-  std::uint32_t* start;  // where each member's key starts in `bytes`, and where the last ends
-  int* order;            // member numbers, sorted by their keys
-};
-
-// Orders two members by their keys (compare_name_keys()). Returns <0, 0 or >0.
-int compare_keys(const NameKeys& keys, int a, int b) {
-  return compare_name_keys(keys.bytes + keys.start[a], keys.start[a + 1] - keys.start[a],
-                           keys.bytes + keys.start[b], keys.start[b + 1] - keys.start[b]);
-}
-
-// Adds the key of `path` as member `i`'s. The block grows as they come:
-// sized for the worst case, the keys of 65,535 members would take more
-// memory than all the rest of a packing. Returns false when memory is
-// short, and the block is then freed.
-bool add_key(const MemberPath& path, int i, NameKeys* keys, std::size_t* capacity) {
-  char key[kMaxNameKeyBytes];
-  const std::size_t length = member_name_key(path, key);
-  const std::size_t used = keys->start[i];
-  if (*capacity - used < length) {
-    *capacity = std::max(*capacity * 2, used + length);
-    char* grown = static_cast<char*>(std::realloc(keys->bytes, *capacity));
-    if (grown == nullptr) {
-      std::free(keys->bytes);
-      keys->bytes = nullptr;
-      return false;
-    }
-    keys->bytes = grown;
-  }
-  std::memcpy(keys->bytes + used, key, length);
-  keys->start[i + 1] = static_cast<std::uint32_t>(used + length);
-  return true;
-}
-
-// Finds the first member whose name an earlier member has, by their keys:
-// sorted by key, and within a key by number, each run of one key starts
-// with its earliest member and then the one after it, so no pair of the
-// 65,535 names is compared but in the sort. Returns false when there is
-// none; else `*earlier` and `*later`.
-bool find_same_names(const NameKeys& keys, int count, int* earlier, int* later) {
-  for (int i = 0; i < count; ++i) {
-    keys.order[i] = i;
-  }
-  std::sort(keys.order, keys.order + count, [&keys](int a, int b) {
-    const int order = compare_keys(keys, a, b);
-    return order != 0 ? order < 0 : a < b;
-  });
-  *later = -1;
-  int run_start = 0;
-  for (int i = 1; i < count; ++i) {
-    const int previous = keys.order[i - 1];
-    const int member = keys.order[i];
-    if (compare_keys(keys, previous, member) != 0) {
-      run_start = i;
-    } else if (i == run_start + 1 && (*later < 0 || member < *later)) {
-      *earlier = previous;
-      *later = member;
-    }
-  }
-  return *later >= 0;
-}
-
-// Checks every member's name, from its path (member_path(), made once for
-// each): that it can be stored (is_storable_name()), and that it is a file
-// of its own when extracted: two names that the system reads as one (X and
-// ./X; on some systems a and A) would be written to one file, which the
-// way back would then store twice. Returns false after reporting the first
-// name that cannot be stored, else the first pair, or when memory is short.
-bool check_names(const PackMember* members, int count, const char* archive_path,
-                 const PackReport& report) {
-  const auto members_count = static_cast<std::size_t>(count);
-  std::size_t capacity = members_count * 8;
-  NameKeys keys{
-      static_cast<char*>(std::malloc(capacity > 0 ? capacity : 1)),
-      static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t))),
-      static_cast<int*>(std::malloc(members_count > 0 ? members_count * sizeof(int) : 1))};
-  bool held = keys.bytes != nullptr && keys.start != nullptr && keys.order != nullptr;
-  if (held) {
-    keys.start[0] = 0;
-  }
-  bool ok = true;
-  for (int i = 0; i < count && ok; ++i) {
-    MemberPath path;
-    member_path(members[i].name, kSystemNameRules, &path);
-    PackProblem why = PackProblem::kBadName;
-    if (!is_storable_path(members[i].name, path, &why)) {
-      report.refused(report.context, why, members[i].name);
-      ok = false;
-    } else if (held) {
-      held = add_key(path, i, &keys, &capacity);
-    }
-  }
-  if (ok && !held) {
-    report.refused(report.context, PackProblem::kNoMemory, archive_path);
-    ok = false;
-  }
-  int earlier = 0;
-  int later = 0;
-  if (ok && find_same_names(keys, count, &earlier, &later)) {
-    report.same_name(report.context, members[earlier], members[later]);
-    ok = false;
-  }
-  std::free(keys.bytes);
-  std::free(keys.start);
-  std::free(keys.order);
-  return ok;
-}
-
 bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
@@ -472,77 +243,32 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
 
 }  // namespace
 
-bool is_storable_name(const char* name, PackProblem* why) {
-  MemberPath path;
-  member_path(name, kSystemNameRules, &path);
-  return is_storable_path(name, path, why);
-}
-
-bool make_stored_name(const char* input, char* stored, PackProblem* why) {
-  // The stored form is judged whole, however long: room for the most it
-  // can be, twice the input (platform/member_names.h), on the stack for any name a list
-  // can hold.
-  const std::size_t capacity = 2 * std::strlen(input) + 1;
-  char on_stack[2 * 1024 + 1];
-  char* converted =
-      capacity <= sizeof on_stack ? on_stack : static_cast<char*>(std::malloc(capacity));
-  std::size_t length = 0;
-  const int made = converted != nullptr ? stored_member_name(input, converted, capacity, &length)
-                                        : kStoredNameTooLong;
-  bool storable = false;
-  if (made == kStoredNameNotShiftJis) {
-    *why = PackProblem::kNotShiftJis;
-  } else if (made != kStoredNameMade) {
-    *why = PackProblem::kNameTooLong;  // longer than the memory it would take
-  } else if (is_storable_name(converted, why)) {
-    std::memcpy(stored, converted, length + 1);
-    storable = true;
-  }
-  if (converted != on_stack) {
-    std::free(converted);
-  }
-  return storable;
-}
-
-int pack_members(const PackMember* members, int count, const char* archive_path,
-                 const PackReport& report) {
+int pack_members(const PackInputs& inputs, const char* archive_path, const PackReport& report) {
+  const int count = inputs.count;
   if (count > kMaxEntries) {
     report.refused(report.context, PackProblem::kTooMany, nullptr);
     return kPackRefused;
   }
-  // Names first: a name that cannot be stored costs no input an open.
-  if (!check_names(members, count, archive_path, report)) {
+  if (!inputs.names_stored) {
+    report.refused(report.context, PackProblem::kBadName, "");
     return kPackRefused;
   }
-  auto* checked = static_cast<CheckedInput*>(
-      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(CheckedInput)));
-  if (checked == nullptr) {
-    report.refused(report.context, PackProblem::kNoMemory, archive_path);
+  int earlier = 0;
+  int later = 0;
+  switch (find_same_names(inputs.members, count, &earlier, &later)) {
+    case kNamesDistinct:
+      break;
+    case kNamesSame:
+      report.same_name(report.context, inputs.members[earlier], inputs.members[later]);
+      return kPackRefused;
+    default:
+      report.refused(report.context, PackProblem::kNoMemory, archive_path);
+      return kPackRefused;
+  }
+  CheckedInputs checked;
+  if (!check_inputs(inputs.members, count, archive_path, &checked, report) ||
+      !write_archive(inputs.members, checked.inputs, count, archive_path, report)) {
     return kPackRefused;
   }
-  FileIdentity identity{};
-  const FileIdentity* archive = path_identity(archive_path, &identity) ? &identity : nullptr;
-  // Each input held open from its check to its copy costs one open instead
-  // of two, which is most of the time a run of tiny members takes.
-  const int held = reserve_open_inputs(count);
-  std::int64_t total = directory_end(count);
-  bool ok = true;
-  int checked_count = 0;
-  bool hold = held > 0;
-  for (; checked_count < count && ok; ++checked_count) {
-    const bool holding = hold && checked_count < held;
-    hold = holding;
-    ok = check_member(members[checked_count], archive, &hold, &total, &checked[checked_count],
-                      report);
-    if (holding && !hold) {
-      give_back_held(checked, checked_count, kInputsGivenBack);
-    }
-  }
-  if (!ok) {
-    --checked_count;  // the member that failed holds nothing
-  }
-  ok = ok && write_archive(members, checked, count, archive_path, report);
-  close_held_inputs(checked, checked_count);
-  std::free(checked);
-  return ok ? count : kPackRefused;
+  return count;
 }

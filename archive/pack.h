@@ -1,6 +1,7 @@
 // Writing an archive from files: the count, the directory, then every
 // member's bytes back to back in entry order, the first right after the
-// directory.
+// directory. The inputs and their names are gathered and checked first
+// (archive/pack_inputs.h).
 #ifndef ZORARC_ARCHIVE_PACK_H_
 #define ZORARC_ARCHIVE_PACK_H_
 
@@ -10,7 +11,7 @@
 
 struct PackMember {
   const char* path;  // the file to read, as the user gave it
-  const char* name;  // the name to store: code page 932 bytes (make_stored_name())
+  const char* name;  // the name to store: code page 932 bytes (archive/pack_inputs.h)
 };
 
 // Why packing was refused; each stops it with nothing written.
@@ -18,8 +19,8 @@ enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
   kUnsafeName,    // the name is unsafe to extract (member_path())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
-  kBadName,       // the name is empty or names no file (or, for the front end, cannot stand in a list or
-                  // has no bytes to be stored as)
+  kBadName,       // the name is empty, names no file, or cannot stand in a list
+                  // (is_packable_name())
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written
@@ -59,38 +60,23 @@ struct PackReport {
 // has said why.
 constexpr int kPackRefused = -1;
 
-// Whether `name` can be an entry's name: safe to extract (member_path()),
-// 1 to kEntryNameBytes bytes, and a name of a file (member_path()). When
-// it cannot, `why` receives the first of these it breaks, in that order:
-// kUnsafeName, kNameTooLong, kBadName. What a list file can hold is the
-// front end's to check (cli/list_file.h).
-bool is_storable_name(const char* name, PackProblem* why);
+struct PackInputs;  // archive/pack_inputs.h
 
-// The name that an input named `input` (as typed, or as a list gives it)
-// is stored under: its code page 932 form (stored_member_name()), which is
-// what the archive's rules apply to (is_storable_name()). Writes it,
-// NUL-terminated, to `stored`, which holds kEntryNameBytes + 1 bytes.
-// When it cannot be stored, `why` receives kNotShiftJis, the first check,
-// or what is_storable_name() gives for the stored form.
-bool make_stored_name(const char* input, char* stored, PackProblem* why);
-
-// Packs `members` in order into `archive_path`. Every input is checked
-// before a byte is written: the count, then every name before any input is
-// opened, then that no two names are one file (`same_name`), then each
-// input's type and state (platform/input_files.h: its size, identity and times). Each
-// input is then held to that state until its last byte is copied: its state
-// is read again after the last byte of every one (its identity too for an
-// input that was only looked up and is opened again for its copy); any
-// difference refuses it as kChanged, since its bytes may be neither the old
-// file's nor the new one's, and a read that fails on the file checked as
-// kUnreadable. The archive is written under a
-// temporary name in its directory and renamed onto `archive_path` only once
-// complete, so that a refusal at any point leaves an existing file of that
-// name as it was.
-// Returns the number of members stored, or kPackRefused after one `refused`
-// report.
-// REQUIRES: count >= 0.
-int pack_members(const PackMember* members, int count, const char* archive_path,
-                 const PackReport& report);
+// Packs the members of `inputs` in order into `archive_path`. Their names
+// are checked already (store_pack_names(); inputs whose names are not
+// stored are refused as kBadName). Every input is checked before a byte is
+// written: that no two names are one file (`same_name`), then each input's
+// type and state (platform/input_files.h: its size, identity and times).
+// Each input is then held to that state until its last byte is copied: its
+// state is read again after the last byte of every one (its identity too
+// for an input that was only looked up and is opened again for its copy);
+// any difference refuses it as kChanged, since its bytes may be neither the
+// old file's nor the new one's, and a read that fails on the file checked
+// as kUnreadable. The archive is written under a temporary name in its
+// directory and renamed onto `archive_path` only once complete, so that a
+// refusal at any point leaves an existing file of that name as it was.
+// Returns the number of members stored, or kPackRefused after one
+// `refused` or `same_name` report.
+int pack_members(const PackInputs& inputs, const char* archive_path, const PackReport& report);
 
 #endif  // ZORARC_ARCHIVE_PACK_H_

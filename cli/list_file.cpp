@@ -439,20 +439,6 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
 
 }  // namespace
 
-bool is_listable_name(const char* name) {
-  // The list reader drops the blanks around a name, and keeps those inside.
-  if (name[0] == ' ') {
-    return false;
-  }
-  const char* p = name;
-  for (; *p != '\0'; ++p) {
-    if (is_control_byte(static_cast<unsigned char>(*p))) {
-      return false;
-    }
-  }
-  return p == name || p[-1] != ' ';
-}
-
 ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count) {
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.

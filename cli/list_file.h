@@ -15,10 +15,8 @@
 
 #include "archive/directory.h"
 
-// Whether `name` can stand in a list file's line as it is: no control byte
-// (is_control_byte(), TAB among them), and no space at its start or end,
-// which the list reader drops; a space inside it is kept.
-bool is_listable_name(const char* name);
+// What a name must be to stand in a list's line: is_listable_name()
+// (archive/pack_names.h), which the packer's rules include.
 
 // How write_list_file() ended.
 enum class ListWriteResult {

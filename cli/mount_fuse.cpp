@@ -10,10 +10,15 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/member_names.h"
@@ -21,15 +26,37 @@
 
 namespace {
 
+// The times every node shows: the archive's modification time at first,
+// both of the archive's times once a read has found it rewritten. Atomic,
+// since any request reads them while a read may set them; a reply with a
+// mix of old and new is dropped by the kernel, as the invalidation that
+// follows them is newer than its request.
+struct ShownTimes {
+  std::atomic<std::int64_t> modified_seconds;
+  std::atomic<std::int64_t> modified_nanoseconds;
+  std::atomic<std::int64_t> changed_seconds;
+  std::atomic<std::int64_t> changed_nanoseconds;
+};
+
 struct Served {
-  MountedArchive mounted;
-  uid_t owner;
-  gid_t group;
-  struct timespec modified;
+  MountedArchive mounted{};
+  uid_t owner = 0;
+  gid_t group = 0;
+  ShownTimes times{};
   // Whether the kernel opens files with no request at all once open answers
   // ENOSYS, keeping their pages cached as the mount wants; set by on_init()
   // before any request.
-  bool opens_without_request;
+  bool opens_without_request = false;
+  fuse_session* session = nullptr;
+
+  // The archive's state as last seen by a read, and whether the kernel is
+  // to forget every node's pages and attributes: the forgetting thread's
+  // work, which it is woken for, until the session ends.
+  std::mutex lock;
+  std::condition_variable wake;
+  ArchiveStamp seen{};
+  bool forget_all = false;
+  bool ending = false;
 };
 
 // Nothing in the folder changes while it is mounted, so the kernel may keep
@@ -56,9 +83,7 @@ constexpr blksize_t kFileBlockBytes = 4096;
 // attributes in the one reply.
 constexpr std::size_t kPlusReplyBytes = 32 << 10;
 
-const Served& served(fuse_req_t request) {
-  return *static_cast<const Served*>(fuse_req_userdata(request));
-}
+Served& served(fuse_req_t request) { return *static_cast<Served*>(fuse_req_userdata(request)); }
 
 const MemberIndex& index_of(const Served& s) { return *s.mounted.index; }
 
@@ -100,9 +125,11 @@ struct stat attributes_of(const Served& s, std::int32_t node) {
   attributes.st_uid = s.owner;
   attributes.st_gid = s.group;
   attributes.st_blksize = is_directory(s, node) ? kDirectoryBlockBytes : kFileBlockBytes;
-  attributes.st_atim = s.modified;
-  attributes.st_mtim = s.modified;
-  attributes.st_ctim = s.modified;
+  attributes.st_mtim.tv_sec = static_cast<time_t>(s.times.modified_seconds.load());
+  attributes.st_mtim.tv_nsec = static_cast<long>(s.times.modified_nanoseconds.load());
+  attributes.st_ctim.tv_sec = static_cast<time_t>(s.times.changed_seconds.load());
+  attributes.st_ctim.tv_nsec = static_cast<long>(s.times.changed_nanoseconds.load());
+  attributes.st_atim = attributes.st_mtim;
   return attributes;
 }
 
@@ -259,9 +286,42 @@ void on_open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
   }
 }
 
+void show_times(ShownTimes* times, const std::timespec& modified, const std::timespec& changed) {
+  times->modified_seconds = modified.tv_sec;
+  times->modified_nanoseconds = modified.tv_nsec;
+  times->changed_seconds = changed.tv_sec;
+  times->changed_nanoseconds = changed.tv_nsec;
+}
+
+// A rewrite in place leaves the sizes and times the kernel holds, and the
+// pages it has cached, while the bytes read from now on are new ones: a
+// reader that checks times would take a mix of both for one file. So each
+// read looks at the archive first. The one that finds it changed shows the
+// new times, has the kernel forget its own node's attributes before it
+// answers (never its pages, which the kernel holds locked for this read),
+// and leaves every node's pages and attributes to the forgetting thread.
+void notice_rewrite(Served& s, fuse_ino_t inode) {
+  ArchiveStamp now{};
+  if (!read_archive_stamp(s.mounted.archive, &now)) {
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(s.lock);
+    if (same_archive_stamp(now, s.seen)) {
+      return;
+    }
+    s.seen = now;
+    show_times(&s.times, now.modified, now.changed);
+    s.forget_all = true;
+  }
+  fuse_lowlevel_notify_inval_inode(s.session, inode, -1, 0);
+  s.wake.notify_one();
+}
+
 void on_read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
              fuse_file_info* /*file*/) {
-  const Served& s = served(request);
+  Served& s = served(request);
+  notice_rewrite(s, inode);
   const std::int32_t node = node_of(s, inode);
   if (node == kIndexNone || is_directory(s, node) || offset < 0) {
     fuse_reply_err(request, EINVAL);
@@ -351,9 +411,32 @@ std::string mount_options(const char* archive_path) {
   return options;
 }
 
+// The forgetting thread: has the kernel drop every node's attributes, and
+// every file's cached pages, each time a read has found the archive
+// rewritten, until the session ends. A read handler cannot do it: dropping
+// the pages of a file being read waits for that read.
+void forget_on_rewrite(Served* s) {
+  const MemberIndex& index = index_of(*s);
+  std::unique_lock<std::mutex> hold(s->lock);
+  for (;;) {
+    s->wake.wait(hold, [s] { return s->forget_all || s->ending; });
+    if (s->ending) {
+      return;
+    }
+    s->forget_all = false;
+    hold.unlock();
+    for (std::int32_t node = 0; node < index.node_count; ++node) {
+      // Offset -1: the attributes alone; 0 and length 0: every page too.
+      const off_t pages = is_directory(*s, node) ? -1 : 0;
+      fuse_lowlevel_notify_inval_inode(s->session, inode_of(node), pages, 0);
+    }
+    hold.lock();
+  }
+}
+
 // Serves the mounted session until it ends. Returns kServeDone or
 // kServeFailed.
-int serve_session(fuse_session* session, bool foreground) {
+int serve_session(Served* s, bool foreground) {
   if (fuse_daemonize(foreground ? 1 : 0) != 0) {
     return kServeFailed;
   }
@@ -364,23 +447,76 @@ int serve_session(fuse_session* session, bool foreground) {
   // A few threads serve concurrent readers; each more costs a wake-up per
   // request when the folder is read file by file.
   fuse_loop_cfg_set_max_threads(config, kServingThreads);
-  const int ended = fuse_session_loop_mt(session, config);
+  // Started after fuse_daemonize(), whose fork keeps no thread but its own.
+  std::thread forgetting(forget_on_rewrite, s);
+  const int ended = fuse_session_loop_mt(s->session, config);
+  {
+    const std::lock_guard<std::mutex> hold(s->lock);
+    s->ending = true;
+  }
+  s->wake.notify_one();
+  forgetting.join();
   fuse_loop_cfg_destroy(config);
   // A signal ends the loop with its number: an unmount asked for.
   return ended >= 0 ? kServeDone : kServeFailed;
 }
 
+// libfuse gives no word on whether its unmount worked. The kernel ends the
+// connection once the mount is gone, or detached with files still open
+// (then no longer in the mount table); else the mount is still there,
+// which is detached here if it can be (root alone may). Returns 0, or the
+// system's error number that says why it stays.
+int unmount_problem(fuse_session* session, std::int64_t mount_id, const char* point) {
+  const int watch = watch_connection(fuse_session_fd(session));
+  fuse_session_unmount(session);
+  if (watch < 0 || connection_ended(watch) || mount_id < 0 || !mount_present(mount_id)) {
+    return 0;
+  }
+  const int problem = detach_mount(point);
+  return problem != 0 ? problem : (mount_present(mount_id) ? EBUSY : 0);
+}
+
+// Mounts `s` at the absolute `point` and serves it. Returns a kServe result.
+int mount_and_serve(Served* s, const char* point, bool foreground, int* reason) {
+  int result = kServeCannotMount;
+  *reason = EIO;
+  if (fuse_set_signal_handlers(s->session) != 0) {
+    return result;
+  }
+  if (fuse_session_mount(s->session, point) == 0) {
+    const std::int64_t mount_id = find_mount(point, "fuse.zorarc");
+    result = serve_session(s, foreground);
+    const int problem = unmount_problem(s->session, mount_id, point);
+    if (problem != 0) {
+      *reason = problem;
+      result = kServeCannotUnmount;
+    }
+  }
+  fuse_remove_signal_handlers(s->session);
+  return result;
+}
+
 }  // namespace
 
-int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool foreground) {
-  if (mount_point_problem(mountpoint) != 0) {
+int serve_archive(const MountedArchive& mounted, const MountRequest& request, int* reason) {
+  *reason = mount_point_problem(request.mountpoint, request.may_hold_files);
+  if (*reason != 0) {
+    return kServeCannotMount;
+  }
+  // libfuse changes to / once mounted: a relative point would name another
+  // folder when it unmounts.
+  char* point = absolute_path(request.mountpoint);
+  if (point == nullptr) {
+    *reason = errno;
     return kServeCannotMount;
   }
   const MountOwner owner = running_user();
-  Served s{mounted, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group), {}, false};
-  ArchiveStamp stamp{};
-  if (read_archive_stamp(mounted.archive, &stamp)) {
-    s.modified = stamp.modified;
+  Served s;
+  s.mounted = mounted;
+  s.owner = static_cast<uid_t>(owner.user);
+  s.group = static_cast<gid_t>(owner.group);
+  if (read_archive_stamp(mounted.archive, &s.seen)) {
+    show_times(&s.times, s.seen.modified, s.seen.modified);
   }
   const fuse_lowlevel_ops ops = operations();
   std::string options = mount_options(mounted.archive_path);
@@ -388,19 +524,14 @@ int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool fo
   char option_flag[] = "-o";
   char* argv[] = {program, option_flag, options.data(), nullptr};
   fuse_args args = FUSE_ARGS_INIT(3, argv);
-  fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, &s);
+  s.session = fuse_session_new(&args, &ops, sizeof ops, &s);
   fuse_opt_free_args(&args);
-  if (session == nullptr) {
-    return kServeCannotMount;
-  }
   int result = kServeCannotMount;
-  if (fuse_set_signal_handlers(session) == 0) {
-    if (fuse_session_mount(session, mountpoint) == 0) {
-      result = serve_session(session, foreground);
-      fuse_session_unmount(session);
-    }
-    fuse_remove_signal_handlers(session);
+  *reason = EIO;
+  if (s.session != nullptr) {
+    result = mount_and_serve(&s, point, request.foreground, reason);
+    fuse_session_destroy(s.session);
   }
-  fuse_session_destroy(session);
+  std::free(point);
   return result;
 }

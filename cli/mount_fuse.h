@@ -20,20 +20,33 @@ struct MountedArchive {
   std::int64_t archive_size;  // when mounted: what the files' sizes are held against
 };
 
-// Results of serve_archive().
-constexpr int kServeDone = 0;          // mounted, served, and unmounted
-constexpr int kServeCannotMount = -1;  // nothing was mounted; libfuse has said why
-constexpr int kServeFailed = -2;       // the mount was made, but serving it failed
+// How and where to mount.
+struct MountRequest {
+  const char* mountpoint;  // as the user gave it
+  bool foreground;
+  bool may_hold_files;  // -o nonempty: a folder that holds files may be hidden
+};
 
-// Mounts the folder of `mounted` read-only at `mountpoint` and serves it
-// until it is unmounted (fusermount3 -u, umount) or the process is
-// interrupted or terminated, then returns. Unless `foreground`, the process
-// goes to the background once the mount is made: the parent ends there with
-// status 0, and the daemon carries on with standard descriptors on the null
-// device. Files are mode 0444 and directories 0555, owned by the user who
-// mounts; every time is the archive's modification time. A read that the
-// archive cannot give whole, because it is shorter now than when mounted,
-// fails with EIO.
-int serve_archive(const MountedArchive& mounted, const char* mountpoint, bool foreground);
+// Results of serve_archive().
+constexpr int kServeDone = 0;            // mounted, served, and unmounted
+constexpr int kServeCannotMount = -1;    // nothing was mounted: the reason says why
+constexpr int kServeFailed = -2;         // the mount was made, but serving it failed
+constexpr int kServeCannotUnmount = -3;  // served, but still mounted: the reason says why
+
+// Mounts the folder of `mounted` read-only at the request's mount point,
+// an empty directory unless `may_hold_files`, and serves it until it is
+// unmounted (fusermount3 -u, umount) or the process is interrupted, hung up
+// or terminated, then unmounts it, if that has not been done, and returns.
+// Unless `foreground`, the process goes to the background once the mount is
+// made: the parent ends there with status 0, and the daemon carries on with
+// standard descriptors on the null device. Files are mode 0444 and
+// directories 0555, owned by the user who mounts; every time is the
+// archive's modification time, until a read finds the archive rewritten,
+// when every file takes its new modification and status change times and
+// the kernel is made to forget the pages and attributes it holds. A read
+// that the archive cannot give whole, because it is shorter now than when
+// mounted, fails with EIO. For kServeCannotMount and kServeCannotUnmount,
+// `*reason` is the system's error number that says why.
+int serve_archive(const MountedArchive& mounted, const MountRequest& request, int* reason);
 
 #endif  // ZORARC_CLI_MOUNT_FUSE_H_

@@ -44,15 +44,19 @@ set(ZORARC_ENTRY_WINDOWS_SOURCE platform/windows/entry.cpp)
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
   archive/extract.cpp
+  archive/held_inputs.cpp
   archive/io_buffer.cpp
   archive/member_folders.cpp
   archive/member_index.cpp
   archive/pack.cpp
+  archive/pack_inputs.cpp
+  archive/pack_names.cpp
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
   cli/list_file.cpp
   cli/member_line.cpp
+  cli/pack_command.cpp
   cli/split_path.cpp
 )
 # zorarc-mount's driver and its FUSE side, which only that program links.

@@ -34,6 +34,8 @@
 #include "archive/directory.h"
 #include "archive/extract.h"
 #include "archive/pack.h"
+#include "archive/pack_inputs.h"
+#include "archive/pack_names.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/member_names.h"
 #include "tests/support/layout.h"
@@ -68,10 +70,10 @@ struct Input {
   std::uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
-// A byte a stored name may hold, in one component: any but NUL and '/'.
-// White space and control bytes are the list file's to refuse, not the
-// archive's.
-bool valid_name_byte(std::uint8_t byte) { return byte != 0 && byte != '/'; }
+// A byte a packed name may hold, in one component: any but NUL and '/',
+// and white space and control bytes, which no list could give back
+// (is_packable_name()).
+bool valid_name_byte(std::uint8_t byte) { return byte > ' ' && byte != 0x7F && byte != '/'; }
 
 // Random bytes, made once, that members take their bytes from: a loop per
 // byte in every run would cost more than packing them.
@@ -153,13 +155,24 @@ void record_same_name(void* context, const PackMember& /*earlier*/, const PackMe
   ++static_cast<Reported*>(context)->same_names;
 }
 
-// Packs `members` into `archive`, recording into `reported`. Returns what
-// pack_members() returned.
+// Packs `members` into `archive`, recording into `reported`, each stored
+// under its name as it is. Returns what pack_members() returned, or
+// kPackRefused after recording the first name store_pack_names() refused.
 int pack_all(const std::vector<PackMember>& members, const std::string& archive,
              Reported* reported) {
+  PackInputs inputs;
+  for (const PackMember& member : members) {
+    FUZZ_CHECK(add_input_by_name(&inputs, member.name, member.path) == kInputsDone);
+  }
+  PackProblem why = PackProblem::kBadName;
+  int failed = 0;
+  if (store_pack_names(&inputs, &why, &failed) != kInputsDone) {
+    record_refused(reported, why, members[static_cast<std::size_t>(failed)].name);
+    return kPackRefused;
+  }
   const PackReport report{reported,     count_started,  check_progress,
                           count_stored, record_refused, record_same_name};
-  return pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(), report);
+  return pack_members(inputs, archive.c_str(), report);
 }
 
 std::string local_name(const std::string& stored) {

@@ -35,8 +35,36 @@ struct MountOwner {
 MountOwner running_user();
 
 // Whether a folder can be mounted at `path`: 0, or the system's error
-// number that says why not (ENOENT, ENOTDIR for anything but a directory,
-// EACCES, ...).
-int mount_point_problem(const char* path);
+// number that says why not: ENOENT, ENOTDIR for anything but a directory,
+// EACCES, and ENOTEMPTY for a directory that holds anything, which the
+// mount would hide, unless `may_hold_files`.
+int mount_point_problem(const char* path, bool may_hold_files);
+
+// `path` made absolute, with no link, "." or ".." left in it, as a string
+// to give to std::free(); null, with errno set, when it cannot be.
+char* absolute_path(const char* path);
+
+// The system's number of the mount of the file system type `type` (such as
+// "fuse.zorarc") at the absolute `point`, the latest of them should there be
+// several; -1 when there is none, or the mount table cannot be read.
+std::int64_t find_mount(const char* point, const char* type);
+
+// Whether the mount numbered `id` is still in the system's mount table (or
+// the table cannot be read, which says nothing either way). A number is
+// given again once its mount is gone: it names the same mount only for as
+// long as that mount's connection lives (connection_ended()).
+bool mount_present(std::int64_t id);
+
+// A watch on a mount's connection: a second descriptor of the FUSE device
+// descriptor `device`, or -1 when none can be made. The kernel ends the
+// connection once the mount is gone, and only then.
+int watch_connection(int device);
+
+// Whether the connection that `watch` is on has ended. Closes `watch`.
+bool connection_ended(int watch);
+
+// Detaches the mount at the absolute `point` (MNT_DETACH, as libfuse does
+// for root). Returns 0, or the system's error number.
+int detach_mount(const char* point);
 
 #endif  // ZORARC_PLATFORM_MOUNTING_H_

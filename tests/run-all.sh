@@ -9,7 +9,7 @@ ZORARC_SKIPPED_LEGS=$(mktemp "${TMPDIR:-/tmp}/zorarc-skipped-XXXXXX")
 export ZORARC_SKIPPED_LEGS
 trap 'rm -f "$ZORARC_SKIPPED_LEGS"' EXIT
 
-legs=(lint native sanitize memcheck fuzz windows mount package)
+legs=(lint native sanitize memcheck fuzz windows mount package web)
 for leg in "${legs[@]}"; do
   bash "$here/legs/$leg.sh"
 done

@@ -81,7 +81,7 @@ int main() {
       continue;
     }
     encoding.push_back(character);
-    encoding.push_back(length == 1 ? bytes[0] : (bytes[0] << 8U) | bytes[1]);
+    encoding.push_back(length == 1 ? bytes[0] : (static_cast<unsigned>(bytes[0]) << 8U) | bytes[1]);
   }
 
   std::printf(

@@ -1,12 +1,17 @@
 // zorarc-mount's command line: its usage and options, each refusal's
 // message and status, both forms of mounting, and hostile archives, which
 // are refused or mounted cleanly, never a crash.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -77,8 +82,13 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
   test_support::write_file(box.file("A.txt"), packed_layout({{"A", "a"}}));
   test_support::write_file(box.file("plain"), "");
   test_support::make_dir(box.file("mnt"));
+  test_support::make_dir(box.file("full"));
+  test_support::write_file(box.file("full/KEEP"), "kept");
+  test_support::make_dir(box.file("dotted"));
+  test_support::write_file(box.file("dotted/.hidden"), "");
   // Should a refusal mount after all, it is not left mounted.
-  const BackgroundMount guards[] = {{box.file("mnt")}, {box.file("plain")}};
+  const BackgroundMount guards[] = {
+      {box.file("mnt")}, {box.file("plain")}, {box.file("full")}, {box.file("dotted")}};
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -90,9 +100,18 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
       // As for zorarc: a directory opens, and its directory cannot be read.
       {"an archive that is a directory", {"mnt.arc", "mnt"}, says.load_failed()},
       {"a directory cut short", {"BAD.arc", "mnt"}, says.load_failed()},
-      {"no mount point", {"GOOD.arc", "none"}, says.cannot_mount("none")},
-      {"a mount point that is a file", {"GOOD.arc", "plain"}, says.cannot_mount("plain")},
-      {"in the foreground too", {"-f", "GOOD.arc", "none"}, says.cannot_mount("none")},
+      {"no mount point", {"GOOD.arc", "none"}, says.cannot_mount("none", ENOENT)},
+      {"beneath no folder", {"GOOD.arc", "none/mnt"}, says.cannot_mount("none/mnt", ENOENT)},
+      {"a mount point that is a file", {"GOOD.arc", "plain"}, says.cannot_mount("plain", ENOTDIR)},
+      {"in the foreground too", {"-f", "GOOD.arc", "none"}, says.cannot_mount("none", ENOENT)},
+      // What the folder holds would be hidden: a mistyped /proc.
+      {"a folder that holds a file", {"GOOD.arc", "full"}, says.cannot_mount("full", ENOTEMPTY)},
+      {"a hidden file counts",
+       {"-f", "GOOD.arc", "dotted"},
+       says.cannot_mount("dotted", ENOTEMPTY)},
+      {"an option it does not take", {"-o", "nonsense", "GOOD.arc", "mnt"}, usage()},
+      {"-o without its list", {"-o"}, usage()},
+      {"a flag it does not take", {"-x", "GOOD.arc", "mnt"}, usage()},
   };
   test_support::make_dir(box.file("mnt.arc"));
   for (const Case& c : cases) {
@@ -101,7 +120,9 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
     EXPECT_EQ(run.status, test_support::kExitFailed);
     EXPECT_EQ(run.out, c.out);
     EXPECT_FALSE(test_support::is_fuse_mount(box.file("mnt")));
+    EXPECT_FALSE(test_support::is_fuse_mount(box.file("full")));
   }
+  EXPECT_EQ(test_support::read_file(box.file("full/KEEP")), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, MountCommandLine,
@@ -127,6 +148,143 @@ TEST(MountForms, BackgroundReturnsOnceMountedAndSaysNothing) {
       << table;
   EXPECT_EQ(test_support::fusermount({"-u", box.file("mnt")}), 0);
   EXPECT_FALSE(test_support::is_fuse_mount(box.file("mnt")));
+}
+
+// -o nonempty mounts over what a folder holds, which shows again once the
+// folder is unmounted; the options come in every form getopt reads.
+TEST(MountForms, NonemptyMountsOverAFolderThatHoldsFiles) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"-o", "nonempty", "A.arc", "full"},
+      {"-ononempty", "A.arc", "full"},
+      {"-o", "nonempty,nonempty", "--", "A.arc", "full"},
+  };
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(testing::PrintToString(form));
+    Sandbox box;
+    test_support::write_file(box.file("A.arc"), packed_layout({{"A.TXT", "hello"}}));
+    test_support::make_dir(box.file("full"));
+    test_support::write_file(box.file("full/KEEP"), "kept");
+    const BackgroundMount guard{box.file("full")};
+    const RunResult run = test_support::run_mount(form, box.cwd());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    ASSERT_TRUE(test_support::is_fuse_mount(box.file("full")));
+    EXPECT_EQ(test_support::list_dir(box.file("full")), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(test_support::fusermount({"-u", box.file("full")}), 0);
+    EXPECT_EQ(test_support::read_file(box.file("full/KEEP")), "kept");
+  }
+}
+
+// The pid of the background zorarc-mount whose command line names `archive`.
+int background_pid(const std::string& archive) {
+  DIR* processes = opendir("/proc");
+  int found = -1;
+  while (const dirent* entry = processes != nullptr ? readdir(processes) : nullptr) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') {
+      continue;
+    }
+    std::string command;
+    try {
+      command = test_support::read_file("/proc/" + std::string(entry->d_name) + "/cmdline");
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (command.find(test_support::mount_binary() + '\0') == 0 &&
+        command.find('\0' + archive + '\0') != std::string::npos) {
+      found = static_cast<int>(pid);
+    }
+  }
+  if (processes != nullptr) {
+    closedir(processes);
+  }
+  return found;
+}
+
+// Waits until process `pid`, not a child of the test's, is gone.
+bool gone_within_seconds(int pid, int seconds) {
+  for (int tries = 0; tries < seconds * 500; ++tries) {
+    std::string state;
+    try {
+      state = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const std::exception&) {
+      return true;
+    }
+    if (state.find(") Z") != std::string::npos) {
+      return true;  // ended, and not yet reaped by whoever adopted it
+    }
+    usleep(2000);
+  }
+  return false;
+}
+
+// libfuse works from / once mounted: a mount point named from the current
+// folder is unmounted all the same, by every signal that ends the program,
+// in the foreground and in the background.
+TEST(MountForms, RelativeMountPointUnmountsOnEverySignal) {
+  for (const bool foreground : {true, false}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(foreground ? "foreground, " : "background, ") +
+                   std::to_string(signal_number));
+      Sandbox box;
+      test_support::write_file(box.file("REL.arc"), packed_layout({{"A.TXT", "hello"}}));
+      test_support::make_dir(box.file("sub"));
+      test_support::make_dir(box.file("sub/mnt"));
+      const BackgroundMount guard{box.file("sub/mnt")};
+      if (foreground) {
+        test_support::MountSetup setup;
+        setup.cwd = box.cwd();
+        setup.point = "sub/mnt";
+        MountedFolder folder("REL.arc", setup);
+        ASSERT_TRUE(folder.mounted());
+        EXPECT_EQ(test_support::read_file(box.file("sub/mnt/A.TXT")), "hello");
+        ASSERT_EQ(kill(folder.pid(), signal_number), 0);
+        const RunResult& run = folder.wait_for_exit();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+      } else {
+        const RunResult run = test_support::run_mount({"REL.arc", "sub/mnt"}, box.cwd());
+        ASSERT_EQ(run.status, 0);
+        ASSERT_TRUE(test_support::is_fuse_mount(box.file("sub/mnt")));
+        const int pid = background_pid("REL.arc");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        EXPECT_TRUE(gone_within_seconds(pid, 20));
+      }
+      EXPECT_FALSE(test_support::is_fuse_mount(box.file("sub/mnt")));
+      struct stat status {};
+      EXPECT_EQ(stat(box.file("sub/mnt").c_str(), &status), 0) << "no endpoint left unconnected";
+    }
+  }
+}
+
+// A mount point whose folder has moved away cannot be unmounted under the
+// name it was given: said so, with status -1, never status 0 and a mount
+// left behind unsaid.
+TEST(MountForms, SaysWhenTheUnmountFails) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "root's unmount, which libfuse makes by the path, alone can miss this way";
+  }
+  Sandbox box;
+  test_support::write_file(box.file("A.arc"), packed_layout({{"A.TXT", "hello"}}));
+  test_support::make_dir(box.file("d"));
+  test_support::make_dir(box.file("d/mnt"));
+  const BackgroundMount guard{box.file("moved/mnt")};
+  test_support::MountSetup setup;
+  setup.cwd = box.cwd();
+  setup.point = "d/mnt";
+  MountedFolder folder("A.arc", setup);
+  ASSERT_TRUE(folder.mounted());
+  ASSERT_EQ(rename(box.file("d").c_str(), box.file("moved").c_str()), 0);
+  ASSERT_EQ(kill(folder.pid(), SIGTERM), 0);
+  const RunResult& run = folder.wait_for_exit();
+  EXPECT_EQ(run.status, test_support::kExitFailed);
+  EXPECT_EQ(run.out, test_support::Expected::for_locale("C").cannot_unmount("d/mnt", ENOENT));
+  EXPECT_NE(test_support::read_file("/proc/self/mounts").find(" " + box.file("moved/mnt") + " "),
+            std::string::npos)
+      << "the mount stays, as said";
 }
 
 TEST(MountForms, ForegroundEndsCleanlyOnTermination) {

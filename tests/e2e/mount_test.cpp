@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -491,6 +492,76 @@ TEST_F(MountedArchive, RewrittenInPlaceShowsTheNewBytes) {
   close(fd);
   EXPECT_EQ(test_support::read_file(file("A")), "new bytes");
   EXPECT_EQ(test_support::read_file(file("B")), "unchanged");
+}
+
+// Overwrites the archive's bytes from `offset` with `bytes`, in place, and
+// gives it times that no clock of the test's gives.
+void rewrite_in_place(const std::string& archive, std::size_t offset, const std::string& bytes,
+                      const timespec& when) {
+  const int fd = open(archive.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(bytes.size()));
+  const timespec times[2] = {when, when};
+  ASSERT_EQ(futimens(fd, times), 0);
+  close(fd);
+}
+
+std::string read_at(const std::string& path, std::size_t offset, std::size_t length) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::string bytes(length, '\0');
+  const ssize_t got = fd < 0 ? -1 : pread(fd, bytes.data(), length, static_cast<off_t>(offset));
+  if (fd >= 0) {
+    close(fd);
+  }
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+// Once a read has found the archive rewritten, every file shows its new
+// times, and pages the kernel had cached before give the new bytes too.
+TEST_F(MountedArchive, RewrittenInPlaceShowsNewTimesAndDropsOldPages) {
+  const std::string big = member_bytes(1 << 20, 5);
+  mount({{"BIG", big}, {"sub/SMALL", "small"}});
+  EXPECT_EQ(read_at(file("BIG"), 0, 100), big.substr(0, 100)) << "the first page cached";
+  const std::string fresh = member_bytes(1 << 20, 6);
+  rewrite_in_place(archive_, data_start(2), fresh, {1234567890, 250000000});
+  struct stat archive_status {};
+  ASSERT_EQ(stat(archive_.c_str(), &archive_status), 0);
+  EXPECT_EQ(read_at(file("BIG"), 900000, 100), fresh.substr(900000, 100)) << "a page never read";
+  for (const char* path : {"BIG", "sub/SMALL", "sub", ""}) {
+    SCOPED_TRACE(path);
+    struct stat status {};
+    ASSERT_EQ(stat(file(path).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 250000000);
+    EXPECT_EQ(status.st_ctim.tv_sec, archive_status.st_ctim.tv_sec);
+    EXPECT_EQ(status.st_ctim.tv_nsec, archive_status.st_ctim.tv_nsec);
+  }
+  // The mount drops the cached pages in a thread of its own, soon after.
+  std::string first;
+  for (int tries = 0; tries < 2500 && first != fresh.substr(0, 100); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    first = read_at(file("BIG"), 0, 100);
+  }
+  EXPECT_EQ(first, fresh.substr(0, 100));
+  EXPECT_EQ(test_support::read_file(file("BIG")), fresh);
+}
+
+// A packer that checks its inputs' times refuses a file whose archive was
+// rewritten while it read, rather than store old cached pages and new bytes
+// together.
+TEST_F(MountedArchive, PackingFromTheFolderWhileTheArchiveIsRewrittenIsRefused) {
+  const std::string big = member_bytes(4 << 20, 7);
+  mount({{"BIG", big}});
+  EXPECT_EQ(read_at(file("BIG"), 0, 4096), big.substr(0, 4096)) << "the first pages cached";
+  rewrite_in_place(archive_, data_start(1), member_bytes(4 << 20, 8), {1234567890, 0});
+  const std::string out = dir_.file("OUT.arc");
+  const test_support::RunResult run = test_support::run_pack({out, "BIG"}, folder_->path());
+  EXPECT_EQ(run.status, test_support::kExitFailed);
+  const test_support::Expected says = test_support::Expected::for_locale("C");
+  EXPECT_NE(run.out.find(says.changed("BIG")), std::string::npos) << run.out;
+  EXPECT_FALSE(test_support::file_exists(out));
 }
 
 TEST_F(MountedArchive, ReplacedByRenameKeepsServingTheOldFile) {

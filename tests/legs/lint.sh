@@ -29,12 +29,13 @@ tidy() {
 }
 
 # The native sources, the end-to-end tests of the Windows programs among
-# them (their build needs only a path for zorarc.exe).
+# them (their build needs only a path for zorarc.exe); the page's
+# WebAssembly (web/) is built by emcc alone.
 build="$ZORARC_BUILD/lint"
 cmake -S "$ZORARC_ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DZORARC_WINDOWS_EXE="$build/zorarc.exe" >/dev/null
 windows_only='^(platform/windows/|tests/windows/|tests/support/test_files_windows\.cpp$)'
-mapfile -t units < <(git ls-files '*.cpp' | grep -v -E "^fuzz/|$windows_only")
+mapfile -t units < <(git ls-files '*.cpp' | grep -v -E "^fuzz/|^web/|$windows_only")
 say "lint: clang-tidy on ${#units[@]} native files"
 printf '%s\n' "${units[@]}" | tidy "$build/tidy.log" "$build"
 

@@ -16,7 +16,7 @@ programs=(zorarc zorarc-pack)
 deb_programs=("${programs[@]}" zorarc-mount)
 
 skip_unless_packages package cmake g++ dpkg-dev file lintian man-db unzip g++-mingw-w64-x86-64 \
-  pkg-config libfuse3-dev
+  pkg-config libfuse3-dev emscripten nodejs
 
 deb_build="$ZORARC_BUILD/package-deb"
 zip_build="$ZORARC_BUILD/package-zip"
@@ -73,6 +73,7 @@ dpkg-deb -c "$deb" | tee "$scratch/deb.list"
   echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/copyright"
   echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/changelog.gz"
   echo "-rw-r--r-- root/root ./usr/share/doc/zorarc/README.md.gz"
+  echo "-rw-r--r-- root/root ./usr/share/zorarc/zorarc.html"
   [ -f "$ZORARC_ROOT/packaging/debian/lintian-overrides" ] &&
     echo "-rw-r--r-- root/root ./usr/share/lintian/overrides/zorarc"
 } >"$scratch/deb.expected"
@@ -142,6 +143,9 @@ else
   say "package: no trial of zorarc-mount: this machine does not mount"
 fi
 
+cmp "$root/usr/share/zorarc/zorarc.html" "$deb_build/web/zorarc.html" ||
+  fail "the .deb's zorarc.html is not the page as built"
+
 say "package: the zip"
 build_package "$zip_build" -DCMAKE_TOOLCHAIN_FILE="$ZORARC_ROOT/cmake/mingw-w64-x86_64.cmake"
 folder="zorarc-${version}-win64"
@@ -154,6 +158,7 @@ unzip -l "$zip"
   done
   echo "$folder/README.txt"
   echo "$folder/LICENSE.txt"
+  echo "$folder/zorarc.html"
 } >"$scratch/zip.expected"
 unzip -Z1 "$zip" | grep -v '/$' >"$scratch/zip.files"
 expect_listing "$scratch/zip.files" "$scratch/zip.expected" "the zip's files"

@@ -4,7 +4,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -273,8 +275,37 @@ std::string Expected::mount_usage() const {
       "       (-f を指定するとフォアグラウンドで動作)\n");
 }
 
-std::string Expected::cannot_mount(const std::string& mountpoint) const {
-  return around("[", mountpoint, "]にマウントできません.\n");
+namespace {
+
+// The end of a mount's refusal, after its "."; the system's text for an
+// error number it has no words of its own for, as the C locale gives it.
+std::string mount_reason(int error) {
+  switch (error) {
+    case ENOENT:
+      return " フォルダがありません.\n";
+    case ENOTDIR:
+      return " フォルダではありません.\n";
+    case ENOTEMPTY:
+      return " フォルダが空ではありません. 空でないフォルダに重ねるには-o "
+             "nonemptyを指定してください.\n";
+    case EACCES:
+    case EPERM:
+      return " 許可がありません.\n";
+    case EBUSY:
+      return " 使用中です.\n";
+    default:
+      return std::string(" (") + std::strerror(error) + ")\n";
+  }
+}
+
+}  // namespace
+
+std::string Expected::cannot_mount(const std::string& mountpoint, int error) const {
+  return around("[", mountpoint, "]にマウントできません." + mount_reason(error));
+}
+
+std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
+  return around("[", mountpoint, "]のマウントを解除できません." + mount_reason(error));
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {

@@ -107,7 +107,10 @@ class Expected {
   // ---- zorarc-mount ----
   std::string mount_header() const;
   std::string mount_usage() const;  // a blank line and the three usage lines
-  std::string cannot_mount(const std::string& mountpoint) const;
+  // A refused mount or unmount: the line, and the reason that the
+  // system's error number `error` gives.
+  std::string cannot_mount(const std::string& mountpoint, int error) const;
+  std::string cannot_unmount(const std::string& mountpoint, int error) const;
 
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }

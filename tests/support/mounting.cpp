@@ -64,17 +64,30 @@ RunResult run_mount(const std::vector<std::string>& args, const std::string& cwd
 
 MountedFolder::MountedFolder(const std::string& archive, const std::string& cwd,
                              const std::string& locale)
-    : path_(root_.file("mnt")), out_(std::tmpfile()), err_(std::tmpfile()) {
-  make_dir(path_);
+    : MountedFolder(archive, MountSetup{cwd, locale, {}, {}}) {}
+
+MountedFolder::MountedFolder(const std::string& archive, const MountSetup& setup)
+    : path_(setup.point.empty() ? root_.file("mnt") : setup.cwd + "/" + setup.point),
+      out_(std::tmpfile()),
+      err_(std::tmpfile()) {
+  if (setup.point.empty()) {
+    make_dir(path_);
+  }
   if (out_ == nullptr || err_ == nullptr) {
     throw std::runtime_error("cannot set up the mount's output");
   }
-  std::string program = mount_binary();
-  std::string foreground = "-f";
-  std::string archive_arg = archive;
-  std::string mountpoint = path_;
-  char* argv[] = {program.data(), foreground.data(), archive_arg.data(), mountpoint.data(),
-                  nullptr};
+  std::vector<std::string> args = {mount_binary(), "-f"};
+  args.insert(args.end(), setup.options.begin(), setup.options.end());
+  args.push_back(archive);
+  args.push_back(setup.point.empty() ? path_ : setup.point);
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  const std::string& cwd = setup.cwd;
+  const std::string& locale = setup.locale;
   std::string path_variable = "PATH=/usr/bin:/bin";
   std::string locale_variable = "LC_ALL=" + locale;
   std::vector<std::string> variables = {path_variable, locale_variable};
@@ -99,7 +112,7 @@ MountedFolder::MountedFolder(const std::string& archive, const std::string& cwd,
     dup2(fileno(out_), STDOUT_FILENO);
     dup2(fileno(err_), STDERR_FILENO);
     if (chdir(cwd.c_str()) == 0) {
-      execve(argv[0], argv, env.data());
+      execve(argv[0], argv.data(), env.data());
     }
     _exit(127);
   }
@@ -138,6 +151,15 @@ void MountedFolder::wait_for_end() {
   }
   result_.status = shell_status(wait_status);
   pid_ = -1;
+}
+
+const RunResult& MountedFolder::wait_for_exit() {
+  if (pid_ > 0) {
+    wait_for_end();
+  }
+  result_.out = read_stream(out_);
+  result_.err = read_stream(err_);
+  return result_;
 }
 
 const RunResult& MountedFolder::finish() {

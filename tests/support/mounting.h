@@ -21,13 +21,25 @@ bool is_fuse_mount(const std::string& path);
 // Runs fusermount3 with `args`. Returns its exit status.
 int fusermount(const std::vector<std::string>& args);
 
+// How MountedFolder runs zorarc-mount, beyond the archive.
+struct MountSetup {
+  std::string cwd = "/";
+  std::string locale = "C";
+  std::vector<std::string> options;  // before the archive, such as {"-o", "nonempty"}
+  // The mount point as the program is given it: empty for a fresh empty
+  // directory of the folder's own, named by its absolute path; else a path
+  // relative to `cwd`, which the test has made.
+  std::string point;
+};
+
 // `zorarc-mount -f <archive> <mount point>` in `cwd`, under LC_ALL=`locale`,
-// on a fresh empty directory of its own.
+// on a fresh empty directory of its own (or as `setup` says).
 class MountedFolder {
  public:
   // Waits until the folder is mounted or the program has ended.
   explicit MountedFolder(const std::string& archive, const std::string& cwd = "/",
                          const std::string& locale = "C");
+  MountedFolder(const std::string& archive, const MountSetup& setup);
   // Unmounts, and waits for the program, unless finish() has.
   ~MountedFolder();
   MountedFolder(const MountedFolder&) = delete;
@@ -43,6 +55,11 @@ class MountedFolder {
   // waits for the program to end; one killed after 20 s has status 137.
   // Returns what the program did.
   const RunResult& finish();
+
+  // Waits for the program to end by itself (after a signal the test sent),
+  // unmounting nothing, and returns what it did; finish() then unmounts
+  // whatever it left mounted.
+  const RunResult& wait_for_exit();
 
  private:
   TempDir root_;

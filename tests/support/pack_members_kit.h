@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/pack.h"
+#include "archive/pack_inputs.h"
 #include "tests/support/layout.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
@@ -74,20 +75,15 @@ inline PackReport recording_report(Reports* reports) {
 inline int pack(const TempDir& dir, const std::vector<std::string>& files, Reports* reports) {
   std::vector<std::string> paths;
   paths.reserve(files.size());
+  PackInputs inputs;
   for (const std::string& file : files) {
     paths.push_back(dir.file(file));
+    EXPECT_EQ(kInputsDone, add_input_by_name(&inputs, file.c_str(), paths.back().c_str()));
   }
-  std::vector<PackMember> members;
-  members.reserve(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    members.push_back({paths[i].c_str(), files[i].c_str()});
-  }
-  const std::string archive = dir.file("OUT.ARC");
-  testing::internal::CaptureStdout();
-  const int result = pack_members(members.data(), static_cast<int>(members.size()), archive.c_str(),
-                                  recording_report(reports));
-  testing::internal::GetCapturedStdout();
-  return result;
+  PackProblem why = PackProblem::kBadName;
+  int failed = 0;
+  EXPECT_EQ(kInputsDone, store_pack_names(&inputs, &why, &failed));
+  return pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(reports));
 }
 
 inline void append(const std::string& path, const std::string& bytes) {

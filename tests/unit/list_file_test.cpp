@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/pack_names.h"
 #include "tests/support/entry_table.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/pack.h"
+#include "archive/pack_inputs.h"
+#include "archive/pack_names.h"
 #include "tests/support/layout.h"
 #include "tests/support/pack_members_kit.h"
 #include "tests/support/test_support.h"
@@ -29,10 +31,14 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   TempDir dir;
   write_file(dir.file("a-long-path.txt"), "alpha");
   const std::string path = dir.file("a-long-path.txt");
-  const PackMember member{path.c_str(), "A.TXT"};
+  PackInputs inputs;
+  ASSERT_EQ(kInputsDone, add_input_by_name(&inputs, "A.TXT", path.c_str()));
+  PackProblem why = PackProblem::kTooMany;
+  int failed = -1;
+  ASSERT_EQ(kInputsDone, store_pack_names(&inputs, &why, &failed));
   Reports reports;
   testing::internal::CaptureStdout();
-  ASSERT_EQ(1, pack_members(&member, 1, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+  ASSERT_EQ(1, pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
   // Packing prints nothing itself: the report is told.
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
@@ -40,9 +46,9 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   EXPECT_EQ(1, reports.stored);
 }
 
-// The extraction's rule, then the format's: what a list file can hold is
-// not the archive's to say. A name that breaks more than one rule is told
-// the first, in that order.
+// The extraction's rule, then the format's; what a list file can hold is
+// is_packable_name()'s to add. A name that breaks more than one rule is
+// told the first, in that order.
 TEST(IsStorableName, SafetyThenLength) {
   struct Case {
     const char* label;
@@ -73,26 +79,100 @@ TEST(IsStorableName, SafetyThenLength) {
   }
 }
 
-// A bad name is refused before any input is looked at, wherever it stands:
-// the missing input ahead of it is never reported.
-TEST(PackMembers, EveryNameIsCheckedBeforeAnyInput) {
-  const std::pair<const char*, PackProblem> bad_names[] = {
-      {"ABCDEFGHIJKLM", PackProblem::kNameTooLong},
-      {"", PackProblem::kBadName},
-      {"..", PackProblem::kUnsafeName},
+// The packer's rules: storable, then listable, so that the way back from
+// extraction can name the member; the first rule broken is told.
+TEST(IsPackableName, StorableThenListable) {
+  const struct {
+    const char* name;
+    bool packable;
+    PackProblem why;  // when not packable
+  } cases[] = {
+      {"A.TXT", true, {}},
+      {"sub/A.TXT", true, {}},
+      {"A B", false, PackProblem::kBadName},
+      {"A\x01", false, PackProblem::kBadName},
+      {"A\t", false, PackProblem::kBadName},
+      {"", false, PackProblem::kBadName},
+      {"../A B", false, PackProblem::kUnsafeName},
+      {"ABCDEF GHIJKL", false, PackProblem::kNameTooLong},
   };
-  for (const auto& [bad, problem] : bad_names) {
-    SCOPED_TRACE(bad);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackProblem why = PackProblem::kTooMany;  // none of the name's problems
+    EXPECT_EQ(c.packable, is_packable_name(c.name, &why));
+    EXPECT_EQ(c.packable ? PackProblem::kTooMany : c.why, why);
+  }
+}
+
+// Inputs named by a path are stored under the path's stored form, those
+// named by the bytes to store under those bytes, read from the given path or
+// from the file extraction makes of the name. The model stops at the
+// format's count.
+TEST(PackInputs, NamesAndPaths) {
+  PackInputs inputs;
+  EXPECT_EQ(kInputsDone, add_input_by_path(&inputs, "sub/A.TXT"));
+  EXPECT_EQ(kInputsDone, add_input_by_name(&inputs, "B.TXT", "elsewhere/b"));
+  EXPECT_EQ(kInputsDone, add_input_by_name(&inputs, "dir/C.TXT", nullptr));
+  EXPECT_FALSE(inputs.names_stored);
+  PackProblem why = PackProblem::kTooMany;
+  int failed = -1;
+  ASSERT_EQ(kInputsDone, store_pack_names(&inputs, &why, &failed));
+  EXPECT_TRUE(inputs.names_stored);
+  ASSERT_EQ(3, inputs.count);
+  const std::pair<std::string, std::string> expected[] = {
+      {"sub/A.TXT", "sub/A.TXT"}, {"elsewhere/b", "B.TXT"}, {"dir/C.TXT", "dir/C.TXT"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(expected[i].first, inputs.members[i].path);
+    EXPECT_EQ(expected[i].second, inputs.members[i].name);
+  }
+  EXPECT_TRUE(inputs.stored_bytes[1] && inputs.stored_bytes[2] && !inputs.stored_bytes[0]);
+
+  PackInputs full;
+  EXPECT_EQ(kInputsTooMany, reserve_pack_inputs(&full, kMaxEntries + 1));
+  for (int i = 0; i < kMaxEntries; ++i) {
+    ASSERT_EQ(kInputsDone, add_input_by_path(&full, "A"));
+  }
+  EXPECT_EQ(kInputsTooMany, add_input_by_path(&full, "A"));
+  EXPECT_EQ(kMaxEntries, full.count);
+}
+
+// A bad name is refused where it stands, by the input whose name it is,
+// before packing looks at any input: the missing input ahead of it is
+// never reported. Inputs whose names were never stored are not packed.
+TEST(PackInputs, EveryNameIsCheckedBeforeAnyInput) {
+  const struct {
+    const char* bad;
+    bool by_path;
+    PackProblem problem;
+  } cases[] = {
+      {"ABCDEFGHIJKLM", false, PackProblem::kNameTooLong},
+      {"", false, PackProblem::kBadName},
+      {"..", false, PackProblem::kUnsafeName},
+      {"A B", false, PackProblem::kBadName},
+      {"ABCDEFGHIJKLM", true, PackProblem::kNameTooLong},
+      {"sub/../A", true, PackProblem::kUnsafeName},
+      {"A\x01", true, PackProblem::kBadName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
     TempDir dir;
     write_file(dir.file("A.TXT"), "alpha");
     const std::string missing = dir.file("NONE");
     const std::string present = dir.file("A.TXT");
-    const PackMember members[] = {{missing.c_str(), "NONE"}, {present.c_str(), bad}};
+    PackInputs inputs;
+    ASSERT_EQ(kInputsDone, add_input_by_name(&inputs, "NONE", missing.c_str()));
+    ASSERT_EQ(kInputsDone, c.by_path ? add_input_by_path(&inputs, c.bad)
+                                     : add_input_by_name(&inputs, c.bad, present.c_str()));
+    PackProblem why = PackProblem::kTooMany;
+    int failed = -1;
+    EXPECT_EQ(kInputsRefused, store_pack_names(&inputs, &why, &failed));
+    EXPECT_EQ(1, failed);
+    EXPECT_EQ(c.problem, why);
+    EXPECT_FALSE(inputs.names_stored);
     Reports reports;
     EXPECT_EQ(kPackRefused,
-              pack_members(members, 2, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
-    const std::vector<std::pair<PackProblem, std::string>> refused = {{problem, bad}};
-    EXPECT_EQ(refused, reports.refused);
+              pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+    EXPECT_EQ(1U, reports.refused.size());
     EXPECT_EQ((std::vector<std::string>{"A.TXT"}), list_dir(dir.path()));
   }
 }
@@ -115,13 +195,16 @@ TEST(PackMembers, NamesOfOneFileAreRefusedBeforeAnyInput) {
     SCOPED_TRACE(c.names[0] + " and on");
     TempDir dir;
     const std::string missing = dir.file("NONE");
-    std::vector<PackMember> members;
+    PackInputs inputs;
     for (const std::string& name : c.names) {
-      members.push_back({missing.c_str(), name.c_str()});
+      ASSERT_EQ(kInputsDone, add_input_by_name(&inputs, name.c_str(), missing.c_str()));
     }
+    PackProblem why = PackProblem::kTooMany;
+    int failed = -1;
+    ASSERT_EQ(kInputsDone, store_pack_names(&inputs, &why, &failed));
     Reports reports;
-    EXPECT_EQ(kPackRefused, pack_members(members.data(), static_cast<int>(members.size()),
-                                         dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+    EXPECT_EQ(kPackRefused,
+              pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{c.reported}), reports.same_names);
     EXPECT_TRUE(reports.refused.empty());
     EXPECT_TRUE(list_dir(dir.path()).empty());

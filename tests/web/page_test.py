@@ -1,0 +1,528 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium through Selenium, the page
+opened from file://, archives from the test kit handed to its file input.
+
+    page_test.py PAGE ARCHIVES BUILD SHOTS
+
+PAGE is web/zorarc.html as built, ARCHIVES the directory that web_archives
+wrote, BUILD the build directory with zorarc and zorarc-pack, SHOTS where the
+screenshots of each view are kept. Prints a line per check and ends with
+'N passed, N failed'.
+"""
+
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from urllib.parse import urlparse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+PAGE, ARCHIVES, BUILD, SHOTS = (os.path.abspath(a) for a in sys.argv[1:5])
+ZORARC = os.path.join(BUILD, "zorarc")
+ZORARC_PACK = os.path.join(BUILD, "zorarc-pack")
+SCRATCH = tempfile.mkdtemp(prefix="zorarc-web-")
+DOWNLOADS = os.path.join(SCRATCH, "downloads")
+os.makedirs(DOWNLOADS)
+os.makedirs(SHOTS, exist_ok=True)
+
+results = {"passed": 0, "failed": 0}
+
+
+def check(name):
+    """Runs the decorated check at once, counting it as passed or failed."""
+
+    def run(function):
+        try:
+            function()
+            results["passed"] += 1
+            print(f"ok    {name}", flush=True)
+        except Exception:  # a failed check is reported and the rest go on
+            results["failed"] += 1
+            print(f"FAIL  {name}", flush=True)
+            traceback.print_exc(file=sys.stdout)
+        return function
+
+    return run
+
+
+def start_browser(extra_arguments=()):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--window-size=1400,900", "--enable-precise-memory-info",
+                     "--lang=en-US", *extra_arguments):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {
+        "download.default_directory": DOWNLOADS,
+        "download.prompt_for_download": False,
+        "intl.accept_languages": "en-US",
+    })
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    browser.execute_cdp_cmd("Browser.setDownloadBehavior",
+                            {"behavior": "allow", "downloadPath": DOWNLOADS})
+    browser.set_script_timeout(60)
+    browser.get("file://" + PAGE)
+    browser.execute_async_script("window.zorarcPage.ready.then(arguments[0])")
+    return browser
+
+
+def wait_for(browser, script, timeout=10):
+    """Waits until `script` returns something true, and returns it."""
+    return WebDriverWait(browser, timeout, poll_frequency=0.05).until(
+        lambda b: b.execute_script(script))
+
+
+def open_archive(browser, name):
+    """Hands the archive to the page's file input; returns the new tab's
+    number once it has loaded or been refused."""
+    before = browser.execute_script("return window.zorarcPage.tabs.length")
+    browser.find_element(By.ID, "open-input").send_keys(os.path.join(ARCHIVES, name))
+    wait_for(browser, f"""const tabs = window.zorarcPage.tabs;
+        return tabs.length > {before} &&
+          (tabs[{before}].view.classList.contains('loaded') ||
+           tabs[{before}].parts.messages.childElementCount > 0)""")
+    return before
+
+
+def rows(browser):
+    """The rows drawn in the current tab: ticked, number, name, size, state."""
+    return browser.execute_script("""
+        const view = [...document.querySelectorAll('.view')].find((v) => !v.hidden);
+        return [...view.querySelectorAll('.rows .row')].map((row) =>
+          [row.querySelector('input').checked ? 'x' : '',
+           ...[...row.querySelectorAll('span')].map((span) => span.textContent)]);""")
+
+
+def click_row(browser, name):
+    browser.execute_script("""
+        const view = [...document.querySelectorAll('.view')].find((v) => !v.hidden);
+        const row = [...view.querySelectorAll('.rows .row')].find(
+          (r) => r.querySelector('.name').textContent === arguments[0]);
+        row.querySelector('.name').click();""", name)
+
+
+def tick(browser, names):
+    browser.execute_script("""
+        const view = [...document.querySelectorAll('.view')].find((v) => !v.hidden);
+        for (const row of view.querySelectorAll('.rows .row')) {
+          const box = row.querySelector('input');
+          if (arguments[0].includes(row.querySelector('.name').textContent) !== box.checked) box.click();
+        }""", names)
+
+
+def press(browser, action):
+    browser.execute_script("""
+        const view = [...document.querySelectorAll('.view')].find((v) => !v.hidden);
+        view.querySelector(`[data-do="${arguments[0]}"]`).click();""", action)
+
+
+def messages(browser):
+    return browser.execute_script("""
+        const view = [...document.querySelectorAll('.view')].find((v) => !v.hidden);
+        return view ? view.querySelector('.messages').textContent : '';""")
+
+
+def choose_language(browser, value):
+    Select(browser.find_element(By.ID, "language")).select_by_value(value)
+
+
+def shot(browser, name):
+    browser.save_screenshot(os.path.join(SHOTS, name + ".png"))
+
+
+def downloaded(name, timeout=20):
+    """The bytes of the download `name`, once Chromium has finished it."""
+    path = os.path.join(DOWNLOADS, name)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+            with open(path, "rb") as file:
+                data = file.read()
+            os.remove(path)
+            return data
+        time.sleep(0.1)
+    raise AssertionError(f"no download {name}; there are {os.listdir(DOWNLOADS)}")
+
+
+def run(arguments, cwd, env_locale="C.UTF-8"):
+    environment = dict(os.environ, LC_ALL=env_locale, LANGUAGE="")
+    return subprocess.run(arguments, cwd=cwd, env=environment, capture_output=True, check=False)
+
+
+def extracted(archive):
+    """The archive extracted by zorarc in C.UTF-8: a directory of files with
+    their names as UTF-8 text."""
+    target = tempfile.mkdtemp(dir=SCRATCH)
+    run([ZORARC, os.path.join(ARCHIVES, archive), "*"], target)
+    return target
+
+
+def files_below(root):
+    found = {}
+    for directory, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(directory, name)
+            with open(path, "rb") as file:
+                found[os.path.relpath(path, root)] = file.read()
+    return found
+
+
+browser = start_browser()
+NAMES = extracted("NAMES.ARC")
+PACKED = {}  # what zorarc-pack made of the changed inputs, and where they are
+
+
+@check("the table shows 表, ソ, 能 and sub/ with their sizes")
+def table_names():
+    open_archive(browser, "NAMES.ARC")
+    shown = rows(browser)
+    names = [row[2] for row in shown]
+    assert names[:4] == ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT"], names
+    assert shown[0][3] == "20" and shown[5][2] == "IMAGE.BMP" and shown[5][3] == "1,206", shown
+    assert all(row[4] == "" for row in shown), shown
+    shot(browser, "table")
+
+
+@check("sorting by name and by size, both ways")
+def sorting():
+    browser.execute_script("document.querySelector('.view:not([hidden]) .head .size').click()")
+    sizes = [int(row[3].replace(",", "")) for row in rows(browser)]
+    assert sizes == sorted(sizes), sizes
+    browser.execute_script("document.querySelector('.view:not([hidden]) .head .size').click()")
+    sizes = [int(row[3].replace(",", "")) for row in rows(browser)]
+    assert sizes == sorted(sizes, reverse=True), sizes
+    browser.execute_script("document.querySelector('.view:not([hidden]) .head .number').click()")
+    assert [row[1] for row in rows(browser)] == [str(i) for i in range(8)]
+
+
+@check("the filter matches by the extraction rule, ignoring case, * not crossing /")
+def filtering():
+    field = browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .filter")
+    field.send_keys("*.txt")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === 4")
+    assert [row[2] for row in rows(browser)] == ["表.TXT", "ソ.TXT", "能力.TXT", "UTF8.TXT"]
+    field.clear()
+    field.send_keys("SUB/*")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === 1")
+    assert rows(browser)[0][2] == "sub/A.TXT"
+    shot(browser, "filter")
+    field.clear()
+    field.send_keys(" ")
+    field.clear()
+    browser.execute_script("""const f = document.querySelector('.view:not([hidden]) .filter');
+        f.value = ''; f.dispatchEvent(new Event('input'));""")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === 8")
+
+
+@check("an image previews at its own size, with its pixel size")
+def image_preview():
+    click_row(browser, "IMAGE.BMP")
+    caption = wait_for(browser, "return document.querySelector('.view:not([hidden]) .pixels')?.textContent")
+    assert caption == "24 × 16 pixels", caption
+    size = browser.execute_script("""const i = document.querySelector('.view:not([hidden]) .preview-image');
+        return [i.naturalWidth, i.naturalHeight, i.width, i.height]""")
+    assert size == [24, 16, 24, 16], size
+    shot(browser, "preview-image")
+
+
+@check("a Shift_JIS text previews through the library's table, line ends kept")
+def text_preview():
+    click_row(browser, "表.TXT")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .preview-text')?.textContent")
+    assert text == "表示テスト\r\n二行目\r\n", repr(text)
+    kind = browser.execute_script("return document.querySelector('.view:not([hidden]) .text-kind').textContent")
+    assert kind == "Text, Shift_JIS", kind
+    shot(browser, "preview-text")
+    click_row(browser, "UTF8.TXT")
+    text = wait_for(browser, """const k = document.querySelector('.view:not([hidden]) .text-kind');
+        return k && k.textContent === 'Text, UTF-8' &&
+          document.querySelector('.view:not([hidden]) .preview-text').textContent""")
+    assert text == "UTF-8 テキスト\nline 2\n", repr(text)
+
+
+@check("a sound gets the audio player, other bytes a hex view")
+def other_previews():
+    click_row(browser, "SOUND.WAV")
+    wait_for(browser, "return document.querySelector('.view:not([hidden]) .preview audio')")
+    shot(browser, "preview-audio")
+    click_row(browser, "DATA.BIN")
+    hex_view = wait_for(browser, "return document.querySelector('.view:not([hidden]) .preview-hex')?.textContent")
+    assert hex_view.startswith("00000000  1f c6 6d"), hex_view[:40]
+    assert len(hex_view.split("\n")) == 19, hex_view
+    shot(browser, "preview-hex")
+
+
+@check("several members download as one stored zip that unzip -t accepts")
+def zip_download():
+    tick(browser, ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "IMAGE.BMP", "DATA.BIN"])
+    press(browser, "download")
+    data = downloaded("NAMES.zip")
+    path = os.path.join(SCRATCH, "NAMES.zip")
+    with open(path, "wb") as file:
+        file.write(data)
+    # unzip writes names of the UTF-8 flag in the locale's codeset.
+    utf8 = dict(os.environ, LC_ALL="C.UTF-8")
+    tested = subprocess.run(["unzip", "-t", path], capture_output=True, check=False, env=utf8)
+    assert tested.returncode == 0, tested.stdout.decode()
+    target = tempfile.mkdtemp(dir=SCRATCH)
+    subprocess.run(["unzip", "-q", path, "-d", target], check=True, env=utf8)
+    got = files_below(target)
+    want = {name: data for name, data in files_below(NAMES).items()
+            if name in ("表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "IMAGE.BMP", "DATA.BIN")}
+    assert got == want, (sorted(got), sorted(want))
+    listing = subprocess.run(["zipinfo", "-v", path], capture_output=True, check=False).stdout.decode()
+    assert "compression method:                             none (stored)" in listing
+
+
+@check("one member downloads as itself")
+def single_download():
+    tick(browser, ["ソ.TXT"])
+    press(browser, "download")
+    assert downloaded("ソ.TXT") == files_below(NAMES)["ソ.TXT"]
+
+
+@check("saving with no change gives a copy of the original")
+def save_unchanged():
+    # The save picker cannot be driven headless: saves download here, and
+    # the picker's writable stream is tried on a file of its own below.
+    browser.execute_script("window.zorarcPage.downloadOnly = true")
+    press(browser, "save")
+    with open(os.path.join(ARCHIVES, "NAMES.ARC"), "rb") as file:
+        assert downloaded("NAMES.ARC") == file.read()
+
+
+@check("a replaced and an added member save as zorarc-pack packs them")
+def save_changed():
+    inputs = tempfile.mkdtemp(dir=SCRATCH)
+    shutil.copytree(NAMES, inputs, dirs_exist_ok=True)
+    with open(os.path.join(inputs, "ソ.TXT"), "wb") as file:
+        file.write("ソース, edited\n".encode("shift_jis"))
+    with open(os.path.join(inputs, "NEW.TXT"), "wb") as file:
+        file.write(b"a new member\n")
+    field = browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files")
+    field.send_keys(os.path.join(inputs, "ソ.TXT") + "\n" + os.path.join(inputs, "NEW.TXT"))
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 2")
+    shot(browser, "pack-back")
+    press(browser, "save")
+    saved = downloaded("NAMES.ARC")
+    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV",
+             "DATA.BIN", "NEW.TXT"]
+    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "PACKED.ARC"), *order], inputs)
+    assert packed.returncode == 0, packed.stdout
+    with open(os.path.join(SCRATCH, "PACKED.ARC"), "rb") as file:
+        PACKED["bytes"] = file.read()
+    PACKED["inputs"] = inputs
+    assert saved == PACKED["bytes"]
+
+
+@check("a name the packer refuses is refused in the page's language")
+def save_refused():
+    inputs = tempfile.mkdtemp(dir=SCRATCH)
+    path = os.path.join(inputs, "MUCH-TOO-LONG-NAME.TXT")
+    with open(path, "wb") as file:
+        file.write(b"x")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(path)
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 3")
+    press(browser, "save")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
+    assert "MUCH-TOO-LONG-NAME.TXT" in text and "12 bytes" in text, text
+    shot(browser, "refusal-pack")
+    choose_language(browser, "ja")
+    press(browser, "save")
+    text = wait_for(browser, """const m = document.querySelector('.view:not([hidden]) .message.error');
+        return m && m.textContent.includes('12バイト') && m.textContent""")
+    assert "ファイル[MUCH-TOO-LONG-NAME.TXT]の名前は12バイトを超えています." in text, text
+    shot(browser, "refusal-pack-ja")
+    choose_language(browser, "en")
+
+
+@check("removed members are left out of the saved archive, and a loose file replaces by its name")
+def save_removed():
+    tick(browser, [])
+    click_row(browser, "MUCH-TOO-LONG-NAME.TXT")
+    press(browser, "remove")
+    tick(browser, ["DATA.BIN"])
+    press(browser, "remove")
+    inputs = PACKED["inputs"]
+    loose = tempfile.mkdtemp(dir=SCRATCH)
+    with open(os.path.join(loose, "A.TXT"), "wb") as file:
+        file.write(b"replaces sub/A.TXT by its last component\n")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(
+        os.path.join(loose, "A.TXT"))
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 3")
+    assert [row[4] for row in rows(browser) if row[2] == "DATA.BIN"] == ["removed"]
+    shot(browser, "pack-back-removed")
+    press(browser, "save")
+    saved = downloaded("NAMES.ARC")
+    shutil.copy(os.path.join(loose, "A.TXT"), os.path.join(inputs, "sub", "A.TXT"))
+    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV", "NEW.TXT"]
+    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "REMOVED.ARC"), *order], inputs)
+    assert packed.returncode == 0, packed.stdout
+    with open(os.path.join(SCRATCH, "REMOVED.ARC"), "rb") as file:
+        assert saved == file.read()
+
+
+@check("a damaged archive shows each entry's state")
+def damaged_states():
+    open_archive(browser, "DAMAGED.ARC")
+    shown = rows(browser)
+    assert [(row[2], row[4]) for row in shown] == [
+        ("OK.TXT", ""), ("SHORT.TXT", "data short"), ("OUTSIDE.TXT", "outside the archive"),
+        ("../EVIL.TXT", "unsafe name"), ("sub/", "names no file")], shown
+    click_row(browser, "SHORT.TXT")
+    note = wait_for(browser, "return document.querySelector('.view:not([hidden]) .partial')?.textContent")
+    assert note == "Only 5 of 100 bytes are in the archive: this is what there is.", note
+    shot(browser, "damaged")
+
+
+@check("archives that do not load get the library's verdicts")
+def verdicts():
+    for name, text in (("TINY.ARC", "not an archive"), ("COUNT.ARC", "out of range"),
+                       ("CUT.ARC", "damaged")):
+        open_archive(browser, name)
+        assert text in messages(browser), (name, messages(browser))
+    shot(browser, "refusal-archive")
+
+
+@check("65,535 entries: a few rows drawn, the last reached by scrolling")
+def many_entries():
+    heap_before = browser.execute_script("return performance.memory.usedJSHeapSize")
+    started = time.monotonic()
+    tab = open_archive(browser, "MANY.ARC")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length > 10")
+    elapsed = time.monotonic() - started
+    # The targets of time and memory are the benchmark's; here they are
+    # only shown.
+    print(f"      first rows of 65,535 entries after {elapsed * 1000:.0f} ms")
+    drawn = len(rows(browser))
+    assert drawn < 100, drawn
+    browser.execute_script("const s = document.querySelector('.view:not([hidden]) .scroller'); s.scrollTop = s.scrollHeight;")
+    wait_for(browser, "return [...document.querySelectorAll('.view:not([hidden]) .rows .name')].some((n) => n.textContent === 'F65534.DAT')")
+    shot(browser, "many")
+    wasm_bytes = browser.execute_async_script("window.zorarcPage.memory().then(arguments[0])")
+    heap_after = browser.execute_script("return performance.memory.usedJSHeapSize")
+    used = heap_after - heap_before + wasm_bytes
+    print(f"      JavaScript heap {heap_after - heap_before} bytes above the page's, "
+          f"wasm memory {wasm_bytes} bytes: {used / 1048576:.1f} MiB")
+    assert tab >= 0
+
+
+@check("the page is in Japanese when switched")
+def japanese():
+    choose_language(browser, "ja")
+    browser.execute_script("window.zorarcPage.tabs[1].button.click()")
+    head = browser.execute_script("return document.querySelector('.view:not([hidden]) .head .number').textContent")
+    assert head == "番号", head
+    assert [row[4] for row in rows(browser)][1:3] == ["データ不足", "アーカイブ外"]
+    shot(browser, "damaged-ja")
+    choose_language(browser, "en")
+
+
+@check("no request of a scheme but blob:, data: and file:, and nothing on the console")
+def nothing_leaves():
+    import json
+    schemes = set()
+    for entry in browser.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            schemes.add(urlparse(message["params"]["request"]["url"]).scheme)
+    assert schemes <= {"blob", "data", "file"}, schemes
+    problems = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+    assert not problems, problems
+
+
+browser.quit()
+
+# The folder-writing code, handed a directory of the origin-private file
+# system, which has a picked folder's interface: this alone needs the flag.
+folder_browser = start_browser(["--allow-file-access-from-files"])
+
+
+@check("taking out into a folder: directories made, unsafe names left out, existing names asked")
+def into_folder():
+    open_archive(folder_browser, "NAMES.ARC")
+    written = folder_browser.execute_async_script("""
+        const done = arguments[0];
+        (async () => {
+          const root = await navigator.storage.getDirectory();
+          for await (const name of root.keys()) await root.removeEntry(name, { recursive: true });
+          const page = window.zorarcPage;
+          const tab = page.tabs[0];
+          const all = [...Array(tab.count).keys()];
+          const first = await page.takeOutInto(tab, root, all, () => 'replace');
+          let asked = -1;
+          const second = await page.takeOutInto(tab, root, all, (n) => { asked = n; return 'keep'; });
+          const files = {};
+          async function walk(directory, prefix) {
+            for await (const [name, handle] of directory.entries()) {
+              if (handle.kind === 'directory') await walk(handle, prefix + name + '/');
+              else {
+                const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+                let text = '';
+                for (const b of bytes) text += String.fromCharCode(b);
+                files[prefix + name] = btoa(text);
+              }
+            }
+          }
+          await walk(root, '');
+          return { first, second, asked, files };
+        })().then(done, (e) => done({ error: String(e) }));""")
+    assert "error" not in written, written
+    got = {name: base64.b64decode(data) for name, data in written["files"].items()}
+    assert got == files_below(NAMES), sorted(got)
+    assert written["first"] == 8 and written["asked"] == 8 and written["second"] == 0, written
+    open_archive(folder_browser, "DAMAGED.ARC")
+    left = folder_browser.execute_async_script("""
+        const done = arguments[0];
+        (async () => {
+          const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('d', { create: true });
+          const tab = window.zorarcPage.tabs[1];
+          const count = await window.zorarcPage.takeOutInto(tab, root, [0, 3, 4], () => 'replace');
+          const names = [];
+          for await (const name of root.keys()) names.push(name);
+          return { count, names, text: tab.parts.messages.textContent };
+        })().then(done, (e) => done({ error: String(e) }));""")
+    assert left["count"] == 1 and left["names"] == ["OK.TXT"], left
+    assert "../EVIL.TXT" in left["text"] and "sub/" in left["text"], left
+    shot(folder_browser, "folder")
+
+
+@check("saving through the save picker's writable stream")
+def save_through_picker():
+    folder_browser.execute_script("window.zorarcPage.tabs[0].button.click()")
+    inputs = PACKED["inputs"]
+    folder_browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(
+        os.path.join(inputs, "ソ.TXT") + "\n" + os.path.join(inputs, "NEW.TXT"))
+    wait_for(folder_browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 2")
+    saved = folder_browser.execute_async_script("""
+        const done = arguments[0];
+        (async () => {
+          const root = await navigator.storage.getDirectory();
+          window.showSaveFilePicker = async () => root.getFileHandle('SAVED.ARC', { create: true });
+          document.querySelector('.view:not([hidden]) [data-do="save"]').click();
+          for (let i = 0; i < 100; ++i) {
+            if (document.querySelector('.view:not([hidden]) .messages').textContent.startsWith('Saved')) break;
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+          const bytes = new Uint8Array(await (await (await root.getFileHandle('SAVED.ARC')).getFile()).arrayBuffer());
+          let text = '';
+          for (const b of bytes) text += String.fromCharCode(b);
+          return btoa(text);
+        })().then(done, (e) => done('error: ' + e));""")
+    assert base64.b64decode(saved) == PACKED["bytes"], saved[:80]
+
+
+folder_browser.quit()
+shutil.rmtree(SCRATCH, ignore_errors=True)
+print(f"{results['passed']} passed, {results['failed']} failed")
+sys.exit(1 if results["failed"] else 0)
