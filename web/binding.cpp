@@ -19,6 +19,7 @@
 #include "archive/format.h"
 #include "archive/member_index.h"
 #include "archive/pack.h"
+#include "archive/pack_names.h"
 #include "archive/results.h"
 #include "cli/messages.h"
 #include "platform/code_page.h"
