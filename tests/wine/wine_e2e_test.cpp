@@ -552,6 +552,7 @@ TEST_F(WineTest, NamesOfNoFileAreSkippedAndTheRestExtracted) {
   const std::vector<std::string> no_file = {"G\\", "x/ ", "f/", "a/.", "  .", "F\\. "};
   const std::vector<std::string> unsafe = {"CONIN$", "conout$.txt", "CONERR$", "COM0", "LPT0.TXT"};
   std::vector<Member> members;
+  members.reserve(no_file.size() + unsafe.size() + 2);
   for (const std::string& name : no_file) {
     members.push_back({name, "none"});
   }
