@@ -220,3 +220,26 @@ void member_path_folder(const MemberPath& path, std::size_t components, MemberPa
   std::memcpy(folder->components, path.components, components * sizeof(PathComponent));
   folder->component_count = components;
 }
+
+bool local_name_lands_elsewhere(const char* name, char* path) {
+  const std::size_t length = std::strlen(name);
+  if (std::memchr(name, '\\', length) == nullptr || length >= kMaxLocalNameBytes) {
+    return false;  // a '/' the system reads itself, and no path longer than a local name
+  }
+  char stored[2 * kMaxLocalNameBytes + 1];
+  std::size_t stored_length = 0;
+  if (stored_member_name(name, stored, sizeof stored, &stored_length) != kStoredNameMade ||
+      stored_length > kMaxStoredNameBytes) {
+    return false;
+  }
+  MemberPath landing;
+  member_path(stored, kSystemNameRules, &landing);
+  // Only where the name is the stored one's own local name: then its
+  // separators are those that extraction split it at.
+  if (landing.verdict != PathVerdict::kLands || landing.local_length != length ||
+      std::memcmp(landing.local, name, length) != 0) {
+    return false;
+  }
+  std::memcpy(path, landing.path, landing.path_length + 1);
+  return true;
+}
