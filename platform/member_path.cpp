@@ -223,8 +223,11 @@ void member_path_folder(const MemberPath& path, std::size_t components, MemberPa
 
 bool local_name_lands_elsewhere(const char* name, char* path) {
   const std::size_t length = std::strlen(name);
-  if (std::memchr(name, '\\', length) == nullptr || length >= kMaxLocalNameBytes) {
-    return false;  // a '/' the system reads itself, and no path longer than a local name
+  // A separator the system reads itself ('/', and on Windows '\\') needs no
+  // other path; nor can a name longer than a local name be one.
+  if (system_name_separator('\\') || std::memchr(name, '\\', length) == nullptr ||
+      length >= kMaxLocalNameBytes) {
+    return false;
   }
   char stored[2 * kMaxLocalNameBytes + 1];
   std::size_t stored_length = 0;

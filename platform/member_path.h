@@ -85,8 +85,9 @@ void member_path_folder(const MemberPath& path, std::size_t components, MemberPa
 
 // Where extraction puts the file of the member whose local name is `name`
 // (as a list of local names gives it, which zorarc-pack reads back), when
-// that is not `name` itself: a name with a backslash that separates lands
-// at its path with '/' there. Writes that path, NUL-terminated, into
+// that is not `name` itself: on Linux, a name with a backslash that
+// separates lands at its path with '/' there (Windows reads the backslash
+// itself). Writes that path, NUL-terminated, into
 // `path`, which holds strlen(name) + 1 bytes, and returns true; returns
 // false when the file is at `name`, or the name stores no member that
 // lands (the packer then judges it).
