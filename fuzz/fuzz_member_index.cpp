@@ -50,7 +50,6 @@ std::string expected_path(const char* name) {
     start = slash + 1;
   }
 }
-}
 
 std::string name_of(const MemberIndex& index, std::int32_t node) {
   return {index.names + index.nodes[node].name, index.nodes[node].name_length};
