@@ -225,7 +225,7 @@ bool local_name_lands_elsewhere(const char* name, char* path) {
   const std::size_t length = std::strlen(name);
   // A separator the system reads itself ('/', and on Windows '\\') needs no
   // other path; nor can a name longer than a local name be one.
-  if (system_name_separator('\\') || std::memchr(name, '\\', length) == nullptr ||
+  if (system_name_separator('\\') || std::strchr(name, '\\') == nullptr ||
       length >= kMaxLocalNameBytes) {
     return false;
   }
