@@ -2,7 +2,6 @@
 #include "archive/directory.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -18,11 +17,7 @@ int load_entry(std::FILE* archive, ArchiveEntry** slot) {
   if (entry == nullptr) {
     return kArchiveNoMemory;
   }
-  std::memcpy(entry->name, bytes, kEntryNameBytes);
-  entry->name[kEntryNameBytes] = '\0';
-  entry->size = decode_int32(bytes + kEntrySizeField);
-  entry->offset = decode_int32(bytes + kEntryOffsetField);
-  entry->selected = 0;
+  decode_entry(bytes, entry);
   *slot = entry;
   return 0;
 }
@@ -52,15 +47,10 @@ bool read_entry_count(std::FILE* archive, std::int32_t* count) {
 }
 
 int load_directory(EntryTable* table, std::FILE* archive) {
-  std::int32_t count = 0;
-  if (!read_entry_count(archive, &count)) {
-    return kLoadShortRead;
-  }
+  unsigned char head[kCountBytes];
+  const int count = parse_entry_count(head, std::fread(head, 1, sizeof head, archive));
   if (count < 0) {
-    return kLoadNegativeCount;
-  }
-  if (count > kMaxEntries) {
-    return kLoadTooMany;
+    return count;
   }
   for (int i = 0; i < count; ++i) {
     const int loaded = load_entry(archive, &table->slots[i]);

@@ -1,4 +1,5 @@
-// Loading an archive's directory into memory.
+// Loading an archive's directory into memory from its file, by the rules of
+// archive/rules.h.
 #ifndef ZORARC_ARCHIVE_DIRECTORY_H_
 #define ZORARC_ARCHIVE_DIRECTORY_H_
 
@@ -7,23 +8,11 @@
 
 #include "archive/format.h"
 #include "archive/results.h"
+#include "archive/rules.h"
 
-// Failure results of load_directory(), all below every entry count, and
-// kArchiveNoMemory (archive/results.h) when a record could not be allocated.
-constexpr int kLoadShortRead = -1;      // the count or a directory field ends early
-constexpr int kLoadTooMany = -2;        // the stored count is above kMaxEntries
-constexpr int kLoadNegativeCount = -4;  // the stored count is below 0
-
-// One directory entry as loaded. The flag sits in the name's padding: at 24
-// bytes a record takes the allocator's 32-byte block, where 28 would take 48,
-// and a full table of records stays at 2 MiB.
-struct ArchiveEntry {
-  char name[kEntryNameBytes + 1];  // the stored bytes, always NUL-terminated
-  std::uint8_t selected;           // 1 when the entry is to be extracted
-  std::int32_t size;               // as stored; may be negative in a bad archive
-  std::int32_t offset;             // as stored; may be negative in a bad archive
-};
-static_assert(sizeof(ArchiveEntry) == 24, "a record should fit the allocator's 32-byte block");
+// load_directory() fails with the codes of archive/rules.h (kLoadShortRead,
+// kLoadTooMany, kLoadNegativeCount) and kArchiveNoMemory; its records are
+// archive/rules.h's ArchiveEntry.
 
 // Slot i holds entry number i, for the first `count` slots.
 struct EntryTable {

@@ -7,6 +7,7 @@
 #include "archive/io_buffer.h"
 #include "archive/member_folders.h"
 #include "archive/results.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_names.h"
@@ -60,12 +61,6 @@ std::int64_t copy_through_window(ArchiveWindow* window, std::int64_t offset, std
   return copied;
 }
 
-// An empty member needs no byte, but its offset must still lie in the
-// archive: the end itself counts, as an empty block there.
-bool empty_member_in_archive(const ArchiveEntry& entry, std::int64_t archive_size) {
-  return entry.offset >= 0 && entry.offset <= archive_size;
-}
-
 // Copies the entry's data to `file`, telling its progress; `*written`
 // receives the bytes that reached the file.
 MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
@@ -74,11 +69,9 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   const std::int64_t size = entry.size > 0 ? entry.size : 0;
   *written = 0;
   report.progress(report.context, 0, size);
-  if (entry.size == 0) {
-    return empty_member_in_archive(entry, archive_size) ? MemberOutcome::kComplete
-                                                        : MemberOutcome::kDataEndsEarly;
-  }
-  if (entry.size < 0 || entry.offset < 0) {
+  // Where the data lies is the format's rule; what the archive really holds
+  // of data that starts in it, its reads tell.
+  if (entry_data_state(entry, archive_size) == DataState::kOutside) {
     return MemberOutcome::kDataEndsEarly;
   }
   while (*written < size) {
@@ -106,6 +99,7 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
 struct Surroundings {
   const FileIdentity* archive;
   const MemberFolders* folders;
+  ExistingFiles existing;  // what becomes of a file already at a member's path
 };
 
 // Creates the entry's file and writes it. Returns the outcome, with the
@@ -129,9 +123,14 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
     return MemberOutcome::kNamesNoFile;
   }
   MemberFile file{};
-  switch (create_member_file(path, around.archive, &file)) {
+  const int created = around.existing == ExistingFiles::kKeep
+                          ? create_new_member_file(path, &file)
+                          : create_member_file(path, around.archive, &file);
+  switch (created) {
     case kMemberCreated:
       break;
+    case kMemberExists:
+      return MemberOutcome::kKeptExisting;
     case kMemberIsArchive:
       return MemberOutcome::kArchiveItself;
     case kMemberThroughLink:
@@ -155,7 +154,7 @@ bool stops_extraction(MemberOutcome outcome) {
 }  // namespace
 
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome) {
+                     ExtractOutcome* outcome, ExistingFiles existing) {
   outcome->completed = 0;
   outcome->problems = 0;
   std::int32_t stored_count = 0;
@@ -168,7 +167,8 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     return kArchiveNoMemory;
   }
   FileIdentity identity{};
-  const Surroundings around{file_identity(archive, &identity) ? &identity : nullptr, &folders};
+  const Surroundings around{file_identity(archive, &identity) ? &identity : nullptr, &folders,
+                            existing};
   std::int64_t archive_size = 0;
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
@@ -190,6 +190,9 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
+      continue;
+    }
+    if (member == MemberOutcome::kKeptExisting) {
       continue;
     }
     ++outcome->problems;

@@ -20,6 +20,14 @@ enum class MemberOutcome {
   kArchiveItself,  // the name is the archive being read; skipped
   kCannotCreate,   // the output file could not be created; extraction stops
   kCannotWrite,    // writing or closing it failed; extraction stops
+  kKeptExisting,   // ExistingFiles::kKeep and something has the name: left as it is, not
+                   // written, and neither a completed file nor a problem
+};
+
+// What becomes of anything that has a member's name already.
+enum class ExistingFiles {
+  kReplace,  // overwritten, as create_member_file() says
+  kKeep,     // kept (create_new_member_file()), the member not written
 };
 
 // What the front end is told of each selected member, to show as it likes;
@@ -63,6 +71,6 @@ struct ExtractOutcome {
 //                         released.
 // `outcome` is filled in every case.
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome);
+                     ExtractOutcome* outcome, ExistingFiles existing = ExistingFiles::kReplace);
 
 #endif  // ZORARC_ARCHIVE_EXTRACT_H_

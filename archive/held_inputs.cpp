@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "archive/rules.h"
+
 namespace {
 
 // Closes the last held inputs before `end`, up to `most` of them, which the
@@ -40,7 +42,7 @@ int open_or_inspect(const char* path, bool* hold, InputFile* in, InputState* sta
 // Checks one member, holding it open when `*hold` is set (and stays set).
 // Returns false after reporting why it cannot be packed.
 bool check_member(const PackMember& member, const FileIdentity* archive, bool* hold,
-                  std::int64_t* total, CheckedInput* checked, const PackReport& report) {
+                  ArchivePlan* plan, CheckedInput* checked, const PackReport& report) {
   InputFile in{};
   InputState state{};
   const int opened = open_or_inspect(member.path, hold, &in, &state);
@@ -55,7 +57,7 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
   if (archive != nullptr && same_file(state.identity, *archive)) {
     problem = PackProblem::kIsArchive;
     ok = false;
-  } else if (state.size > kMaxArchiveBytes - *total) {
+  } else if (std::int32_t offset = 0; !place_member(plan, state.size, &offset)) {
     ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
   }
   if (!ok && *hold) {
@@ -65,7 +67,6 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
     report.refused(report.context, problem, member.path);
     return false;
   }
-  *total += state.size;
   checked->times = state.times;
   checked->size = static_cast<std::int32_t>(state.size);
   checked->held = *hold;
@@ -113,12 +114,12 @@ bool check_inputs(const PackMember* members, int count, const char* archive_path
   // Each input held open from its check to its copy costs one open instead
   // of two, which is most of the time a run of tiny members takes.
   const int most_held = reserve_open_inputs(count);
-  std::int64_t total = directory_end(count);
+  ArchivePlan plan = begin_archive_plan(count);
   bool hold = most_held > 0;
   for (int i = 0; i < count; ++i) {
     const bool holding = hold && i < most_held;
     hold = holding;
-    if (!check_member(members[i], archive, &hold, &total, &checked->inputs[i], report)) {
+    if (!check_member(members[i], archive, &hold, &plan, &checked->inputs[i], report)) {
       return false;  // the member that failed holds nothing
     }
     checked->count = i + 1;

@@ -289,10 +289,3 @@ std::int32_t find_index_child(const MemberIndex& index, std::int32_t directory, 
              ? *found
              : kIndexNone;
 }
-
-std::int64_t entry_bytes_held(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (entry.size <= 0 || entry.offset < 0 || entry.offset >= archive_size) {
-    return 0;
-  }
-  return std::min<std::int64_t>(entry.size, archive_size - entry.offset);
-}

@@ -62,10 +62,6 @@ void release_member_index(MemberIndex* index);
 std::int32_t find_index_child(const MemberIndex& index, std::int32_t directory, const char* name,
                               std::size_t length);
 
-// How many of an entry's bytes the archive holds, which is what extraction
-// writes of it: its size, or fewer when its data ends before the end of the
-// archive, which is `archive_size` bytes long; 0 for a negative size or
-// offset.
-std::int64_t entry_bytes_held(const ArchiveEntry& entry, std::int64_t archive_size);
+// entry_bytes_held(), what the mount serves of a file, is archive/rules.h's.
 
 #endif  // ZORARC_ARCHIVE_MEMBER_INDEX_H_

@@ -10,6 +10,7 @@
 #include "archive/io_buffer.h"
 #include "archive/pack_inputs.h"
 #include "archive/pack_names.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/member_names.h"
@@ -50,14 +51,16 @@ bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedIn
   if (!put_bytes(out, bytes, kCountBytes)) {
     return false;
   }
-  std::int64_t offset = directory_end(count);
+  // The plan the first pass made, made again: every member has its place.
+  ArchivePlan plan = begin_archive_plan(count);
   for (int i = 0; i < count; ++i) {
+    std::int32_t offset = 0;
+    static_cast<void>(place_member(&plan, checked[i].size, &offset));
     encode_entry(members[i].name, static_cast<int>(std::strlen(members[i].name)), checked[i].size,
-                 static_cast<std::int32_t>(offset), bytes);
+                 offset, bytes);
     if (!put_bytes(out, bytes, kEntryBytes)) {
       return false;
     }
-    offset += checked[i].size;
   }
   return true;
 }

@@ -17,20 +17,26 @@
 
 namespace {
 
-// What a command line of one argument asks of the frame itself.
-enum class OwnRequest { kNone, kHelp, kVersion };
+// What a command line asks of the frame itself.
+enum class Request {
+  kRun,      // the program's work
+  kHelp,     // the usage
+  kVersion,  // the release line
+  kRefused,  // nothing: an option was refused, and why is told
+};
 
-OwnRequest own_request(int argc, char** argv) {
+// The request of a program without options: help or version alone.
+Request own_request(int argc, char** argv) {
   if (argc < 2) {
-    return OwnRequest::kHelp;
+    return Request::kHelp;
   }
   if (argc > 2) {
-    return OwnRequest::kNone;
+    return Request::kRun;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    return OwnRequest::kHelp;
+    return Request::kHelp;
   }
-  return std::strcmp(argv[1], "--version") == 0 ? OwnRequest::kVersion : OwnRequest::kNone;
+  return std::strcmp(argv[1], "--version") == 0 ? Request::kVersion : Request::kRun;
 }
 
 void print_release(const char* name) {
@@ -46,30 +52,82 @@ void print_head(const ProgramFace& face) {
   console_print(face.title);
 }
 
+// Prints the usage for kHelp, the release line for kVersion.
+int answer(Request request, const ProgramFace& face) {
+  if (request == Request::kHelp) {
+    face.print_usage();
+  } else {
+    print_release(face.name);
+  }
+  return kExitOk;
+}
+
 int run_face(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
-  const OwnRequest request = own_request(argc, argv);
-  if (request != OwnRequest::kNone || !face.quiet) {
+  const Request request = own_request(argc, argv);
+  if (request != Request::kRun || !face.quiet) {
     print_head(face);
   }
-  switch (request) {
-    case OwnRequest::kHelp:
-      face.print_usage();
-      return kExitOk;
-    case OwnRequest::kVersion:
-      print_release(face.name);
-      return kExitOk;
-    case OwnRequest::kNone:
-      break;
+  return request == Request::kRun ? run(argc, argv) : answer(request, face);
+}
+
+// Reads the options to their end, handing each to the program.
+Request read_options(const ProgramOptions& options, OptionCursor* cursor) {
+  for (;;) {
+    const int id = next_option(cursor, options.specs, options.count);
+    switch (id) {
+      case kOptionsEnd:
+        return Request::kRun;
+      case kOptionHelp:
+        return Request::kHelp;
+      case kOptionVersion:
+        return Request::kVersion;
+      case kOptionUnknown:
+        console_print(kUnknownOption, {user_path(cursor->shown)});
+        return Request::kRefused;
+      case kOptionMissingArgument:
+        console_print(kOptionNeedsArgument, {user_path(cursor->shown)});
+        return Request::kRefused;
+      default:
+        if (!options.take(options.settings, id, cursor->shown, cursor->argument)) {
+          return Request::kRefused;
+        }
+        break;
+    }
   }
-  return run(argc, argv);
+}
+
+int run_options_face(int argc, char** argv, const ProgramFace& face, const ProgramOptions& options,
+                     PositionalRun run) {
+  if (!face.quiet) {
+    print_head(face);  // before any message the options give
+  }
+  OptionCursor cursor{};
+  start_options(argc, argv, &cursor);
+  const Request request = argc < 2 ? Request::kHelp : read_options(options, &cursor);
+  const bool no_archive = request == Request::kRun && cursor.index >= argc;
+  if (request == Request::kRefused) {
+    return kExitFailure;
+  }
+  if (face.quiet && (request != Request::kRun || no_archive)) {
+    print_head(face);
+  }
+  if (request != Request::kRun) {
+    return answer(request, face);
+  }
+  if (no_archive) {
+    face.print_usage();
+    return kExitFailure;
+  }
+  return run(options.settings, argc - cursor.index, argv + cursor.index);
 }
 
 }  // namespace
 
 bool check_arc_path(const char* archive_path, char* base) {
-  char ext[kMaxPathPart + 1];
-  split_path(archive_path, system_char_length(), nullptr, nullptr, base, ext);
-  if (!is_extension(ext, ".arc")) {
+  if (base != nullptr) {
+    split_path(archive_path, system_char_length(), nullptr, nullptr, base, nullptr);
+  }
+  if (!has_arc_extension(archive_path)) {
     console_print(kNotArc);
     return false;
   }
@@ -110,5 +168,12 @@ int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run
   begin_run(kProgramTexts, kProgramTextCount);
   const int status = run_face(argc, argv, face, run);
   // Output that was lost makes the run a failure, whatever else happened.
+  return console_close() ? status : kExitFailure;
+}
+
+int drive_program_with_options(int argc, char** argv, const ProgramFace& face,
+                               const ProgramOptions& options, PositionalRun run) {
+  begin_run(kProgramTexts, kProgramTextCount);
+  const int status = run_options_face(argc, argv, face, options, run);
   return console_close() ? status : kExitFailure;
 }

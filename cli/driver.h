@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "archive/directory.h"
+#include "cli/options.h"
 
 constexpr int kExitOk = 0;        // the run did all it was asked to
 constexpr int kExitFailure = -1;  // anything else (255 in a POSIX shell)
@@ -56,5 +57,31 @@ struct ProgramFace {
 // line, else the status `run` returned; kExitFailure when any output was
 // lost.
 int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run);
+
+// The options of a program that takes them (cli/options.h), and what
+// becomes of each.
+struct ProgramOptions {
+  const OptionSpec* specs;  // kHelpOption and kVersionOption among them
+  std::size_t count;
+  // Takes one option given other than help and version, in the order given:
+  // `shown` as typed alone ("-n"), `argument` null for a flag. Returns false,
+  // once it has printed why, to refuse the run.
+  bool (*take)(void* settings, int id, const char* shown, const char* argument);
+  void* settings;
+};
+
+// A program's work once its options are taken: the arguments after them,
+// `count` > 0 of them, the archive first.
+using PositionalRun = int (*)(void* settings, int count, char** positional);
+
+// drive_program() for a program that takes options: reads them as
+// cli/options.h says, in order. Help (-h, --help) prints the usage and
+// version (--version) the release line, with kExitOk; an option the table
+// lacks (kUnknownOption) or one without its argument (kOptionNeedsArgument)
+// ends the run with kExitFailure, as does `take` refusing one; options and
+// no archive print the usage and end with kExitFailure. No argument at all
+// prints the usage with kExitOk, as ever.
+int drive_program_with_options(int argc, char** argv, const ProgramFace& face,
+                               const ProgramOptions& options, PositionalRun run);
 
 #endif  // ZORARC_CLI_DRIVER_H_

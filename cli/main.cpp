@@ -1,13 +1,23 @@
 // zorarc: lists the members of an .arc archive into a list file, and
 // extracts the members that a list file (or '*') names.
 //
-//   zorarc <arcfile>              writes <base>.lst in the current directory
-//   zorarc <arcfile> <listfile>   extracts the listed entries there ('-':
-//                                 the list is standard input)
+//   zorarc <arcfile>                writes <base>.lst in the current directory
+//   zorarc [-n] <arcfile> <listfile>
+//                                   extracts the listed entries there ('-':
+//                                   the list is standard input); -n keeps
+//                                   whatever has a member's name
+//   zorarc -l <arcfile>             lists the entries on standard output
+//   zorarc -t <arcfile>             tests that every entry extracts whole
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "archive/directory.h"
+#include "archive/entry_check.h"
 #include "archive/extract.h"
+#include "archive/format.h"
+#include "archive/member_folders.h"
 #include "archive/results.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
@@ -15,6 +25,8 @@
 #include "cli/messages.h"
 #include "cli/split_path.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/member_path.h"
 
 namespace {
 
@@ -43,7 +55,8 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   return kExitOk;
 }
 
-int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count) {
+int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count,
+                     ExistingFiles existing) {
   SelectionRead read{};
   if (read_selection(selection, table, count, &read) != SelectionResult::kRead) {
     console_print(kCannotOpenList, {user_path(selection)});
@@ -58,7 +71,7 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   MemberLine line;
   const ExtractReport report = extract_screen_report(&line);
   ExtractOutcome outcome{};
-  const int extracted = extract_selected(table, count, archive, report, &outcome);
+  const int extracted = extract_selected(table, count, archive, report, &outcome, existing);
   if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
     // The archive changed since it was loaded, or its folders cannot be held.
     console_print(kDirectoryFailed);
@@ -68,26 +81,205 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
 }
 
-// Lists or extracts the archive, with a table of this run's own.
-int run(const char* archive_path, const char* selection) {
+// ---- Listing and test --------------------------------------------------------
+
+// The line of an entry in the listing, by what extraction would make of it:
+// its name is judged first, as extraction judges it, then its data.
+const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size,
+                         const MemberFolders& folders, bool unreadable) {
+  MemberPath path;
+  member_path(entry.name, kSystemNameRules, &path);
+  switch (path.verdict) {
+    case PathVerdict::kUnsafe:
+      return kListingUnsafe;
+    case PathVerdict::kNamesNoFile:
+      return kListingNoFile;
+    case PathVerdict::kLands:
+      break;
+  }
+  if (is_member_folder(folders, path)) {
+    return kListingNoFile;  // another entry's folder
+  }
+  switch (data_placement(entry, archive_size)) {
+    case DataPlacement::kOutside:
+      return kListingOutside;
+    case DataPlacement::kShort:
+      return kListingShort;
+    case DataPlacement::kWhole:
+      break;
+  }
+  return unreadable ? kListingShort : kListingComplete;
+}
+
+void print_listing_line(const char* line, const ArchiveEntry& entry, int number) {
+  console_print(line, {number, static_cast<int>(entry.size), member_name(entry.name)});
+}
+
+// The archive's size, or the largest an archive may have where it cannot be
+// told (as extraction takes it).
+std::int64_t archive_size_of(std::FILE* archive) {
+  std::int64_t size = 0;
+  return file_size(archive, &size) ? size : kMaxArchiveBytes;
+}
+
+// The entries' folders, which no entry may take (archive/member_folders.h).
+// Returns false after the message when they cannot be held.
+bool gather_folders(const EntryTable* table, int count, MemberFolders* folders) {
+  if (gather_member_folders(table, count, folders) == kArchiveNoMemory) {
+    console_print(kDirectoryFailed);  // as a directory that cannot be held
+    return false;
+  }
+  return true;
+}
+
+int run_listing(std::FILE* archive, const EntryTable* table, int count) {
+  const std::int64_t archive_size = archive_size_of(archive);
+  MemberFolders folders{};
+  if (!gather_folders(table, count, &folders)) {
+    return kExitFailure;
+  }
+  long long total = 0;
+  for (int i = 0; i < count; ++i) {
+    const ArchiveEntry& entry = *table->slots[i];
+    print_listing_line(listing_line(entry, archive_size, folders, false), entry, i);
+    total += entry.size > 0 ? entry.size : 0;
+  }
+  release_member_folders(&folders);
+  console_print(kListingSummary, {count, total});
+  return kExitOk;
+}
+
+int run_test(std::FILE* archive, const EntryTable* table, int count) {
+  const std::int64_t archive_size = archive_size_of(archive);
+  const std::unique_ptr<bool[]> flags(
+      new (std::nothrow) bool[count > 0 ? static_cast<std::size_t>(count) : 1]);
+  bool* unreadable = flags.get();
+  if (unreadable == nullptr ||
+      read_member_data(archive, table, count, archive_size, unreadable) < 0) {
+    console_print(kDirectoryFailed);  // as a directory that cannot be held
+    return kExitFailure;
+  }
+  MemberFolders folders{};
+  if (!gather_folders(table, count, &folders)) {
+    return kExitFailure;
+  }
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    const ArchiveEntry& entry = *table->slots[i];
+    const char* line = listing_line(entry, archive_size, folders, unreadable[i]);
+    if (line != kListingComplete) {
+      print_listing_line(line, entry, i);
+      ++failed;
+    }
+  }
+  release_member_folders(&folders);
+  if (failed == 0) {
+    console_print(kTestPassed, {count});
+    return kExitOk;
+  }
+  console_print(kTestFailed, {count, failed});
+  return kExitFailure;
+}
+
+// ---- Options ---------------------------------------------------------------
+
+// What the command line asks for besides the archive.
+enum class Form {
+  kListOrExtract,  // the list file, or extraction when a list is given
+  kListing,        // -l
+  kTest,           // -t
+};
+
+struct Settings {
+  Form form;
+  char form_shown[3];  // "-l" or "-t", once one is given
+  bool keep_existing;  // -n
+};
+
+constexpr int kOptionListing = 'l';
+constexpr int kOptionTest = 't';
+constexpr int kOptionKeep = 'n';
+
+constexpr OptionSpec kOptions[] = {
+    kHelpOption,
+    kVersionOption,
+    {kOptionListing, 'l', nullptr, false},
+    {kOptionTest, 't', nullptr, false},
+    {kOptionKeep, 'n', nullptr, false},
+};
+
+bool take_option(void* context, int id, const char* shown, const char* /*argument*/) {
+  auto* settings = static_cast<Settings*>(context);
+  if (id == kOptionKeep) {
+    settings->keep_existing = true;
+    return true;
+  }
+  const Form form = id == kOptionListing ? Form::kListing : Form::kTest;
+  if (settings->form != Form::kListOrExtract && settings->form != form) {
+    console_print(kOptionsTogether, {user_path(settings->form_shown), user_path(shown)});
+    return false;
+  }
+  settings->form = form;
+  std::snprintf(settings->form_shown, sizeof settings->form_shown, "%s", shown);
+  return true;
+}
+
+// Whether the options fit the form that the arguments take; prints why not.
+bool options_fit(const Settings& settings, int count) {
+  if (settings.form != Form::kListOrExtract && settings.keep_existing) {
+    console_print(kOptionsTogether, {user_path(settings.form_shown), user_path("-n")});
+    return false;
+  }
+  if (settings.form != Form::kListOrExtract && count > 1) {
+    console_print(kOptionNotInForm, {user_path(settings.form_shown)});
+    return false;
+  }
+  if (settings.keep_existing && count == 1) {
+    console_print(kOptionNotInForm, {user_path("-n")});
+    return false;
+  }
+  return true;
+}
+
+// Lists, extracts or tests the archive, with a table of this run's own.
+int run(void* context, int count, char** positional) {
+  const auto& settings = *static_cast<const Settings*>(context);
+  if (!options_fit(settings, count)) {
+    return kExitFailure;
+  }
+  const char* archive_path = positional[0];
+  const char* selection = count >= 2 ? positional[1] : nullptr;
   char base[kMaxPathPart + 1];
   OpenedArchive opened{};
   if (!open_archive(archive_path, base, &opened)) {
     return kExitFailure;
   }
-  const int status = selection == nullptr
-                         ? run_list_mode(base, opened.table, opened.count)
-                         : run_extract_mode(selection, opened.file, opened.table, opened.count);
+  const ExistingFiles existing =
+      settings.keep_existing ? ExistingFiles::kKeep : ExistingFiles::kReplace;
+  int status = kExitFailure;
+  switch (settings.form) {
+    case Form::kListing:
+      status = run_listing(opened.file, opened.table, opened.count);
+      break;
+    case Form::kTest:
+      status = run_test(opened.file, opened.table, opened.count);
+      break;
+    case Form::kListOrExtract:
+      status = selection == nullptr
+                   ? run_list_mode(base, opened.table, opened.count)
+                   : run_extract_mode(selection, opened.file, opened.table, opened.count, existing);
+      break;
+  }
   close_archive(&opened);
   return status;
 }
-
-// REQUIRES: argc >= 2 (the frame answers a command line without arguments).
-int run_program(int argc, char** argv) { return run(argv[1], argc >= 3 ? argv[2] : nullptr); }
 
 }  // namespace
 
 int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, false};
-  return drive_program(argc, argv, face, run_program);
+  Settings settings{};
+  const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
+                               &settings};
+  return drive_program_with_options(argc, argv, face, options, run);
 }

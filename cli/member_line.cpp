@@ -97,6 +97,9 @@ void show_extracted(void* context, MemberOutcome outcome, const ArchiveEntry& en
       member_line_write_failed(line, written);
       console_print(kCannotWrite, {name});
       break;
+    case MemberOutcome::kKeptExisting:
+      console_print(kKeptExisting, {name});
+      break;
   }
 }
 

@@ -42,6 +42,7 @@ struct Served {
   MountedArchive mounted{};
   uid_t owner = 0;
   gid_t group = 0;
+  mode_t mode_mask = 0;  // taken from every node's mode
   ShownTimes times{};
   // Whether the kernel opens files with no request at all once open answers
   // ENOSYS, keeping their pages cached as the mount wants; set by on_init()
@@ -114,10 +115,10 @@ struct stat attributes_of(const Served& s, std::int32_t node) {
   struct stat attributes {};
   attributes.st_ino = inode_of(node);
   if (is_directory(s, node)) {
-    attributes.st_mode = S_IFDIR | 0555;
+    attributes.st_mode = S_IFDIR | (0555 & ~s.mode_mask);
     attributes.st_nlink = 2 + static_cast<nlink_t>(index_of(s).nodes[node].subdirectories);
   } else {
-    attributes.st_mode = S_IFREG | 0444;
+    attributes.st_mode = S_IFREG | (0444 & ~s.mode_mask);
     attributes.st_nlink = 1;
     attributes.st_size = static_cast<off_t>(file_size_of(s, node));
     attributes.st_blocks = static_cast<blkcnt_t>((attributes.st_size + 511) / 512);
@@ -400,13 +401,18 @@ fuse_lowlevel_ops operations() {
 
 // The archive's path as the mount's source in the system's mount table,
 // with the two bytes that libfuse's option lists give a meaning escaped.
-std::string mount_options(const char* archive_path) {
+// The user's options follow, which libfuse reads later and so lets win
+// (fsname=).
+std::string mount_options(const char* archive_path, const char* more) {
   std::string options = "ro,default_permissions,subtype=zorarc,fsname=";
   for (const char* p = archive_path; *p != '\0'; ++p) {
     if (*p == ',' || *p == '\\') {
       options += '\\';
     }
     options += *p;
+  }
+  if (more != nullptr) {
+    options += more;
   }
   return options;
 }
@@ -483,6 +489,9 @@ int mount_and_serve(Served* s, const char* point, bool foreground, int* reason) 
   if (fuse_set_signal_handlers(s->session) != 0) {
     return result;
   }
+  // libfuse's own word on a refusal goes to standard error: the reason
+  // here is only whether /dev/fuse opens at all.
+  *reason = fuse_device_problem() != 0 ? kNoFuseDevice : kFuseRefused;
   if (fuse_session_mount(s->session, point) == 0) {
     const std::int64_t mount_id = find_mount(point, "fuse.zorarc");
     result = serve_session(s, foreground);
@@ -513,13 +522,14 @@ int serve_archive(const MountedArchive& mounted, const MountRequest& request, in
   const MountOwner owner = running_user();
   Served s;
   s.mounted = mounted;
-  s.owner = static_cast<uid_t>(owner.user);
-  s.group = static_cast<gid_t>(owner.group);
+  s.owner = static_cast<uid_t>(request.shows_owner ? request.owner : owner.user);
+  s.group = static_cast<gid_t>(request.shows_group ? request.group : owner.group);
+  s.mode_mask = static_cast<mode_t>(request.mode_mask);
   if (read_archive_stamp(mounted.archive, &s.seen)) {
     show_times(&s.times, s.seen.modified, s.seen.modified);
   }
   const fuse_lowlevel_ops ops = operations();
-  std::string options = mount_options(mounted.archive_path);
+  std::string options = mount_options(mounted.archive_path, request.fuse_options);
   char program[] = "zorarc-mount";
   char option_flag[] = "-o";
   char* argv[] = {program, option_flag, options.data(), nullptr};
@@ -527,7 +537,7 @@ int serve_archive(const MountedArchive& mounted, const MountRequest& request, in
   s.session = fuse_session_new(&args, &ops, sizeof ops, &s);
   fuse_opt_free_args(&args);
   int result = kServeCannotMount;
-  *reason = EIO;
+  *reason = kFuseRefused;  // options that libfuse takes apart, as allow_root with allow_other
   if (s.session != nullptr) {
     result = mount_and_serve(&s, point, request.foreground, reason);
     fuse_session_destroy(s.session);

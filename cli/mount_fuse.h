@@ -25,7 +25,23 @@ struct MountRequest {
   const char* mountpoint;  // as the user gave it
   bool foreground;
   bool may_hold_files;  // -o nonempty: a folder that holds files may be hidden
+  // -o uid=, gid=: whom the files show as belonging to, in place of the
+  // user and group who mount; -o umask=: the mode bits taken from every
+  // file's 0444 and every directory's 0555.
+  bool shows_owner;
+  std::uint32_t owner;
+  bool shows_group;
+  std::uint32_t group;
+  std::uint32_t mode_mask;
+  // Further options for libfuse, each after a comma (",allow_other"), as
+  // the user gave them; null or empty for none.
+  const char* fuse_options;
 };
+
+// Reasons of a refused mount besides the system's error numbers (which are
+// positive).
+constexpr int kNoFuseDevice = -1;  // /dev/fuse cannot be opened
+constexpr int kFuseRefused = -2;   // libfuse or fusermount3 refused, and said why
 
 // Results of serve_archive().
 constexpr int kServeDone = 0;            // mounted, served, and unmounted

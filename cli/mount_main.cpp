@@ -2,13 +2,16 @@
 //
 //   zorarc-mount <arcfile> <mountpoint>      mounts, then goes to the background
 //   zorarc-mount -f <arcfile> <mountpoint>   mounts and stays in the foreground
-//   zorarc-mount -o nonempty ...             mounts over a folder that holds files
+//   zorarc-mount -o OPTION,... <arcfile> <mountpoint>
+//                                            with options (nonempty, uid=, allow_other, ...)
 //   fusermount3 -u <mountpoint>              unmounts
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive/directory.h"
 #include "archive/member_index.h"
@@ -25,6 +28,7 @@ void print_usage() {
   console_print(kMountUsageMount);
   console_print(kMountUsageUnmount);
   console_print(kMountUsageForeground);
+  console_print(kMountUsageOptions);
 }
 
 // Ends the line of a refusal with why, from the system's error number.
@@ -45,6 +49,12 @@ void print_reason(int reason) {
       break;
     case EBUSY:
       console_print(kReasonBusy);
+      break;
+    case kNoFuseDevice:
+      console_print(kReasonNoFuseDevice);
+      break;
+    case kFuseRefused:
+      console_print(kReasonFuseRefused);
       break;
     default:
       console_print(kReasonSystem, {user_path(std::strerror(reason))});
@@ -102,31 +112,124 @@ bool names_archive(const char* argument) {
   return length >= 4 && strcasecmp(argument + length - 4, ".arc") == 0;
 }
 
-// Takes the comma-separated options of one -o. Returns false for an option
-// this program does not take.
-bool take_options(const char* list, MountRequest* request) {
-  const char* option = list;
-  for (;;) {
-    const char* end = std::strchr(option, ',');
-    const std::size_t length =
-        end != nullptr ? static_cast<std::size_t>(end - option) : std::strlen(option);
-    if (length == std::strlen("nonempty") && std::strncmp(option, "nonempty", length) == 0) {
-      request->may_hold_files = true;
-    } else {
+// The options of -o that go to libfuse as they are given: what the mount
+// may be used by (allow_other, allow_root: see /etc/fuse.conf), its name in
+// the mount table (fsname=), and the mount flags a read-only folder can
+// take. rw, suid, dev and exec are not among them.
+constexpr const char* kPassedFlags[] = {
+    "allow_other", "allow_root", "auto_unmount", "default_permissions", "ro",       "nosuid",
+    "nodev",       "noexec",     "noatime",      "nodiratime",          "relatime",
+};
+constexpr const char* kPassedValues[] = {"fsname="};
+
+// Whether the `length` bytes at `option` are `word`.
+bool option_is(const char* option, std::size_t length, const char* word) {
+  return std::strlen(word) == length && std::strncmp(option, word, length) == 0;
+}
+
+// Whether the `length` bytes at `option` begin with `key` (such as "uid=")
+// and have at least one byte after it, which `*value` is then set to.
+bool option_has_value(const char* option, std::size_t length, const char* key, const char** value) {
+  const std::size_t key_length = std::strlen(key);
+  if (length <= key_length || std::strncmp(option, key, key_length) != 0) {
+    return false;
+  }
+  *value = option + key_length;
+  return true;
+}
+
+// The `length` digits at `digits` in `base` (8 or 10) as a number of at
+// most `most`; false for anything else.
+bool read_number(const char* digits, std::size_t length, unsigned base, std::uint32_t most,
+                 std::uint32_t* number) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned digit = static_cast<unsigned char>(digits[i]) - '0';
+    if (digit >= base) {
       return false;
     }
-    if (end == nullptr) {
+    value = value * base + digit;
+    if (value > most) {
+      return false;
+    }
+  }
+  *number = static_cast<std::uint32_t>(value);
+  return length > 0;
+}
+
+// Takes one option of -o, the `length` bytes at `option`: applies the ones
+// zorarc-mount applies itself (nonempty, uid=, gid=, umask=, which libfuse
+// 3 no longer takes) and adds the ones for libfuse to `passed`. Returns
+// false for an option it does not take.
+bool take_option(const char* option, std::size_t length, MountRequest* request,
+                 std::string* passed) {
+  const char* value = nullptr;
+  if (option_is(option, length, "nonempty")) {
+    request->may_hold_files = true;
+    return true;
+  }
+  if (option_has_value(option, length, "uid=", &value)) {
+    request->shows_owner = true;
+    return read_number(value, length - 4, 10, UINT32_MAX - 1, &request->owner);
+  }
+  if (option_has_value(option, length, "gid=", &value)) {
+    request->shows_group = true;
+    return read_number(value, length - 4, 10, UINT32_MAX - 1, &request->group);
+  }
+  if (option_has_value(option, length, "umask=", &value)) {
+    return read_number(value, length - 6, 8, 0777, &request->mode_mask);
+  }
+  bool taken = false;
+  for (const char* flag : kPassedFlags) {
+    taken = taken || option_is(option, length, flag);
+  }
+  for (const char* key : kPassedValues) {
+    taken = taken || option_has_value(option, length, key, &value);
+  }
+  if (taken) {
+    passed->append(",").append(option, length);
+  }
+  return taken;
+}
+
+// The length of the option at `option`: up to the first comma that no
+// backslash escapes, as libfuse reads a list.
+std::size_t option_length(const char* option) {
+  std::size_t length = 0;
+  while (option[length] != '\0' && option[length] != ',') {
+    length += option[length] == '\\' && option[length + 1] != '\0' ? 2 : 1;
+  }
+  return length;
+}
+
+// Takes the comma-separated options of one -o. Returns false, after saying
+// which, for an option this program does not take.
+bool take_options(const char* list, MountRequest* request, std::string* passed) {
+  for (const char* option = list;; ++option) {
+    const std::size_t length = option_length(option);
+    if (!take_option(option, length, request, passed)) {
+      const std::string shown(option, length);
+      console_print(kBadMountOption, {user_path(shown.c_str())});
+      return false;
+    }
+    option += length;
+    if (*option == '\0') {
       return true;
     }
-    option = end + 1;
   }
 }
+
+// Results of read_command_line().
+constexpr int kCommandRead = 0;
+constexpr int kCommandUsage = -1;    // a form this program does not take: the usage says
+constexpr int kCommandRefused = -2;  // an option of -o it does not take, said so
 
 // Reads the command line as getopt would, without reordering it: flags
 // (-f, -o LIST or -oLIST, combined as -fo LIST) up to "--" or the first
 // argument that is none, which is the archive, and then the mount point.
-// Returns false for a command line this program cannot use.
-bool read_command_line(int argc, char** argv, const char** archive, MountRequest* request) {
+// The options for libfuse are added to `passed`, each after a comma.
+int read_command_line(int argc, char** argv, const char** archive, MountRequest* request,
+                      std::string* passed) {
   int next = 1;
   while (next < argc && argv[next][0] == '-' && argv[next][1] != '\0' &&
          !names_archive(argv[next])) {
@@ -140,30 +243,39 @@ bool read_command_line(int argc, char** argv, const char** archive, MountRequest
         continue;
       }
       if (*flag != 'o') {
-        return false;
+        return kCommandUsage;
       }
       const char* list = flag[1] != '\0' ? flag + 1 : (next < argc ? argv[next++] : nullptr);
-      if (list == nullptr || !take_options(list, request)) {
-        return false;
+      if (list == nullptr) {
+        return kCommandUsage;
+      }
+      if (!take_options(list, request, passed)) {
+        return kCommandRefused;
       }
       break;
     }
   }
   if (argc - next != 2) {
-    return false;
+    return kCommandUsage;
   }
   *archive = argv[next];
   request->mountpoint = argv[next + 1];
-  return true;
+  return kCommandRead;
 }
 
 // The frame has answered no argument, --help, -h and --version already.
 int run_program(int argc, char** argv) {
   const char* archive = nullptr;
   MountRequest request{};
-  if (!read_command_line(argc, argv, &archive, &request)) {
+  std::string passed;
+  const int read = read_command_line(argc, argv, &archive, &request, &passed);
+  if (read == kCommandUsage) {
     return refuse_command_line();
   }
+  if (read == kCommandRefused) {
+    return kExitFailure;
+  }
+  request.fuse_options = passed.c_str();
   return run_mount(archive, request);
 }
 

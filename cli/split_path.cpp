@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/console.h"
+
 namespace {
 
 // Copies [begin, end) into `out`, cut to `limit` bytes, and terminates it.
@@ -62,4 +64,10 @@ bool is_extension(const char* ext, const char* wanted) {
     }
   }
   return *ext == '\0';
+}
+
+bool has_arc_extension(const char* path) {
+  char ext[kMaxPathPart + 1];
+  split_path(path, system_char_length(), nullptr, nullptr, nullptr, ext);
+  return is_extension(ext, ".arc");
 }

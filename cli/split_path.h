@@ -27,4 +27,8 @@ void split_path(const char* path, CharLength char_length, char* drive, char* dir
 // other letters: the check must not depend on the locale.
 bool is_extension(const char* ext, const char* wanted);
 
+// Whether `path`'s extension, as split_path() finds it with the system's
+// character rule, is ".arc" in any ASCII letter case.
+bool has_arc_extension(const char* path);
+
 #endif  // ZORARC_CLI_SPLIT_PATH_H_

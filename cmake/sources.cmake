@@ -43,6 +43,7 @@ set(ZORARC_ENTRY_LINUX_SOURCE platform/linux/entry.cpp)
 set(ZORARC_ENTRY_WINDOWS_SOURCE platform/windows/entry.cpp)
 set(ZORARC_ARCHIVE_SOURCES
   archive/directory.cpp
+  archive/entry_check.cpp
   archive/extract.cpp
   archive/held_inputs.cpp
   archive/io_buffer.cpp
@@ -51,11 +52,13 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/pack.cpp
   archive/pack_inputs.cpp
   archive/pack_names.cpp
+  archive/rules.cpp
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
   cli/list_file.cpp
   cli/member_line.cpp
+  cli/options.cpp
   cli/pack_command.cpp
   cli/split_path.cpp
 )

@@ -19,8 +19,9 @@
 // name's length (1 + byte % 12), the name's bytes, and two bytes of size,
 // little-endian. A member's bytes are random ones, from a place that its
 // position in the input picks. Bytes that cannot be in a valid name stand
-// for a letter; names already taken, "." and ".." are dropped. Two names
-// that convert to one text are one file, which packing refuses.
+// for a letter, and so does a backslash outside a character (a separator);
+// names already taken, "." and ".." are dropped. Two names that convert to
+// one text are one file, which packing refuses.
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include "archive/pack_inputs.h"
 #include "archive/pack_names.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page.h"
 #include "platform/member_names.h"
 #include "tests/support/layout.h"
 
@@ -98,6 +100,18 @@ std::string member_data(std::size_t size, std::size_t seed) {
   return g_random_bytes.substr(seed % kRandomOffsets, size);
 }
 
+// A backslash that is no code page 932 trail byte separates directories,
+// as '/' does, so it stands for a letter too; one after a lead byte stays.
+void letter_for_lone_backslash(std::string* name) {
+  for (std::size_t i = 0; i < name->size();) {
+    const std::size_t unit = cp932_unit(name->data() + i, name->size() - i);
+    if (unit == 1 && (*name)[i] == '\\') {
+      (*name)[i] = 'B';
+    }
+    i += unit;
+  }
+}
+
 std::vector<Member> read_members(Input* input, int count, bool last_large) {
   std::vector<Member> members;
   for (int i = 0; i < count; ++i) {
@@ -107,6 +121,7 @@ std::vector<Member> read_members(Input* input, int count, bool last_large) {
       const std::uint8_t byte = input->next();
       name += static_cast<char>(valid_name_byte(byte) ? byte : 'A' + byte % 26U);
     }
+    letter_for_lone_backslash(&name);
     const std::size_t low = input->next();
     std::size_t size = low | static_cast<std::size_t>(input->next()) << 8U;
     if (last_large && i == count - 1) {

@@ -149,7 +149,7 @@ void add_number(Message* message, const char* conversion, Number value) {
 // and precision, at its letter (or at the text's end).
 const char* conversion_letter(const char* percent) {
   const char* p = percent + 1;
-  while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '.' ||
+  while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '.' || *p == 'l' ||
          (*p >= '1' && *p <= '9')) {
     ++p;
   }
@@ -160,11 +160,20 @@ const char* conversion_letter(const char* percent) {
 // `arg` (null when the arguments ran out).
 void add_conversion(Message* message, const char* percent, const char* letter,
                     const MessageArg* arg) {
+  // An integer is formatted as the long long it is held in, whatever
+  // length the text gives it ("%d", "%lld").
   char conversion[16] = {};
-  const auto conversion_length = static_cast<std::size_t>(letter - percent + 1);
-  if (conversion_length < sizeof conversion) {
-    std::memcpy(conversion, percent, conversion_length);
+  std::size_t conversion_length = 0;
+  for (const char* p = percent; p < letter && conversion_length + 4 < sizeof conversion; ++p) {
+    if (*p != 'l') {
+      conversion[conversion_length++] = *p;
+    }
   }
+  if (*letter == 'd') {
+    conversion[conversion_length++] = 'l';
+    conversion[conversion_length++] = 'l';
+  }
+  conversion[conversion_length] = *letter;
   const MessageArg::Type wanted = *letter == 's'   ? MessageArg::Type::kText
                                   : *letter == 'd' ? MessageArg::Type::kInteger
                                                    : MessageArg::Type::kReal;

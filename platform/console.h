@@ -21,7 +21,7 @@ int program_main(int argc, char** argv);
 
 // The most texts begin_run() takes: a program with more gets none of them
 // transcoded.
-constexpr std::size_t kMaxProgramTexts = 64;
+constexpr std::size_t kMaxProgramTexts = 128;
 
 // Sets up the run, first thing in main(): standard descriptors that are
 // closed get the null device (so that no file the run opens takes their
@@ -48,14 +48,16 @@ enum class TextKind {
                 // opened for a name a list gives (listed_input_path())
 };
 
-// One argument of a message: a text of some kind for %s, an int for %d, a
-// double for %2.2f. Numbers convert implicitly; a text is made with
-// member_name(), user_path() or pack_input(), never from a bare pointer.
+// One argument of a message: a text of some kind for %s, an integer for %d
+// (an int) or %lld (a long long), a double for %2.2f. Numbers convert implicitly; a text is made
+// with member_name(), user_path() or pack_input(), never from a bare pointer.
 struct MessageArg {
   enum class Type { kText, kInteger, kReal };
 
   // Implicit, so that a number reads as itself at the call.
   MessageArg(int value)
+      : type(Type::kInteger), kind(TextKind::kUserPath), text(nullptr), integer(value), real(0) {}
+  MessageArg(long long value)
       : type(Type::kInteger), kind(TextKind::kUserPath), text(nullptr), integer(value), real(0) {}
   MessageArg(double value)
       : type(Type::kReal), kind(TextKind::kUserPath), text(nullptr), integer(0), real(value) {}
@@ -65,7 +67,7 @@ struct MessageArg {
   Type type;
   TextKind kind;
   const char* text;  // NUL-terminated
-  int integer;
+  long long integer;
   double real;
 };
 
@@ -79,7 +81,7 @@ inline MessageArg pack_input(const char* path) { return {TextKind::kPackInput, p
 constexpr std::size_t kMaxShownTextBytes = 256;
 
 // Prints one message. `format` is one of the texts given to begin_run();
-// its only conversions are %s, %d, %2.2f and %%, filled from `args` in
+// its only conversions are %s, %d, %lld, %2.2f and %%, filled from `args` in
 // order (a conversion whose argument is missing or of another type shows
 // nothing). A text argument shows at most kMaxShownTextBytes of its bytes,
 // and each byte 0x00 to 0x1F and 0x7F of it as '?', so that no name can

@@ -19,6 +19,7 @@ constexpr int kMemberCreated = 0;  // the file is open for writing, empty
 constexpr int kMemberCannotCreate = -1;
 constexpr int kMemberIsArchive = -2;    // the name is the archive being read
 constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
+constexpr int kMemberExists = -4;       // create_new_member_file(): the name is taken
 
 // Creates or truncates the file of a member in the current directory for
 // writing, at `path` (member_path() by the system's own rules), and makes
@@ -36,6 +37,13 @@ constexpr int kMemberThroughLink = -3;  // a directory of the name is a link
 // (kMemberCannotCreate), or of a name longer than an entry holds, which
 // has no kept components.
 int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file);
+
+// As create_member_file(), but the file is made only where nothing has the
+// member's name: anything there (a file, the archive itself among them, a
+// directory, a link, a dangling one too, a pipe) is left as it is and
+// kMemberExists returned. The check and the creation are one exclusive
+// create, so that nothing made at the name in between is written over.
+int create_new_member_file(const MemberPath& path, MemberFile* file);
 
 // Appends `length` bytes to `file`. Returns how many reached it: `length`,
 // or fewer when writing failed (a full disk, a file size limit).

@@ -40,6 +40,10 @@ MountOwner running_user();
 // mount would hide, unless `may_hold_files`.
 int mount_point_problem(const char* path, bool may_hold_files);
 
+// Whether the FUSE device opens for reading and writing: 0, or the
+// system's error number that says why not.
+int fuse_device_problem();
+
 // `path` made absolute, with no link, "." or ".." left in it, as a string
 // to give to std::free(); null, with errno set, when it cannot be.
 char* absolute_path(const char* path);

@@ -222,9 +222,11 @@ int create_in_directory(int dir_fd, const char* leaf, const FileIdentity* archiv
   return result == kNameChanged ? kMemberCannotCreate : result;
 }
 
-}  // namespace
+// What create_member_file() does with what has the name already.
+enum class AtTheName { kReplace, kKeep };
 
-int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName at_the_name,
+                  MemberFile* file) {
   if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
     return kMemberCannotCreate;  // no path: a name longer than an entry holds
   }
@@ -238,7 +240,13 @@ int create_member_file(const MemberPath& path, const FileIdentity* archive, Memb
     }
   }
   int fd = -1;
-  const int result = create_in_directory(dir_fd, leaf, archive, &fd);
+  int result = kMemberCannotCreate;
+  if (at_the_name == AtTheName::kKeep) {
+    result = create_new(dir_fd, leaf, &fd);
+    result = result == kNameChanged ? kMemberExists : result;
+  } else {
+    result = create_in_directory(dir_fd, leaf, archive, &fd);
+  }
   if (dir_fd != AT_FDCWD) {
     close(dir_fd);
   }
@@ -246,6 +254,16 @@ int create_member_file(const MemberPath& path, const FileIdentity* archive, Memb
     file->handle = fd;
   }
   return result;
+}
+
+}  // namespace
+
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  return create_member(path, archive, AtTheName::kReplace, file);
+}
+
+int create_new_member_file(const MemberPath& path, MemberFile* file) {
+  return create_member(path, nullptr, AtTheName::kKeep, file);
 }
 
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {

@@ -142,6 +142,15 @@ int mount_point_problem(const char* path, bool may_hold_files) {
   return may_hold_files ? 0 : emptiness_problem(path);
 }
 
+int fuse_device_problem() {
+  const int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (device < 0) {
+    return errno;
+  }
+  close(device);
+  return 0;
+}
+
 char* absolute_path(const char* path) { return realpath(path, nullptr); }
 
 std::int64_t find_mount(const char* point, const char* type) {

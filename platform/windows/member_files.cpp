@@ -159,9 +159,23 @@ int create_or_reuse(const wchar_t* name, const FileIdentity* archive, HANDLE* ha
   return result == kNameChanged ? kMemberCannotCreate : result;
 }
 
-}  // namespace
+// Creates the file `name` where nothing has that name. Returns
+// kMemberCreated, kMemberExists or kMemberCannotCreate. A directory of the
+// name makes CreateFileW say only that access is denied.
+int create_only_new(const wchar_t* name, HANDLE* handle) {
+  const int result = create_new(name, handle);
+  if (result == kNameChanged ||
+      (result == kMemberCannotCreate && GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)) {
+    return kMemberExists;
+  }
+  return result;
+}
 
-int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+// What create_member_file() does with what has the name already.
+enum class AtTheName { kReplace, kKeep };
+
+int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName at_the_name,
+                  MemberFile* file) {
   if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
     return kMemberCannotCreate;  // no path: a name longer than an entry holds
   }
@@ -178,7 +192,8 @@ int create_member_file(const MemberPath& path, const FileIdentity* archive, Memb
       return kMemberCannotCreate;
   }
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const int result = create_or_reuse(wide.text, archive, &handle);
+  const int result = at_the_name == AtTheName::kKeep ? create_only_new(wide.text, &handle)
+                                                     : create_or_reuse(wide.text, archive, &handle);
   if (result != kMemberCreated) {
     return result;
   }
@@ -188,6 +203,16 @@ int create_member_file(const MemberPath& path, const FileIdentity* archive, Memb
   }
   file->handle = as_integer(handle);
   return kMemberCreated;
+}
+
+}  // namespace
+
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
+  return create_member(path, archive, AtTheName::kReplace, file);
+}
+
+int create_new_member_file(const MemberPath& path, MemberFile* file) {
+  return create_member(path, nullptr, AtTheName::kKeep, file);
 }
 
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {

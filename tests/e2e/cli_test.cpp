@@ -43,9 +43,10 @@ TEST_P(Driver, NoArgumentPrintsUsage) {
 }
 
 // Both programs' frame: --help and -h alone are a run without arguments,
-// --version alone names the release after the banner; with anything else
-// beside them, or spelled otherwise, they are what they always were: an
-// archive's name.
+// --version alone names the release after the banner. zorarc reads them
+// among its options, before the archive; zorarc-pack, which takes no
+// options, only alone: with anything else beside them, or spelled
+// otherwise, they are what they always were there, an archive's name.
 TEST_P(Driver, HelpAndVersionOfBothPrograms) {
   const std::string zorarc_usage = says.header() + says.usage();
   const std::string pack_usage = says.pack_header() + says.pack_usage();
@@ -59,12 +60,15 @@ TEST_P(Driver, HelpAndVersionOfBothPrograms) {
       {false, {"--help"}, zorarc_usage, 0},
       {false, {"-h"}, zorarc_usage, 0},
       {false, {"--version"}, says.header() + says.release_line("zorarc"), 0},
-      {false, {"--help", "SEL.lst"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-h", "-h"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"--version", "SEL.lst"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"--HELP"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-help"}, says.header() + says.not_arc(), kExitFailed},
-      {false, {"-V"}, says.header() + says.not_arc(), kExitFailed},
+      {false, {"--help", "SEL.lst"}, zorarc_usage, 0},
+      {false, {"-h", "-h"}, zorarc_usage, 0},
+      {false, {"--version", "SEL.lst"}, says.header() + says.release_line("zorarc"), 0},
+      {false, {"--HELP"}, says.header() + says.unknown_option("--HELP"), kExitFailed},
+      {false, {"-help"}, zorarc_usage, 0},
+      {false, {"-V"}, says.header() + says.unknown_option("-V"), kExitFailed},
+      // An archive first, even one that begins with '-', is read as ever.
+      {false, {"-h.arc"}, says.header() + says.cannot_open("-h.arc"), kExitFailed},
+      {false, {"SEL.lst", "--help"}, says.header() + says.not_arc(), kExitFailed},
       {true, {"--help"}, pack_usage, 0},
       {true, {"-h"}, pack_usage, 0},
       {true, {"--version"}, says.pack_header() + says.release_line("zorarc-pack"), 0},

@@ -109,7 +109,29 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
       {"a hidden file counts",
        {"-f", "GOOD.arc", "dotted"},
        says.cannot_mount("dotted", ENOTEMPTY)},
-      {"an option it does not take", {"-o", "nonsense", "GOOD.arc", "mnt"}, usage()},
+      // Only what a read-only folder can take passes to libfuse.
+      {"an option it does not take",
+       {"-o", "nonsense", "GOOD.arc", "mnt"},
+       says.bad_mount_option("nonsense")},
+      {"read-write", {"-o", "ro,rw", "GOOD.arc", "mnt"}, says.bad_mount_option("rw")},
+      {"set-user-ID", {"-osuid", "GOOD.arc", "mnt"}, says.bad_mount_option("suid")},
+      {"a subtype of its own",
+       {"-o", "subtype=x", "GOOD.arc", "mnt"},
+       says.bad_mount_option("subtype=x")},
+      {"a user that is no number",
+       {"-o", "uid=root", "GOOD.arc", "mnt"},
+       says.bad_mount_option("uid=root")},
+      {"a group too large",
+       {"-o", "gid=4294967295", "GOOD.arc", "mnt"},
+       says.bad_mount_option("gid=4294967295")},
+      {"a umask that is not octal",
+       {"-o", "umask=0778", "GOOD.arc", "mnt"},
+       says.bad_mount_option("umask=0778")},
+      {"a umask too large",
+       {"-o", "umask=1000", "GOOD.arc", "mnt"},
+       says.bad_mount_option("umask=1000")},
+      {"an empty value", {"-o", "fsname=", "GOOD.arc", "mnt"}, says.bad_mount_option("fsname=")},
+      {"an empty option", {"-o", "nonempty,,ro", "GOOD.arc", "mnt"}, says.bad_mount_option("")},
       {"-o without its list", {"-o"}, usage()},
       {"a flag it does not take", {"-x", "GOOD.arc", "mnt"}, usage()},
   };
@@ -173,6 +195,71 @@ TEST(MountForms, NonemptyMountsOverAFolderThatHoldsFiles) {
     EXPECT_EQ(test_support::fusermount({"-u", box.file("full")}), 0);
     EXPECT_EQ(test_support::read_file(box.file("full/KEEP")), "kept");
   }
+}
+
+// uid=, gid= and umask= are applied by zorarc-mount, the rest of what -o
+// takes goes to libfuse, the name in the mount table (fsname=) too.
+TEST(MountForms, OptionsShowOwnerModesAndName) {
+  Sandbox box;
+  test_support::write_file(box.file("A.arc"),
+                           packed_layout({{"A.TXT", "hello"}, {"sub/B.TXT", "b"}}));
+  test_support::make_dir(box.file("mnt"));
+  const BackgroundMount guard{box.file("mnt")};
+  const RunResult run = test_support::run_mount(
+      {"-o", "uid=1234,gid=4321", "-oumask=027,nosuid,noatime,fsname=my\\,view", "A.arc", "mnt"},
+      box.cwd());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  ASSERT_TRUE(test_support::is_fuse_mount(box.file("mnt")));
+  struct Case {
+    const char* path;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"", S_IFDIR | 0550}, Case{"sub", S_IFDIR | 0550},
+                        Case{"A.TXT", S_IFREG | 0440}, Case{"sub/B.TXT", S_IFREG | 0440}}) {
+    SCOPED_TRACE(c.path);
+    struct stat status {};
+    ASSERT_EQ(stat(box.file(std::string("mnt/") + c.path).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode, c.mode);
+    EXPECT_EQ(status.st_uid, 1234U);
+    EXPECT_EQ(status.st_gid, 4321U);
+  }
+  const std::string table = test_support::read_file("/proc/self/mounts");
+  const std::size_t line = table.find("my,view " + box.file("mnt") + " fuse.zorarc ro,");
+  ASSERT_NE(line, std::string::npos) << table;
+  const std::string options = table.substr(line, table.find('\n', line) - line);
+  EXPECT_NE(options.find("nosuid"), std::string::npos) << options;
+  EXPECT_NE(options.find("noatime"), std::string::npos) << options;
+  EXPECT_EQ(test_support::fusermount({"-u", box.file("mnt")}), 0);
+}
+
+// A user's mount goes through fusermount3, which takes allow_other only
+// where /etc/fuse.conf says user_allow_other: zorarc-mount says that FUSE
+// refused, fusermount3 why.
+TEST(MountForms, AUsersAllowOtherNeedsFuseConf) {
+  const std::string conf = test_support::file_exists("/etc/fuse.conf")
+                               ? test_support::read_file("/etc/fuse.conf")
+                               : std::string();
+  if (geteuid() != 0 || conf.find("\nuser_allow_other") != std::string::npos ||
+      conf.rfind("user_allow_other", 0) == 0) {
+    GTEST_SKIP() << "needs root, to run as nobody, and no user_allow_other in /etc/fuse.conf";
+  }
+  Sandbox box;
+  test_support::write_file(box.file("A.arc"), packed_layout({{"A.TXT", "hello"}}));
+  test_support::make_dir(box.file("mnt"));
+  const BackgroundMount guard{box.file("mnt")};
+  ASSERT_EQ(chmod(box.root().c_str(), 0755), 0);
+  for (const std::string& path : {box.cwd(), box.file("A.arc"), box.file("mnt")}) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  test_support::RunOptions options;
+  options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                     test_support::mount_binary()};
+  const RunResult run =
+      test_support::run_zorarc({"-o", "allow_other", "A.arc", "mnt"}, box.cwd(), options);
+  EXPECT_EQ(run.status, test_support::kExitFailed);
+  EXPECT_EQ(run.out, test_support::Expected::for_locale("C").fuse_refused("mnt"));
+  EXPECT_NE(run.err.find("user_allow_other"), std::string::npos) << run.err;
 }
 
 // The pid of the background zorarc-mount whose command line names `archive`.

@@ -5,7 +5,7 @@
 #
 #   ZORARC_FUZZ_SECONDS  seconds per target (default 25)
 #   ZORARC_FUZZ_FORK     worker processes per target (default: none, one process)
-#   ZORARC_FUZZ_TARGETS  the targets to run (default: all eight)
+#   ZORARC_FUZZ_TARGETS  the targets to run (default: all nine)
 #   ZORARC_FUZZ_LARGE    1: add make_seeds' large inputs and raise -max_len
 #                        to fit them (slower executions, deeper paths)
 #   ZORARC_FUZZ_OPTIONS  further libFuzzer options
@@ -16,7 +16,7 @@ seconds=${ZORARC_FUZZ_SECONDS:-25}
 fork=${ZORARC_FUZZ_FORK:-0}
 large=${ZORARC_FUZZ_LARGE:-0}
 read -r -a extra_options <<<"${ZORARC_FUZZ_OPTIONS:-}"
-read -r -a targets <<<"${ZORARC_FUZZ_TARGETS:-fuzz_directory fuzz_selection fuzz_split_path fuzz_extract fuzz_pack fuzz_pack_utf8 fuzz_pack_list fuzz_member_index}"
+read -r -a targets <<<"${ZORARC_FUZZ_TARGETS:-fuzz_directory fuzz_selection fuzz_split_path fuzz_extract fuzz_pack fuzz_pack_utf8 fuzz_pack_list fuzz_member_index fuzz_rules}"
 
 ensure_packages cmake clang libclang-rt-14-dev
 say "fuzz targets, ${seconds} s each"

@@ -270,9 +270,10 @@ std::string Expected::mount_header() const {
 std::string Expected::mount_usage() const {
   return text(
       "\n"
-      "Usage: フォルダとしてマウント   zorarc-mount [-f] <arcfile> <mountpoint>\n"
+      "Usage: フォルダとしてマウント   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
       "       マウントの解除           fusermount3 -u <mountpoint>\n"
-      "       (-f を指定するとフォアグラウンドで動作)\n");
+      "       (-f を指定するとフォアグラウンドで動作)\n"
+      "       (-o のオプションは man zorarc-mount を参照)\n");
 }
 
 namespace {
@@ -306,6 +307,14 @@ std::string Expected::cannot_mount(const std::string& mountpoint, int error) con
 
 std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
   return around("[", mountpoint, "]のマウントを解除できません." + mount_reason(error));
+}
+
+std::string Expected::fuse_refused(const std::string& mountpoint) const {
+  return around("[", mountpoint, "]にマウントできません. FUSEがマウントを拒みました.\n");
+}
+
+std::string Expected::bad_mount_option(const std::string& option) const {
+  return around("オプション[", option, "]は使えません.\n");
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {
@@ -372,6 +381,53 @@ std::string crlf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+std::string Expected::kept_existing(const std::string& name) const {
+  return text("ファイル[") + member(name) + text("]は既にあるので取り出しません.\n");
+}
+
+std::string Expected::kept_list(const std::string& bak) const {
+  return around("前のリストファイルを[", bak, "]として残しました.\n");
+}
+
+std::string Expected::cannot_keep_list(const std::string& bak) const {
+  return around("前のリストファイルを[", bak, "]として残せません.\n");
+}
+
+std::string Expected::listing_line(int number_, int size, const std::string& name,
+                                   const std::string& mark) const {
+  return number(number_) + "\t" + number(size) + "\t" + member(name) + text("\t" + mark + "\n");
+}
+
+std::string Expected::listing_summary(int count, long long bytes) const {
+  return text("\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) +
+              "バイト)があります.\n");
+}
+
+std::string Expected::test_passed(int count) const {
+  return text("\n全部で" + number(count) + "個のファイルに問題はありません.\n");
+}
+
+std::string Expected::test_failed(int count, int failed) const {
+  return text("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
+              "個は完全には取り出せません.\n");
+}
+
+std::string Expected::unknown_option(const std::string& option) const {
+  return around("オプション[", option, "]はありません.\n");
+}
+
+std::string Expected::option_needs_argument(const std::string& option) const {
+  return around("オプション[", option, "]には引数が必要です.\n");
+}
+
+std::string Expected::option_not_in_form(const std::string& option) const {
+  return around("オプション[", option, "]はこの使い方では指定できません.\n");
+}
+
+std::string Expected::options_together(const std::string& first, const std::string& second) const {
+  return text("オプション[") + first + text("]と[") + second + text("]は同時に指定できません.\n");
 }
 
 }  // namespace test_support

@@ -72,6 +72,15 @@ class Expected {
   std::string cannot_create(const std::string& name) const;
   std::string cannot_write(const std::string& name) const;
   std::string extract_summary(int completed) const;
+  std::string kept_existing(const std::string& name) const;  // -n
+  std::string kept_list(const std::string& bak) const;
+  std::string cannot_keep_list(const std::string& bak) const;
+  // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
+  std::string listing_line(int number, int size, const std::string& name,
+                           const std::string& mark) const;
+  std::string listing_summary(int count, long long bytes) const;
+  std::string test_passed(int count) const;
+  std::string test_failed(int count, int failed) const;
   std::string done() const { return text("(100%)\n"); }  // a member written whole
   // The figures of a member of `size` bytes written whole, and its 100% line.
   std::string whole_member_lines(std::int64_t size) const;
@@ -79,6 +88,11 @@ class Expected {
   // ---- Both programs ----
   // The line of --version: the program's name and the release, ASCII.
   std::string release_line(const std::string& program) const;
+  // The options' refusals; the options as typed.
+  std::string unknown_option(const std::string& option) const;
+  std::string option_needs_argument(const std::string& option) const;
+  std::string option_not_in_form(const std::string& option) const;
+  std::string options_together(const std::string& first, const std::string& second) const;
 
   // ---- zorarc-pack ----
   std::string pack_header() const;
@@ -106,11 +120,14 @@ class Expected {
 
   // ---- zorarc-mount ----
   std::string mount_header() const;
-  std::string mount_usage() const;  // a blank line and the three usage lines
+  std::string mount_usage() const;  // a blank line and the four usage lines
   // A refused mount or unmount: the line, and the reason that the
   // system's error number `error` gives.
   std::string cannot_mount(const std::string& mountpoint, int error) const;
   std::string cannot_unmount(const std::string& mountpoint, int error) const;
+  // A mount that FUSE refused (libfuse or fusermount3 says why on stderr).
+  std::string fuse_refused(const std::string& mountpoint) const;
+  std::string bad_mount_option(const std::string& option) const;
 
   const std::string& encoding() const { return encoding_; }
   bool crlf_line_ends() const { return crlf_; }
