@@ -182,6 +182,12 @@ bool foreign_local_name(const char* name, std::size_t length, char* local,
 
 }  // namespace
 
+std::size_t member_local_name(const char* name, char* local) {
+  std::size_t length = 0;
+  system_local_name(name, std::strlen(name), local, &length);
+  return length;
+}
+
 void member_path(const char* name, NameRules rules, MemberPath* path) {
   path->local[0] = '\0';
   path->local_length = 0;
