@@ -10,9 +10,15 @@ export ZORARC_SKIPPED_LEGS
 trap 'rm -f "$ZORARC_SKIPPED_LEGS"' EXIT
 
 legs=(lint native sanitize memcheck fuzz windows mount package web)
+# Each leg's time, told before the final line: the whole run must stay
+# within CI's 20 minutes.
+times=()
 for leg in "${legs[@]}"; do
+  started=$SECONDS
   bash "$here/legs/$leg.sh"
+  times+=("$leg $((SECONDS - started)) s")
 done
+echo "== times: $(printf '%s, ' "${times[@]}")total $SECONDS s"
 if [ -s "$ZORARC_SKIPPED_LEGS" ]; then
   skipped=$(paste -s -d ';' "$ZORARC_SKIPPED_LEGS" | sed 's/;/, /g')
   echo "== all test legs passed; skipped: $skipped"

@@ -1,28 +1,15 @@
-// The driver end to end, under both console encodings: usage, --help and
-// --version of both programs, the archive name check, the messages of a missing archive and list,
-// list mode, and what the list argument of extract mode selects and what is told of it.
+// The driver end to end, under both console encodings: the archive name
+// check, the messages of a missing archive and list, list mode, and what
+// the list argument of extract mode selects and what is told of it. Usage,
+// --help and --version, which Wine runs too, are in commands_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
-
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::Sandbox;
-using test_support::sorted;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Driver = test_support::EncodingTest;
 using Names = std::vector<std::string>;
@@ -33,63 +20,6 @@ std::string small_archive() {
       {{"A.TXT", member_bytes(10, 1)}, {"B.BIN", member_bytes(1500, 2)}, {"C.TXT", ""}});
 }
 const char kSmallList[] = "0\tA.TXT\n1\tB.BIN\n2\tC.TXT\n";
-
-TEST_P(Driver, NoArgumentPrintsUsage) {
-  Sandbox box;
-  const auto result = run({}, box.cwd());
-  EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(says.usage()), result.out);
-  EXPECT_EQ(Names{}, list_dir(box.cwd()));
-}
-
-// Both programs' frame: --help and -h alone are a run without arguments,
-// --version alone names the release after the banner. zorarc reads them
-// among its options, before the archive; zorarc-pack, which takes no
-// options, only alone: with anything else beside them, or spelled
-// otherwise, they are what they always were there, an archive's name.
-TEST_P(Driver, HelpAndVersionOfBothPrograms) {
-  const std::string zorarc_usage = says.header() + says.usage();
-  const std::string pack_usage = says.pack_header() + says.pack_usage();
-  struct Case {
-    bool packer;  // zorarc-pack, else zorarc
-    Names args;
-    std::string out;
-    int status;
-  };
-  const Case cases[] = {
-      {false, {"--help"}, zorarc_usage, 0},
-      {false, {"-h"}, zorarc_usage, 0},
-      {false, {"--version"}, says.header() + says.release_line("zorarc"), 0},
-      {false, {"--help", "SEL.lst"}, zorarc_usage, 0},
-      {false, {"-h", "-h"}, zorarc_usage, 0},
-      {false, {"--version", "SEL.lst"}, says.header() + says.release_line("zorarc"), 0},
-      {false, {"--HELP"}, says.header() + says.unknown_option("--HELP"), kExitFailed},
-      {false, {"-help"}, zorarc_usage, 0},
-      {false, {"-V"}, says.header() + says.unknown_option("-V"), kExitFailed},
-      // An archive first, even one that begins with '-', is read as ever.
-      {false, {"-h.arc"}, says.header() + says.cannot_open("-h.arc"), kExitFailed},
-      {false, {"SEL.lst", "--help"}, says.header() + says.not_arc(), kExitFailed},
-      {true, {"--help"}, pack_usage, 0},
-      {true, {"-h"}, pack_usage, 0},
-      {true, {"--version"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
-      {true, {"--help", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      {true, {"--version", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      // An archive and nothing to put in it, as before.
-      {true, {"--Version"}, pack_usage, kExitFailed},
-      {true, {"-v"}, pack_usage, kExitFailed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE((c.packer ? "zorarc-pack" : "zorarc") + testing::PrintToString(c.args));
-    Sandbox box;
-    write_file(box.file("A.TXT"), "alpha");
-    write_file(box.file("SEL.lst"), "0\tA.TXT\n");
-    const Tree before = tree_of(box.root());
-    const auto result = c.packer ? pack(c.args, box.cwd()) : run(c.args, box.cwd());
-    EXPECT_EQ(c.status, result.status);
-    EXPECT_EQ(c.out, result.out);
-    EXPECT_EQ(before, tree_of(box.root()));
-  }
-}
 
 TEST_P(Driver, ArchiveNameMustEndInArcBeforeAnythingIsOpened) {
   struct Case {

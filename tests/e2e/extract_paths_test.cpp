@@ -1,39 +1,27 @@
-// Extraction end to end, under both console encodings, and what stands on
+// Extraction end to end, on every runner, Wine's too, and what stands on
 // the way to each member: the directories of its name made where they are
 // missing, what is in their way, and a file of the member's name that has
-// other names (hard links). Each case gives the output, the status and
+// other names (hard links), and names that would leave the current
+// directory. Each case gives the output, the status and
 // every file in the sandbox, outside the current directory too, with the
-// modes and owners that the run leaves.
+// modes and owners that the run leaves on Linux. A row says what each
+// system makes of its case where the two differ.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
-
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::link_node;
-using test_support::make_tree;
-using test_support::member_bytes;
-using test_support::Openat2Mode;
-using test_support::packed_layout;
-using test_support::pipe_node;
-using test_support::RunOptions;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Names = std::vector<std::string>;
 
@@ -45,10 +33,6 @@ constexpr mode_t kNewDirectoryMode = 0777 & ~kMask;
 
 // The owner a file keeps when the run does not make it anew. The tests run
 // as root, which may give a file away; any other user keeps its own files.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-bool running_as_root() { return geteuid() == 0; }
 uid_t other_owner() { return running_as_root() ? kNobody : geteuid(); }
 gid_t other_group() { return running_as_root() ? kNogroup : getegid(); }
 
@@ -89,6 +73,8 @@ struct Planned {
   std::string name;
   Fate fate;
   std::string path = "";  // where the file lands, from the current directory, when not at `name`
+  // The Windows column, where it differs.
+  std::optional<Fate> fate_on_windows = std::nullopt;
 };
 
 struct DirectoryCase {
@@ -99,10 +85,11 @@ struct DirectoryCase {
   Names made;  // the directories the run makes, from the current directory
   // Directories that nobody may write, made so (0555) before the run; the
   // run is then by the unprivileged user nobody, whom permissions stop.
+  // Linux's alone.
   Names locked = {};
 };
 
-class MemberDirectories : public test_support::EncodingTest {
+class MemberDirectories : public test_support::RunnerTest {
  protected:
   void check(const DirectoryCase& c, const Openat2Mode& mode) const {
     SCOPED_TRACE(c.label);
@@ -133,19 +120,20 @@ class MemberDirectories : public test_support::EncodingTest {
     int written = 0;
     for (int i = 0; i < count; ++i) {
       const Planned& member = c.members[static_cast<std::size_t>(i)];
-      if (member.fate == Fate::kThroughLink) {
+      const Fate fate = windows() && member.fate_on_windows ? *member.fate_on_windows : member.fate;
+      if (fate == Fate::kThroughLink) {
         body += says.unsafe_name(member.name);
         continue;
       }
-      if (member.fate == Fate::kNamesNoFile) {
+      if (fate == Fate::kNamesNoFile) {
         body += says.names_no_file(member.name);
         continue;
       }
-      if (member.fate == Fate::kCannotCreate) {
+      if (fate == Fate::kCannotCreate) {
         body += says.cannot_create(member.name);
         break;
       }
-      body += says.extracting(member.name, i, count) + kDone;
+      body += says.extracting(member.name, i, count) + says.done();
       ++written;
       const std::string path = member.path.empty() ? member.name : member.path;
       expected["work/" + path] = file_node(members[static_cast<std::size_t>(i)].data);
@@ -157,7 +145,9 @@ class MemberDirectories : public test_support::EncodingTest {
     EXPECT_EQ(expected, tree_of(box.root()));
     for (const std::string& dir : c.made) {
       SCOPED_TRACE(dir);
-      EXPECT_EQ(kNewDirectoryMode, status_of(box.file(dir)).mode);
+      if (!windows()) {
+        EXPECT_EQ(kNewDirectoryMode, status_of(box.file(dir)).mode);
+      }
     }
   }
 
@@ -241,8 +231,9 @@ TEST_P(MemberDirectories, MissingDirectoriesAreMade) {
        {{"rel/made/x", Fate::kThroughLink}, {"OK.TXT", Fate::kWritten}},
        with_outside({}),
        {}},
+      // Windows cannot create a folder where a link leads nowhere.
       {"a link that leads nowhere in the way: nothing made where it leads",
-       {{"gone/made/x", Fate::kThroughLink}, {"OK.TXT", Fate::kWritten}},
+       {{"gone/made/x", Fate::kThroughLink, "", Fate::kCannotCreate}, {"OK.TXT", Fate::kWritten}},
        with_outside({}),
        {}},
       {"a link below an existing directory",
@@ -254,21 +245,48 @@ TEST_P(MemberDirectories, MissingDirectoriesAreMade) {
        {{"work/ro", dir_node()}},
        {},
        {"ro"}},
+      // A backslash separates too, on every system.
+      {"one level, a backslash between",
+       {{"sub\\A.TXT", Fate::kWritten, "sub/A.TXT"}},
+       {},
+       {"sub"}},
+      {"two levels, either separator",
+       {{"sub\\deeper\\B", Fate::kWritten, "sub/deeper/B"}, {"sub/deeper/C", Fate::kWritten}},
+       {},
+       {"sub", "sub/deeper"}},
+      {"a directory made below an existing one, a backslash between",
+       {{"SUB\\new\\X", Fate::kWritten, "SUB/new/X"}},
+       {{"work/SUB", dir_node()}},
+       {"SUB/new"}},
+      {"a file in the way, a backslash between",
+       {{"F\\X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
+       {{"work/F", file_node("a file")}},
+       {}},
+      {"a link in the way, a backslash between",
+       {{"rel\\made\\x", Fate::kThroughLink}, {"OK.TXT", Fate::kWritten}},
+       with_outside({}),
+       {}},
   };
-  for (const Openat2Mode& mode : test_support::openat2_modes()) {
+  // Windows opens no directory with openat2, and has no permission bits
+  // that stop root.
+  static const std::vector<Openat2Mode> windows_modes = {{"Windows", 0}};
+  for (const Openat2Mode& mode : on_system(test_support::openat2_modes(), windows_modes)) {
     SCOPED_TRACE(mode.label);
     for (const DirectoryCase& c : cases) {
-      check(c, mode);
+      if (c.locked.empty() || !windows()) {
+        check(c, mode);
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, MemberDirectories,
-                         ::testing::ValuesIn(test_support::console_locales()), encoding_name);
+INSTANTIATE_TEST_SUITE_P(Runners, MemberDirectories,
+                         ::testing::ValuesIn(test_support::table_runners()),
+                         test_support::runner_name);
 
 // ---- A file of several names -------------------------------------------------------
 
-using HardLinks = test_support::EncodingTest;
+using HardLinks = test_support::RunnerTest;
 
 // A regular file with more than one name at a member's name is replaced,
 // never written through: its name is removed and the member created anew
@@ -324,7 +342,7 @@ TEST_P(HardLinks, AFileOfSeveralNamesIsReplacedNotWrittenThrough) {
 
     const auto result = run({"T.ARC", "*"}, box.cwd());
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(output(says.extracting(row.member, 0, 1) + kDone + says.extract_summary(1)),
+    EXPECT_EQ(output(says.extracting(row.member, 0, 1) + says.done() + says.extract_summary(1)),
               result.out);
     Tree expected = {{"work", dir_node()}, {"work/T.ARC", file_node(archive)}};
     for (const std::string& dir : row.directories) {
@@ -339,7 +357,9 @@ TEST_P(HardLinks, AFileOfSeveralNamesIsReplacedNotWrittenThrough) {
     const Status member = status_of(box.root() + "/" + member_path);
     if (shared) {
       EXPECT_NE(before.inode, member.inode);
-      EXPECT_EQ(kNewFileMode, member.mode);
+      if (!windows()) {  // Wine makes files 0644, whatever the mask
+        EXPECT_EQ(kNewFileMode, member.mode);
+      }
       EXPECT_EQ(geteuid(), member.uid);
       EXPECT_EQ(getegid(), member.gid);
       EXPECT_EQ(1U, member.links);
@@ -364,7 +384,128 @@ TEST_P(HardLinks, AFileOfSeveralNamesIsReplacedNotWrittenThrough) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, HardLinks, ::testing::ValuesIn(test_support::console_locales()),
-                         encoding_name);
+INSTANTIATE_TEST_SUITE_P(Runners, HardLinks, ::testing::ValuesIn(test_support::table_runners()),
+                         test_support::runner_name);
+
+// ---- Names that would leave the current directory -------------------------------
+
+struct NameRow {
+  std::string name;
+  bool unsafe;  // on Linux
+  bool unsafe_on_windows;
+  // Where a safe member lands, from the current directory, when not at
+  // `name`, its directories made; and on Windows, where that differs.
+  std::string lands = "";
+  std::string lands_on_windows = "";
+  // A name that names no file is skipped with a message of its own.
+  bool no_file = false;  // on Linux
+  bool no_file_on_windows = false;
+};
+
+using UnsafeNames = test_support::RunnerTest;
+
+// A name that would leave the current directory is refused with its
+// message, and so is one that names no file, with its own; the next member
+// follows, and every other name is extracted.
+// Each is the first of two members, and a directory SUB stands ready.
+TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
+  const std::string ok = member_bytes(10, 11);
+  constexpr char kAbsolute[] = "/tmp/zrc.out";
+  const std::string hyo = "\x95\x5C";  // 表: its trail byte is a backslash
+  const NameRow rows[] = {
+      {"../ESC.TXT", true, true},
+      {kAbsolute, true, true},
+      {"SUB/../../X", true, true},
+      {"..", true, true},
+      {"SUB/..", true, true},
+      {"SUB/../Y", true, true},
+      {"../UP2.TXT", true, true},
+      {"/ROOT2.TXT", true, true},
+      // With a backslash between, on every system.
+      {"..\\UP.TXT", true, true},
+      {"a\\..\\..\\b", true, true},
+      {"\\ROOT.TXT", true, true},
+      {"\\\\SRV\\S\\X", true, true},
+      // Windows' drives and devices: plain names on Linux.
+      {"C:DRIVE.TXT", false, true},
+      {"Z:\\Z.TXT", false, true, "Z:/Z.TXT"},
+      {"NUL.TXT", false, true},
+      {"com1", false, true},
+      // Dots that are not a whole component are ordinary names; Windows
+      // drops the dots that end a file name, and takes "..." for "..".
+      {"..A", false, false},
+      {"A..", false, false, "", "A"},
+      {"...", false, true},
+      {"./DOT", false, false, "DOT"},
+      // Read with its trail byte as a separator, this would end in "..".
+      {hyo + "..", false, false, says.local(hyo + ".."), "\xE8\xA1\xA8"},
+      // Windows' console devices, and COM0 and LPT0.
+      {"CONIN$", false, true},
+      {"conout$.txt", false, true},
+      {"CONERR$", false, true},
+      {"COM0", false, true},
+      {"LPT0.TXT", false, true},
+      // Windows drops the dots and spaces that end every component.
+      {"a /B.TXT", false, false, "", "a/B.TXT"},
+      // Names of no file: skipped, and the next member extracted.
+      {"f/", false, false, "", "", true, true},
+      {"G\\", false, false, "", "", true, true},
+      {"SUB/.", false, false, "", "", true, true},
+      {".", false, false, "", "", true, true},
+      {"x/ ", false, false, "", "", false, true},
+      {"SUB\\. ", false, false, "", "", false, true},
+  };
+  std::remove(kAbsolute);  // left by a faulty build, it would blame this one
+  for (const NameRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Sandbox box;
+    make_dir(box.file("SUB"));
+    const std::string bad = member_bytes(10, 12);
+    const std::string archive = packed_layout({{row.name, bad}, {"OK.TXT", ok}});
+    write_file(box.file("T.ARC"), archive);
+    const auto result = run({"T.ARC", "*"}, box.cwd());
+    Tree expected = {{"work", dir_node()},
+                     {"work/T.ARC", file_node(archive)},
+                     {"work/SUB", dir_node()},
+                     {"work/OK.TXT", file_node(ok)}};
+    const std::string extract_ok = says.extracting("OK.TXT", 1, 2) + says.done();
+    if (on_system(row.unsafe, row.unsafe_on_windows)) {
+      EXPECT_EQ(kExitFailed, result.status);
+      EXPECT_EQ(output(says.unsafe_name(row.name) + extract_ok + says.extract_summary(1)),
+                result.out);
+    } else if (on_system(row.no_file, row.no_file_on_windows)) {
+      EXPECT_EQ(kExitFailed, result.status);
+      EXPECT_EQ(output(says.names_no_file(row.name) + extract_ok + says.extract_summary(1)),
+                result.out);
+    } else {
+      EXPECT_EQ(0, result.status);
+      EXPECT_EQ(output(says.extracting(row.name, 0, 2) + says.done() + extract_ok +
+                       says.extract_summary(2)),
+                result.out);
+      const std::string& landing =
+          windows() && !row.lands_on_windows.empty() ? row.lands_on_windows : row.lands;
+      const std::string path = landing.empty() ? row.name : landing;
+      for (std::size_t slash = path.find('/'); slash != std::string::npos;
+           slash = path.find('/', slash + 1)) {
+        expected["work/" + path.substr(0, slash)] = dir_node();
+      }
+      expected["work/" + path] = file_node(bad);
+    }
+    EXPECT_EQ(expected, tree_of(box.root()));
+  }
+  EXPECT_FALSE(file_exists(kAbsolute));
+  std::remove(kAbsolute);
+  for (const char* outside : {"/ROOT.TXT", "/ROOT2.TXT", "/Z.TXT"}) {
+    EXPECT_FALSE(file_exists(outside)) << outside;
+  }
+  if (windows()) {
+    const char* prefix = std::getenv("WINEPREFIX");  // NOLINT(concurrency-mt-unsafe)
+    ASSERT_NE(nullptr, prefix);
+    EXPECT_FALSE(file_exists(std::string(prefix) + "/drive_c/DRIVE.TXT"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, UnsafeNames, ::testing::ValuesIn(test_support::table_runners()),
+                         test_support::runner_name);
 
 }  // namespace

@@ -4,7 +4,8 @@
 // a fresh temporary directory, which must hold nothing else afterwards.
 // Archives whose fields are damaged are in malformed_test.cpp, links and
 // other surroundings in surroundings_test.cpp, the directories of a
-// member's name and hard links at it in extract_paths_test.cpp.
+// member's name, hard links at it and names that would leave the current
+// directory in extract_paths_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,26 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_exists;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::make_dir;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::pipe_node;
 using test_support::progress_lines;
-using test_support::RunOptions;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Names = std::vector<std::string>;
 
@@ -269,37 +255,6 @@ TEST_P(Extraction, WriteFailureStopsExtraction) {
   for (const Case& c : cases) {
     check(c);
   }
-}
-
-TEST_P(Extraction, NamesThatWouldLeaveTheDirectoryAreSkipped) {
-  const std::string ok = member_bytes(10, 11);
-  constexpr char kAbsolute[] = "/tmp/zrc.out";
-  const char* const unsafe[] = {"../ESC.TXT", kAbsolute, "SUB/../../X", "..", "SUB/..", "SUB/../Y"};
-  std::remove(kAbsolute);  // left by a faulty build, it would blame this one
-  for (const char* name : unsafe) {
-    check(
-        {name,
-         packed_layout({{name, member_bytes(10, 12)}, {"OK.TXT", ok}}),
-         says.unsafe_name(name) + says.extracting("OK.TXT", 1, 2) + kDone + says.extract_summary(1),
-         kExitFailed,
-         {{"OK.TXT", file_node(ok)}},
-         {"*"},
-         nullptr,
-         {"SUB"}});
-  }
-  EXPECT_FALSE(file_exists(kAbsolute));
-  std::remove(kAbsolute);
-  // Dots that are not a whole component are ordinary names.
-  check({"dots inside names",
-         packed_layout({{"..A", ok}, {"A..", ok}, {"...", ok}, {"./DOT", ok}}),
-         says.extracting("..A", 0, 4) + kDone + says.extracting("A..", 1, 4) + kDone +
-             says.extracting("...", 2, 4) + kDone + says.extracting("./DOT", 3, 4) + kDone +
-             says.extract_summary(4),
-         0,
-         {{"..A", file_node(ok)},
-          {"A..", file_node(ok)},
-          {"...", file_node(ok)},
-          {"DOT", file_node(ok)}}});
 }
 
 TEST_P(Extraction, ArchiveItselfIsNeverWritten) {

@@ -14,26 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
-using test_support::dir_node;
-using test_support::Expected;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::make_dir;
-using test_support::Member;
-using test_support::packed_layout;
-using test_support::read_file;
 using test_support::recode;
-using test_support::RunOptions;
-using test_support::RunResult;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Args = std::vector<std::string>;
 

@@ -1,4 +1,4 @@
-// Damaged archives end to end, under both console encodings: what the tool
+// Damaged archives end to end, on every runner, Wine's too: what the tool
 // prints, its exit status and every file it leaves, in list mode and in
 // extract mode with '*'. The archives are built field by field
 // (tools/arc_writer.h).
@@ -10,27 +10,16 @@
 #include <vector>
 
 #include "tests/support/damaged_archives.h"
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::make_dir;
-using test_support::member_bytes;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 constexpr char kArchive[] = "T.ARC";
 
-class Damaged : public test_support::EncodingTest {
+class Damaged : public test_support::RunnerTest {
  protected:
   // Runs zorarc on `archive` with `args` after its name, in a fresh
   // sandbox, and checks the output after the banner and title, the status,
@@ -58,21 +47,21 @@ class Damaged : public test_support::EncodingTest {
                       const std::string& body, int status, const Tree& files) const {
     {
       SCOPED_TRACE("list mode");
-      check_run(archive, {}, says.list_summary(count), 0, {{"T.lst", file_node(list)}});
+      check_run(archive, {}, says.list_summary(count), 0, {{"T.lst", file_node(text_file(list))}});
     }
     SCOPED_TRACE("extract mode");
     check_run(archive, {"*"}, body, status, files);
   }
 };
 
-// Also run under Wine (tests/wine/wine_e2e_test.cpp).
 TEST_P(Damaged, DirectoryThatDoesNotLoadFailsBothModes) {
   for (const test_support::UnloadableArchive& row : test_support::unloadable_archives()) {
     SCOPED_TRACE(row.label);
     check_run(row.bytes, {}, says.load_failed(), kExitFailed, {});
     check_run(row.bytes, {"*"}, says.load_failed(), kExitFailed, {});
   }
-  // POSIX lets fopen open a directory; reading it fails.
+  // POSIX lets fopen open a directory, and reading it fails; Windows
+  // cannot open it.
   SCOPED_TRACE("the archive is a directory");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{kArchive}, std::vector<std::string>{kArchive, "*"}}) {
@@ -80,7 +69,7 @@ TEST_P(Damaged, DirectoryThatDoesNotLoadFailsBothModes) {
     make_dir(box.file(kArchive));
     const auto result = run(args, box.cwd());
     EXPECT_EQ(kExitFailed, result.status);
-    EXPECT_EQ(output(says.load_failed()), result.out);
+    EXPECT_EQ(output(on_system(says.load_failed(), says.cannot_open(kArchive))), result.out);
     EXPECT_EQ((Tree{{"work", dir_node()}, {std::string("work/") + kArchive, dir_node()}}),
               tree_of(box.root()));
   }
@@ -125,8 +114,8 @@ TEST_P(Damaged, DataThatEndsEarlyIsToldAndTheNextEntryFollows) {
     check_loadable(
         archive_of({{"BAD.BIN", row.size, offset}, {"OK.TXT", 10, data_start(2)}}, ok + bad), 2,
         "0\tBAD.BIN\n1\tOK.TXT\n",
-        says.extracting("BAD.BIN", 0, 2) + row.progress + says.ends_early("BAD.BIN") +
-            says.extracting("OK.TXT", 1, 2) + kDone + says.extract_summary(1),
+        says.extracting("BAD.BIN", 0, 2) + says.text(row.progress) + says.ends_early("BAD.BIN") +
+            says.extracting("OK.TXT", 1, 2) + says.done() + says.extract_summary(1),
         kExitFailed,
         {{"BAD.BIN", file_node(bad.substr(0, static_cast<std::size_t>(row.left)))},
          {"OK.TXT", file_node(ok)}});
@@ -163,14 +152,14 @@ TEST_P(Damaged, EmptyEntriesAreCompleteOnlyInsideTheArchive) {
     fields.push_back({name, 0, row.offset});
     list += std::to_string(fields.size() - 1) + "\t" + name + "\n";
     body += says.extracting(name, static_cast<int>(fields.size() - 1), count) +
-            (row.complete ? std::string(kDone) : says.ends_early(name));
+            (row.complete ? says.done() : says.ends_early(name));
     files[name] = file_node("");
     completed += row.complete ? 1 : 0;
   }
   // The one byte, so that the archive's end is not its directory's.
   fields.push_back({"X", 1, end - 1});
   list += std::to_string(count - 1) + "\tX\n";
-  body += says.extracting("X", count - 1, count) + kDone;
+  body += says.extracting("X", count - 1, count) + says.done();
   files["X"] = file_node("x");
   check_loadable(archive_of(fields, "x"), count, list, body + says.extract_summary(completed + 1),
                  kExitFailed, files);
@@ -182,17 +171,18 @@ TEST_P(Damaged, DataIsTakenWhereverTheOffsetsPoint) {
   {
     SCOPED_TRACE("data blocks overlapping and out of order");
     check_loadable(archive_of({{"X", 100, at + 50}, {"Y", 100, at}}, data), 2, "0\tX\n1\tY\n",
-                   says.extracting("X", 0, 2) + kDone + says.extracting("Y", 1, 2) + kDone +
-                       says.extract_summary(2),
+                   says.extracting("X", 0, 2) + says.done() + says.extracting("Y", 1, 2) +
+                       says.done() + says.extract_summary(2),
                    0, {{"X", file_node(data.substr(50))}, {"Y", file_node(data.substr(0, 100))}});
   }
   SCOPED_TRACE("an offset into the directory");
   const std::string archive = archive_of({{"M", 20, 4}}, "");
-  check_loadable(archive, 1, "0\tM\n", says.extracting("M", 0, 1) + kDone + says.extract_summary(1),
-                 0, {{"M", file_node(archive.substr(4))}});
+  check_loadable(archive, 1, "0\tM\n",
+                 says.extracting("M", 0, 1) + says.done() + says.extract_summary(1), 0,
+                 {{"M", file_node(archive.substr(4))}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, Damaged, ::testing::ValuesIn(test_support::console_locales()),
-                         encoding_name);
+INSTANTIATE_TEST_SUITE_P(Runners, Damaged, ::testing::ValuesIn(test_support::table_runners()),
+                         test_support::runner_name);
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "archive/member_index.h"
-#include "tests/support/end_to_end.h"
 #include "tests/support/mounting.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
@@ -25,9 +25,6 @@ using arc_writer::archive_of;
 using arc_writer::count_only;
 using arc_writer::data_start;
 using test_support::MountedFolder;
-using test_support::packed_layout;
-using test_support::RunResult;
-using test_support::Sandbox;
 
 // A background mount unmounted however the test ends.
 struct BackgroundMount {

@@ -23,20 +23,14 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "tests/support/end_to_end.h"
 #include "tests/support/mounting.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::Member;
-using test_support::member_bytes;
 using test_support::MountedFolder;
-using test_support::packed_layout;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
 
 // Every path of a tree, in order.
 std::vector<std::string> paths_of(const Tree& tree) {

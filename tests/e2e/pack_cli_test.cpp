@@ -1,7 +1,7 @@
-// zorarc-pack's command line end to end, under both console encodings: the
-// usage, packing from arguments and from list files (as editors leave
-// them), a list given without its '@', the progress lines, and the round
-// trip through zorarc. Its refusals are in
+// zorarc-pack's command line end to end, under both console encodings:
+// packing from arguments and from list files (as editors leave them), a
+// list given without its '@', the progress lines, and the round trip
+// through zorarc. Its usage is in commands_test.cpp, its refusals in
 // pack_refusal_test.cpp, the world around a run in pack_surroundings_test.cpp.
 #include <sys/stat.h>
 
@@ -11,51 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
-
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::Member;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::RunResult;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Args = std::vector<std::string>;
 
 using PackCommandLine = test_support::EncodingTest;
-
-TEST_P(PackCommandLine, NoArgumentShowsUsage) {
-  Sandbox box;
-  const RunResult run = pack({}, box.cwd());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
-  EXPECT_EQ(Tree{}, tree_of(box.cwd()));
-}
-
-TEST_P(PackCommandLine, ArchiveWithNothingToPutInItIsRefusedWithUsage) {
-  // A command line cut short: an existing archive must not turn empty.
-  Sandbox box;
-  write_file(box.file("OLD.ARC"), packed_layout({{"A", "alpha"}}));
-  const Tree before = tree_of(box.root());
-  for (const char* archive : {"OLD.ARC", "NEW.ARC", "NEW.DAT"}) {
-    SCOPED_TRACE(archive);
-    const RunResult run = pack({archive}, box.cwd());
-    EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(says.pack_header() + says.pack_usage(), run.out);
-    EXPECT_EQ(before, tree_of(box.root()));
-  }
-}
 
 TEST_P(PackCommandLine, FilesInTheOrderGivenUnderTheirNamesAsTyped) {
   Sandbox box;

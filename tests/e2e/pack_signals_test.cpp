@@ -20,18 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 #include "tests/support/small_disk.h"
 
 namespace {
-
-using test_support::list_dir;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::RunningProgram;
-using test_support::RunOptions;
-using test_support::Sandbox;
-using test_support::write_file;
 
 constexpr int kMembers = 3;
 constexpr std::int64_t kMemberBytes = std::int64_t{64} << 20;

@@ -12,27 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/standard_output.h"
 
 namespace {
 
 using test_support::cut_short;
-using test_support::encoding_name;
-using test_support::kExitFailed;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::Member;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::RunOptions;
-using test_support::RunResult;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Args = std::vector<std::string>;
 

@@ -15,34 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::FailedCall;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::link_node;
-using test_support::make_dir;
-using test_support::make_link;
-using test_support::Member;
-using test_support::Ownership;
-using test_support::ownership_of;
-using test_support::packed_layout;
-using test_support::pipe_node;
-using test_support::RunOptions;
-using test_support::RunResult;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
-
 using Args = std::vector<std::string>;
 
-constexpr unsigned kNobody = 65534;
-constexpr unsigned kNogroup = 65534;
 constexpr unsigned kUsers = 100;  // Debian's group "users"
 
 // What zorarc-pack stores, and what SRC.ARC holds.
@@ -79,8 +57,6 @@ void write_inputs(const std::string& cwd) {
 std::string written_bytes(const Writer& writer) {
   return writer.pack ? packed_layout(members()) : "0\tA.TXT\n1\tB.TXT\n";
 }
-
-bool running_as_root() { return geteuid() == 0; }
 
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool kAddressSanitizer = true;

@@ -14,27 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/standard_output.h"
 
 namespace {
-
-using test_support::dir_node;
-using test_support::encoding_name;
-using test_support::file_node;
-using test_support::kDone;
-using test_support::kExitFailed;
-using test_support::link_node;
-using test_support::make_tree;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::pipe_node;
-using test_support::RunOptions;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
 using Names = std::vector<std::string>;
 

@@ -45,7 +45,7 @@ cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
 configure "$wine_build" -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe"
 cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
-  wine_console_test wine_paths_test
+  wine_console_test wine_paths_test wine_shared_e2e_tests
 
 if ! wait "$wineboot_pid"; then
   cat "$scratch/wineboot.log" >&2
@@ -55,5 +55,4 @@ fi
 say "windows: unit tests under Wine"
 ctest --test-dir "$cross_build" -j "$ZORARC_JOBS" --output-on-failure
 say "windows: end-to-end tests under Wine"
-ctest --test-dir "$wine_build" -j 2 -R '^wine_((e2e|pack|console)_test|paths_test_cp[0-9]+)$' \
-  --output-on-failure
+ctest --test-dir "$wine_build" -j 2 -R '^wine_' --output-on-failure

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ std::vector<std::string> list_dir(const std::string& path);
 
 // `names` sorted as list_dir() sorts them.
 std::vector<std::string> sorted(std::vector<std::string> names);
+
+// What `work` writes to this process's standard output, caught for the
+// while instead of shown: for the code under test that prints, or must
+// print nothing.
+std::string standard_output_of(const std::function<void()>& work);
 
 // What a text stream writes for "\n" on this system: "\n" on POSIX, CR LF on
 // Windows.

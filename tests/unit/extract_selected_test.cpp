@@ -11,16 +11,13 @@
 
 #include "tests/support/entry_table.h"
 #include "tests/support/layout.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using test_support::InDirectory;
-using test_support::list_dir;
-using test_support::make_dir;
-using test_support::packed_layout;
 using test_support::Stream;
-using test_support::TempDir;
 
 // What the report callbacks were told, in order; the report's context.
 using Reports = std::vector<std::string>;
@@ -153,10 +150,10 @@ TEST(ExtractSelected, TellsProgressAndPrintsNothing) {
   ASSERT_EQ(5, loaded.count);
   Reports reports;
   ExtractOutcome outcome{-1, -1};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(3, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
-                                recorder(&reports), &outcome));
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", test_support::standard_output_of([&] {
+              EXPECT_EQ(3, extract_selected(loaded.table.get(), loaded.count, loaded.stream.file,
+                                            recorder(&reports), &outcome));
+            }));
   const std::string l = std::to_string(large);
   const std::string complete = outcome_of(MemberOutcome::kComplete);
   EXPECT_EQ(

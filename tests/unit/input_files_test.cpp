@@ -7,12 +7,10 @@
 #include <string>
 
 #include "platform/input_files.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using test_support::TempDir;
-using test_support::write_file;
 
 bool is_open(std::intptr_t fd) { return fcntl(static_cast<int>(fd), F_GETFD) != -1; }
 

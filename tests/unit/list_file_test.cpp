@@ -9,15 +9,13 @@
 
 #include "archive/pack_names.h"
 #include "tests/support/entry_table.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using test_support::read_file;
-using test_support::TempDir;
 using test_support::text_line_end;
-using test_support::write_file;
 
 // A table of `count` entries named N0, N1, ... with nothing selected.
 struct Entries {

@@ -4,14 +4,13 @@
 #include "cli/member_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -22,41 +21,28 @@ struct Step {
   std::int64_t done;
 };
 
-// Runs the meter over `steps` with standard output sent to a file for the
-// while, and returns what it wrote.
+// Runs the meter over `steps` and returns what it wrote.
 std::string figures_of(std::int64_t size, const std::vector<Step>& steps) {
-  std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  const int saved = dup(STDOUT_FILENO);
-  dup2(fileno(capture), STDOUT_FILENO);
-  MemberLine line{};
-  member_line_progress(&line, 0, size);
-  for (const Step& step : steps) {
-    switch (step.call) {
-      case Call::kCopied:
-        member_line_progress(&line, step.done, size);
-        break;
-      case Call::kEndedEarly:
-        member_line_ended_early(&line, step.done);
-        break;
-      case Call::kWriteFailed:
-        member_line_write_failed(&line, step.done);
-        break;
-      case Call::kFinished:
-        member_line_whole(&line);
-        break;
+  return test_support::standard_output_of([&] {
+    MemberLine line{};
+    member_line_progress(&line, 0, size);
+    for (const Step& step : steps) {
+      switch (step.call) {
+        case Call::kCopied:
+          member_line_progress(&line, step.done, size);
+          break;
+        case Call::kEndedEarly:
+          member_line_ended_early(&line, step.done);
+          break;
+        case Call::kWriteFailed:
+          member_line_write_failed(&line, step.done);
+          break;
+        case Call::kFinished:
+          member_line_whole(&line);
+          break;
+      }
     }
-  }
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  std::rewind(capture);
-  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
-    bytes += static_cast<char>(c);
-  }
-  std::fclose(capture);
-  return bytes;
+  });
 }
 
 // `size` copied in calls of `block` bytes.

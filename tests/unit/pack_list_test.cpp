@@ -9,13 +9,11 @@
 
 #include "cli/list_file.h"
 #include "platform/input_files.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using test_support::TempDir;
-using test_support::write_file;
 
 using Lines = std::vector<std::pair<int, std::string>>;
 

@@ -15,6 +15,7 @@
 #include "archive/pack.h"
 #include "tests/support/layout.h"
 #include "tests/support/pack_members_kit.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 
@@ -24,11 +25,6 @@ using pack_members_kit::change_cases;
 using pack_members_kit::ChangeCase;
 using pack_members_kit::check_change;
 using pack_members_kit::pack;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::write_file;
 
 // Runs `body` in a child process whose limit of open files is `limit`, and
 // returns what it printed to stdout: "" when all went as expected.

@@ -15,17 +15,13 @@
 #include "archive/pack_names.h"
 #include "tests/support/layout.h"
 #include "tests/support/pack_members_kit.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using pack_members_kit::recording_report;
 using pack_members_kit::Reports;
-using test_support::list_dir;
-using test_support::packed_layout;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::write_file;
 
 TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   TempDir dir;
@@ -37,10 +33,11 @@ TEST(PackMembers, StoresEachFileUnderItsNameNotItsPath) {
   int failed = -1;
   ASSERT_EQ(kInputsDone, store_pack_names(&inputs, &why, &failed));
   Reports reports;
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(1, pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
   // Packing prints nothing itself: the report is told.
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", test_support::standard_output_of([&] {
+              EXPECT_EQ(
+                  1, pack_members(inputs, dir.file("OUT.ARC").c_str(), recording_report(&reports)));
+            }));
   EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("OUT.ARC")));
   EXPECT_EQ((std::vector<int>{0}), reports.started);
   EXPECT_EQ(1, reports.stored);

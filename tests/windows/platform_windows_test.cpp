@@ -17,14 +17,12 @@
 #include "platform/member_files.h"
 #include "platform/member_path.h"
 #include "platform/platform_internal.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using test_support::InDirectory;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::write_file;
 
 TEST(WindowsPlatform, RunsWithAnsiCodePage932) {
   // The cases below about double-byte characters mean nothing otherwise.

@@ -27,11 +27,10 @@
 #include "platform/member_names.h"
 #include "platform/member_path.h"
 #include "platform/replacement.h"
+#include "tests/support/prelude.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using test_support::TempDir;
 
 constexpr UINT kShiftJis = 932;
 

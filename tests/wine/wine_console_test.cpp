@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 #include "tests/wine/wine_support.h"
 #include "tools/arc_writer.h"
 
@@ -37,13 +37,6 @@ std::string header_text() { return test_support::Expected("UTF-8").header(); }
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::list_dir;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::pattern;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::write_file;
 using wine_support::windows_path;
 
 // The code pages a person may have set with chcp: Japanese, UTF-8, the OEM

@@ -1,12 +1,13 @@
 // zorarc.exe end to end under Wine, its standard output a pipe as in a
 // script on a Japanese Windows system (wine_console_test.cpp shows it in a
-// console): --help and --version of both programs, the messages as
-// Shift_JIS bytes through a text stream (CR LF, with the progress lines'
-// lone CR), CR LF list files and those with a byte-order mark, names holding
-// 表 (0x95 0x5C), unsafe names, the archive's own name in another letter
-// case, and the surroundings that Windows has too: links of directories,
-// folders to make, hard links at a member's name, a list name in the way,
-// control bytes in names.
+// console), in what is Windows' alone: the messages as Shift_JIS bytes
+// through a text stream (CR LF, with the progress lines' lone CR), CR LF
+// list files read and written as bytes, names holding 表 (0x95 0x5C), the
+// archive's own name in another letter case, control bytes that no file
+// name may hold, and links of directories as reparse points. The tables
+// that every runner runs, Wine's too, are in tests/e2e/ (commands_test.cpp,
+// malformed_test.cpp, extract_paths_test.cpp), built again with the Wine
+// runner (wine_*_test).
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
 // and a started WINEPREFIX; tests/legs/windows.sh provides both.
@@ -15,40 +16,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/support/damaged_archives.h"
-#include "tests/support/end_to_end.h"
+#include "tests/support/prelude.h"
 #include "tests/wine/wine_support.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::crlf;
-using test_support::dir_node;
-using test_support::Expected;
-using test_support::file_exists;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::link_node;
-using test_support::list_dir;
-using test_support::Member;
-using test_support::packed_layout;
-using test_support::pattern;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
-using wine_support::environment_value;
 using wine_support::hyo;
 using wine_support::hyo_sjis;
 using wine_support::windows_path;
-
-using Names = std::vector<std::string>;
 
 using WineRun = test_support::RunResult;
 
@@ -60,44 +40,6 @@ WineRun run_wine(const std::vector<std::string>& args, const std::string& cwd) {
 using wine_support::says;
 
 using WineTest = wine_support::WineSuite;
-
-TEST_F(WineTest, Usage) {
-  TempDir dir;
-  const WineRun run = run_wine({}, dir.path());
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(says().header() + says().usage(), run.out);
-  EXPECT_TRUE(list_dir(dir.path()).empty());
-}
-
-// Both programs: --help and -h alone are the usage, --version names the
-// release, a line of its own, CR LF as every line to a pipe.
-TEST_F(WineTest, HelpAndVersionOfBothPrograms) {
-  struct Case {
-    const char* exe;
-    Names args;
-    std::string out;
-  };
-  const std::string zorarc_usage = says().header() + says().usage();
-  const std::string pack_usage = says().pack_header() + says().pack_usage();
-  const Case cases[] = {
-      {ZORARC_WINDOWS_EXE, {"--help"}, zorarc_usage},
-      {ZORARC_WINDOWS_EXE, {"-h"}, zorarc_usage},
-      {ZORARC_WINDOWS_EXE, {"--version"}, says().header() + says().release_line("zorarc")},
-      {ZORARC_WINDOWS_PACK_EXE, {"--help"}, pack_usage},
-      {ZORARC_WINDOWS_PACK_EXE, {"-h"}, pack_usage},
-      {ZORARC_WINDOWS_PACK_EXE,
-       {"--version"},
-       says().pack_header() + says().release_line("zorarc-pack")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.exe) + " " + c.args[0]);
-    TempDir dir;
-    const WineRun run = wine_support::run_under_wine(c.exe, c.args, dir.path());
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(c.out, run.out);
-    EXPECT_TRUE(list_dir(dir.path()).empty());
-  }
-}
 
 // The list "-" is standard input, read as bytes: a text-mode stream would
 // end at the 0x1A in the first name, and extract A.TXT alone.
@@ -116,65 +58,6 @@ TEST_F(WineTest, ListFromStandardInputIsReadAsBytes) {
                   {"C.TXT", file_node("gamma")},
                   {"X.ARC", file_node(archive)}}),
             tree_of(dir.path()));
-}
-
-TEST_F(WineTest, FailureMessages) {
-  const std::string good = packed_layout({{"A.TXT", "alpha"}, {"B.TXT", "beta"}});
-  struct Case {
-    const char* label;
-    std::vector<std::string> args;
-    std::string message;  // after the header
-  };
-  const Case cases[] = {
-      {"not .arc", {"DATA.DAT"}, says().not_arc()},
-      {"no extension", {"DATA"}, says().not_arc()},
-      {"missing archive, path as typed",
-       {hyo() + "\\NO.ARC"},
-       says().cannot_open(hyo_sjis() + "\\NO.ARC")},
-      // Windows cannot open a directory as a file.
-      {"the archive is a directory", {"DIR.ARC"}, says().cannot_open("DIR.ARC")},
-      {"the archive is a directory, extract mode", {"DIR.ARC", "*"}, says().cannot_open("DIR.ARC")},
-      {"the list name is a directory", {"BLOCKED.ARC"}, says().cannot_create_list("BLOCKED.lst")},
-      {"list file cannot be opened", {"GOOD.ARC", "NONE.lst"}, says().cannot_open_list("NONE.lst")},
-      {"numbers not in the archive",
-       {"GOOD.ARC", "BAD.lst"},
-       says().unknown_numbers(2) + says().extract_summary(0)},
-      {"member cannot be created: a file where its folder would be",
-       {"INWAY.ARC", "*"},
-       says().cannot_create("INWAY\\A.TXT") + says().extract_summary(0)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    write_file(dir.file("GOOD.ARC"), good);
-    write_file(dir.file("BLOCKED.ARC"), good);
-    ASSERT_EQ(0, mkdir(dir.file("BLOCKED.lst").c_str(), 0755));
-    write_file(dir.file("BLOCKED.lst/EARLIER"), "left as it was");
-    ASSERT_EQ(0, mkdir(dir.file("DIR.ARC").c_str(), 0755));
-    write_file(dir.file("BAD.lst"), "2\tX\r\n-1\tY\r\n");
-    write_file(dir.file("INWAY"), "a file");
-    write_file(dir.file("INWAY.ARC"), packed_layout({{"INWAY\\A.TXT", "x"}, {"B.TXT", "y"}}));
-    const Tree before = tree_of(dir.path());
-    const WineRun run = run_wine(c.args, dir.path());
-    EXPECT_EQ(kExitFailed, run.status);
-    EXPECT_EQ(says().header() + c.message, run.out);
-    EXPECT_EQ(before, tree_of(dir.path()));
-  }
-}
-
-// The table that the native suites run too (tests/e2e/malformed_test.cpp).
-TEST_F(WineTest, DirectoryThatDoesNotLoadFailsBothModes) {
-  for (const test_support::UnloadableArchive& row : test_support::unloadable_archives()) {
-    SCOPED_TRACE(row.label);
-    for (const Names& args : {Names{"T.ARC"}, Names{"T.ARC", "*"}}) {
-      TempDir dir;
-      write_file(dir.file("T.ARC"), row.bytes);
-      const WineRun run = run_wine(args, dir.path());
-      EXPECT_EQ(kExitFailed, run.status);
-      EXPECT_EQ(says().header() + says().load_failed(), run.out);
-      EXPECT_EQ((Tree{{"T.ARC", file_node(row.bytes)}}), tree_of(dir.path()));
-    }
-  }
 }
 
 // The list is written beside the one it replaces and renamed over it.
@@ -300,28 +183,6 @@ TEST_F(WineTest, ProgressLinesEndInALoneCarriageReturn) {
   EXPECT_EQ(pattern(3000), read_file(dir.file("CUT.BIN")));
 }
 
-// Complete where the offset lies in the archive, its end included.
-TEST_F(WineTest, EmptyEntriesAreCompleteOnlyInsideTheArchive) {
-  TempDir dir;
-  const std::int64_t end = data_start(4) + 1;
-  const std::string archive = archive_of(
-      {{"BEFORE", 0, -1}, {"AT.END", 0, end}, {"PAST.END", 0, end + 1}, {"X", 1, end - 1}}, "x");
-  write_file(dir.file("E.ARC"), archive);
-  const WineRun run = run_wine({"E.ARC", "*"}, dir.path());
-  EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_EQ(says().header() + says().extracting("BEFORE", 0, 4) + says().ends_early("BEFORE") +
-                says().extracting("AT.END", 1, 4) + says().done() +
-                says().extracting("PAST.END", 2, 4) + says().ends_early("PAST.END") +
-                says().extracting("X", 3, 4) + says().done() + says().extract_summary(2),
-            run.out);
-  EXPECT_EQ((Tree{{"E.ARC", file_node(archive)},
-                  {"BEFORE", file_node("")},
-                  {"AT.END", file_node("")},
-                  {"PAST.END", file_node("")},
-                  {"X", file_node("x")}}),
-            tree_of(dir.path()));
-}
-
 // Windows takes no control character in a file name, so such a member
 // cannot be created, which stops extraction; the message shows each
 // control byte as '?', and the list keeps the bytes.
@@ -382,112 +243,6 @@ TEST_F(WineTest, MembersThroughDirectoryLinksAreRefused) {
             tree_of(top.path()));
 }
 
-// The folders of a member's name that are missing are made, one by one,
-// with either separator; they get no line and are not counted. A file in
-// their way stops the extraction, and a link in their way is refused with
-// nothing made through it.
-TEST_F(WineTest, MissingFoldersAreMade) {
-  struct Row {
-    const char* label;
-    std::vector<Member> members;
-    Tree before;  // from the sandbox root, besides work/ and work/D.ARC
-    std::string body;
-    int status;
-    Tree after;  // what the run adds
-  };
-  const Row rows[] = {
-      {"one level",
-       {{"sub\\A.TXT", "a"}},
-       {},
-       says().extracting("sub\\A.TXT", 0, 1) + says().done() + says().extract_summary(1),
-       0,
-       {{"work/sub", dir_node()}, {"work/sub/A.TXT", file_node("a")}}},
-      {"two levels, either separator",
-       {{"sub\\deeper\\B", "b"}, {"sub/deeper/C", "c"}},
-       {},
-       says().extracting("sub\\deeper\\B", 0, 2) + says().done() +
-           says().extracting("sub/deeper/C", 1, 2) + says().done() + says().extract_summary(2),
-       0,
-       {{"work/sub", dir_node()},
-        {"work/sub/deeper", dir_node()},
-        {"work/sub/deeper/B", file_node("b")},
-        {"work/sub/deeper/C", file_node("c")}}},
-      {"an existing folder",
-       {{"SUB\\new\\X", "x"}},
-       {{"work/SUB", dir_node()}},
-       says().extracting("SUB\\new\\X", 0, 1) + says().done() + says().extract_summary(1),
-       0,
-       {{"work/SUB/new", dir_node()}, {"work/SUB/new/X", file_node("x")}}},
-      {"a file in the way: later members are not tried",
-       {{"F\\X.TXT", "x"}, {"C.TXT", "c"}},
-       {{"work/F", file_node("a file")}},
-       says().cannot_create("F\\X.TXT") + says().extract_summary(0),
-       kExitFailed,
-       {}},
-      {"a link in the way: nothing made beyond it",
-       {{"rel\\made\\x", "bad"}, {"OK.TXT", "ok"}},
-       {{"outside", dir_node()}, {"work/rel", link_node("../outside")}},
-       says().unsafe_name("rel\\made\\x") + says().extracting("OK.TXT", 1, 2) + says().done() +
-           says().extract_summary(1),
-       kExitFailed,
-       {{"work/OK.TXT", file_node("ok")}}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    TempDir top;
-    ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
-    test_support::make_tree(top.path(), row.before);
-    const std::string archive = packed_layout(row.members);
-    write_file(top.file("work/D.ARC"), archive);
-    const WineRun run = run_wine({"D.ARC", "*"}, top.file("work"));
-    EXPECT_EQ(row.status, run.status);
-    EXPECT_EQ(says().header() + row.body, run.out);
-    Tree expected = row.before;
-    expected.insert(row.after.begin(), row.after.end());
-    expected["work"] = dir_node();
-    expected["work/D.ARC"] = file_node(archive);
-    EXPECT_EQ(expected, tree_of(top.path()));
-  }
-}
-
-// A file of several names at a member's name (nNumberOfLinks above 1) is
-// replaced by a new file, so that its other names, here one outside the
-// current folder, keep their bytes; a file of one name is truncated in
-// place.
-TEST_F(WineTest, AFileOfSeveralNamesIsReplacedNotWrittenThrough) {
-  TempDir top;
-  ASSERT_EQ(0, mkdir(top.file("work").c_str(), 0755));
-  const std::string kept = "a backup of more bytes than the member";
-  write_file(top.file("backup.txt"), kept);
-  ASSERT_EQ(0, link(top.file("backup.txt").c_str(), top.file("work/README.TXT").c_str()));
-  write_file(top.file("work/ONE.TXT"), kept);
-  struct stat shared {};
-  struct stat single {};
-  ASSERT_EQ(0, stat(top.file("backup.txt").c_str(), &shared));
-  ASSERT_EQ(0, stat(top.file("work/ONE.TXT").c_str(), &single));
-  const std::string archive = packed_layout({{"README.TXT", "member"}, {"ONE.TXT", "one"}});
-  write_file(top.file("work/D.ARC"), archive);
-  const WineRun run = run_wine({"D.ARC", "*"}, top.file("work"));
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(says().header() + says().extracting("README.TXT", 0, 2) + says().done() +
-                says().extracting("ONE.TXT", 1, 2) + says().done() + says().extract_summary(2),
-            run.out);
-  EXPECT_EQ((Tree{{"backup.txt", file_node(kept)},
-                  {"work", dir_node()},
-                  {"work/D.ARC", file_node(archive)},
-                  {"work/ONE.TXT", file_node("one")},
-                  {"work/README.TXT", file_node("member")}}),
-            tree_of(top.path()));
-  struct stat after {};
-  ASSERT_EQ(0, stat(top.file("backup.txt").c_str(), &after));
-  EXPECT_EQ(shared.st_ino, after.st_ino);
-  EXPECT_EQ(1U, after.st_nlink);
-  ASSERT_EQ(0, stat(top.file("work/README.TXT").c_str(), &after));
-  EXPECT_NE(shared.st_ino, after.st_ino);
-  ASSERT_EQ(0, stat(top.file("work/ONE.TXT").c_str(), &after));
-  EXPECT_EQ(single.st_ino, after.st_ino);
-}
-
 TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
   TempDir dir;
   // The directory and the archive are named 表; the list file is 表.lst in
@@ -504,80 +259,6 @@ TEST_F(WineTest, ArchivePathAndBaseNameHoldingHyo) {
   const WineRun extracted = run_wine({path, hyo() + ".lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
   EXPECT_EQ("alpha", read_file(dir.file("A.TXT")));
-}
-
-TEST_F(WineTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
-  TempDir top;
-  const std::string work = top.file("work");
-  ASSERT_EQ(0, mkdir(work.c_str(), 0755));
-  const std::vector<std::string> unsafe = {
-      "..\\UP.TXT",    "../UP2.TXT",  "a\\..\\..\\b", "\\ROOT.TXT", "/ROOT2.TXT",
-      "\\\\SRV\\S\\X", "C:DRIVE.TXT", "Z:\\Z.TXT",    "NUL.TXT",    "com1"};
-  std::vector<Member> members;
-  members.reserve(unsafe.size() + 2);
-  for (const std::string& name : unsafe) {
-    members.push_back({name, "bad"});
-  }
-  members.push_back({"OK.TXT", "ok"});
-  // Read with its 0x5C trail byte as a separator, this would end in "..".
-  members.push_back({hyo_sjis() + "..", "trail byte, then dots"});
-  write_file(top.file("work/U.ARC"), packed_layout(members));
-  const WineRun run = run_wine({"U.ARC", "*"}, work);
-  std::string expected = says().header();
-  for (const std::string& name : unsafe) {
-    expected += says().unsafe_name(name);
-  }
-  expected += says().extracting("OK.TXT", 10, 12) + says().done();
-  expected += says().extracting(hyo_sjis() + "..", 11, 12) + says().done();
-  expected += says().extract_summary(2);
-  EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_EQ(expected, run.out);
-  EXPECT_EQ((std::vector<std::string>{"work"}), list_dir(top.path()));
-  // Windows drops trailing dots from a file name, and so does Wine.
-  EXPECT_EQ((std::vector<std::string>{"OK.TXT", "U.ARC", hyo()}), list_dir(work));
-  EXPECT_FALSE(file_exists("/ROOT.TXT"));
-  EXPECT_FALSE(file_exists("/ROOT2.TXT"));
-  EXPECT_FALSE(file_exists("/Z.TXT"));
-  EXPECT_FALSE(file_exists(environment_value("WINEPREFIX") + "/drive_c/DRIVE.TXT"));
-}
-
-// A name that names no file once Windows has dropped the dots and spaces
-// that end its last component is skipped, and the run goes on; every
-// other component is made without its own, and checked as made; the
-// console devices and COM0 and LPT0 are unsafe.
-TEST_F(WineTest, NamesOfNoFileAreSkippedAndTheRestExtracted) {
-  TempDir top;
-  const std::string work = top.file("work");
-  ASSERT_EQ(0, mkdir(work.c_str(), 0755));
-  const std::vector<std::string> no_file = {"G\\", "x/ ", "f/", "a/.", "  .", "F\\. "};
-  const std::vector<std::string> unsafe = {"CONIN$", "conout$.txt", "CONERR$", "COM0", "LPT0.TXT"};
-  std::vector<Member> members;
-  members.reserve(no_file.size() + unsafe.size() + 2);
-  for (const std::string& name : no_file) {
-    members.push_back({name, "none"});
-  }
-  for (const std::string& name : unsafe) {
-    members.push_back({name, "bad"});
-  }
-  members.push_back({"a /B.TXT", "b"});
-  members.push_back({"D.TXT.", "d"});
-  write_file(top.file("work/N.ARC"), packed_layout(members));
-  const WineRun run = run_wine({"N.ARC", "*"}, work);
-  std::string expected = says().header();
-  for (const std::string& name : no_file) {
-    expected += says().names_no_file(name);
-  }
-  for (const std::string& name : unsafe) {
-    expected += says().unsafe_name(name);
-  }
-  const int count = static_cast<int>(members.size());
-  expected += says().extracting("a /B.TXT", count - 2, count) + says().done();
-  expected += says().extracting("D.TXT.", count - 1, count) + says().done();
-  expected += says().extract_summary(2);
-  EXPECT_EQ(kExitFailed, run.status);
-  EXPECT_EQ(expected, run.out);
-  EXPECT_EQ((std::vector<std::string>{"D.TXT", "N.ARC", "a"}), list_dir(work));
-  EXPECT_EQ("b", read_file(top.file("work/a/B.TXT")));
 }
 
 TEST_F(WineTest, TheArchiveInAnotherLetterCaseIsKeptIntact) {

@@ -19,23 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
 #include "tests/support/mirror_mount.h"
+#include "tests/support/prelude.h"
 #include "tests/wine/wine_support.h"
 
 namespace {
 
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::list_dir;
-using test_support::Member;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::pattern;
-using test_support::read_file;
-using test_support::RunResult;
-using test_support::TempDir;
-using test_support::write_file;
 using wine_support::hyo;
 using wine_support::hyo_sjis;
 using wine_support::run_under_wine;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/runners.h"
+
 namespace wine_support {
 
 std::string environment_value(const char* name) {
@@ -39,6 +41,27 @@ test_support::RunResult run_under_wine(const std::string& exe, const std::vector
   return test_support::run_zorarc(args, cwd, options);
 }
 
+namespace {
+
+// The Windows build's zorarc.exe or zorarc-pack.exe under Wine, with the
+// test's options but for the command, the locale and Wine's environment.
+test_support::RunResult run_windows_program(test_support::Program program,
+                                            const std::vector<std::string>& args,
+                                            const std::string& cwd,
+                                            const test_support::RunOptions& given) {
+  expect_wine_environment();
+  test_support::RunOptions options = given;
+  const test_support::RunOptions wine = wine_options(
+      program == test_support::Program::kPack ? ZORARC_WINDOWS_PACK_EXE : ZORARC_WINDOWS_EXE);
+  options.locale = wine.locale;
+  options.command = wine.command;
+  options.environment.insert(options.environment.end(), wine.environment.begin(),
+                             wine.environment.end());
+  return test_support::run_zorarc(args, cwd, options);
+}
+
+}  // namespace
+
 const test_support::Expected& says() {
   static const test_support::Expected expected = test_support::Expected::windows_stream();
   return expected;
@@ -60,3 +83,13 @@ void expect_wine_environment() {
 }
 
 }  // namespace wine_support
+
+namespace test_support {
+
+const std::vector<Runner>& wine_runners() {
+  static const std::vector<Runner> runners = {
+      {"Wine", System::kWindows, "", wine_support::run_windows_program}};
+  return runners;
+}
+
+}  // namespace test_support
