@@ -453,7 +453,7 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
       {"SUB/.", false, false, "", "", true, true},
       {".", false, false, "", "", true, true},
       {"x/ ", false, false, "", "", false, true},
-      {"SUB\\. ", false, false, "", "", false, true},
+      {"SUB\\. ", false, false, "SUB/. ", "", false, true},
   };
   std::remove(kAbsolute);  // left by a faulty build, it would blame this one
   for (const NameRow& row : rows) {
