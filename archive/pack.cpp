@@ -132,8 +132,12 @@ CopyResult confirm_unchanged(InputFile* in, const CheckedInput& checked,
 // reporting when it cannot be opened; whether it is still the file that was
 // checked, as it was, confirm_unchanged() tells after its copy.
 bool open_checked(const PackMember& member, InputFile* in, const PackReport& report) {
-  if (reopen_input_file(member.path, in) != kInputOpened) {
-    report.refused(report.context, PackProblem::kCannotOpen, member.path);
+  const int opened = reopen_input_file(member.path, in);
+  if (opened != kInputOpened) {
+    report.refused(
+        report.context,
+        opened == kInputNoDescriptor ? PackProblem::kNoDescriptor : PackProblem::kCannotOpen,
+        member.path);
     return false;
   }
   return true;
@@ -218,7 +222,10 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
                    const char* archive_path, const PackReport& report) {
   ReplacementFile file{};
   if (replacement_open(archive_path, Durability::kWhenReplacing, &file) != kReplaceOk) {
-    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    report.refused(
+        report.context,
+        open_lacked_descriptor() ? PackProblem::kNoDescriptor : PackProblem::kCannotCreate,
+        archive_path);
     return false;
   }
   OutputBuffer out;
@@ -267,6 +274,12 @@ int pack_members(const PackInputs& inputs, const char* archive_path, const PackR
     default:
       report.refused(report.context, PackProblem::kNoMemory, archive_path);
       return kPackRefused;
+  }
+  // A pipe, socket or device at the archive's name is refused before any
+  // input is opened: the rename would drop it.
+  if (!may_replace_node(archive_path)) {
+    report.refused(report.context, PackProblem::kCannotCreate, archive_path);
+    return kPackRefused;
   }
   CheckedInputs checked;
   if (!check_inputs(inputs.members, count, archive_path, &checked, report) ||

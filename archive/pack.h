@@ -31,6 +31,8 @@ enum class PackProblem {
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed
   kNoMemory,      // memory for the run's own records could not be had (kArchiveNoMemory)
+  kNoDescriptor,  // an input or the archive cannot be opened: the run holds as many
+                  // files open as it may
 };
 
 // What the front end is told, to show as it likes; packing itself prints

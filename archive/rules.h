@@ -121,13 +121,15 @@ constexpr int kArchivePlanRefused = -1;   // `*why` says why, `*failed` for whic
 constexpr int kArchivePlanSameName = -2;  // two names are one file: `*earlier` and `*failed`
 // Or kArchiveNoMemory.
 
-// Plans an archive of `members` as zorarc-pack would write it, refusing
-// what it refuses, in its order: more than kMaxEntries members (kTooMany,
-// `*failed` -1), then each name in turn (is_packable_name()), then two names
-// of one file (find_same_names(): `*failed` the later, `*earlier` the first
-// with its name), then each size in turn (kTooLarge). Once made, each
-// member's offset is set and `directory` holds the archive's first
-// directory_end(count) bytes: the 4-byte count and every entry.
+// Plans an archive of `members` as zorarc-pack on this system would write
+// it (names judged by kSystemNameRules, as its packer judges them),
+// refusing what it refuses, in its order: more than kMaxEntries members
+// (kTooMany, `*failed` -1), then each name in turn (is_packable_name()),
+// then two names of one file (find_same_names(): `*failed` the later,
+// `*earlier` the first with its name), then each size in turn (kTooLarge).
+// Once made, each member's offset is set and `directory` holds the
+// archive's first directory_end(count) bytes: the 4-byte count and every
+// entry.
 // REQUIRES: `directory` holds directory_end(count) bytes when count <=
 // kMaxEntries; every size >= 0.
 int plan_archive(PlannedMember* members, int count, unsigned char* directory, PackProblem* why,

@@ -15,7 +15,8 @@
 # the typical workload, whose commands take milliseconds); BENCH_LOCALE
 # (default C.UTF-8, the locale every command runs in); BENCH_BASELINE
 # (default main, a git revision of this repository: the zorarc whose
-# extraction this tree's must not be slower than).
+# extraction this tree's must not be slower than); BENCH_PARTS (default
+# all; "mount" times the mounts alone, on the workloads that have them).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +25,7 @@ rounds=${BENCH_ROUNDS:-3}
 min_runs=${BENCH_MIN_RUNS:-5}
 typical_min_runs=${BENCH_TYPICAL_MIN_RUNS:-100}
 baseline=${BENCH_BASELINE:-main}
+parts=${BENCH_PARTS:-all}
 export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
 
 # ---- What the benchmark needs ------------------------------------------------
@@ -58,8 +60,10 @@ fail() {
   exit 1
 }
 
-baseline_commit=$(git -C "$root" rev-parse --verify --quiet "$baseline^{commit}") ||
-  fail "BENCH_BASELINE=$baseline is no revision of $root"
+if [ "$parts" = all ]; then
+  baseline_commit=$(git -C "$root" rev-parse --verify --quiet "$baseline^{commit}") ||
+    fail "BENCH_BASELINE=$baseline is no revision of $root"
+fi
 
 work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/zorarc-bench.XXXXXX")
 # A folder still mounted would keep its files from being removed.
@@ -74,23 +78,27 @@ trap 'unmount_all; rm -rf "$work"' EXIT
 
 echo "== building zorarc, zorarc-pack and zorarc-mount (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/build" -j "$(nproc)" \
-  --target zorarc zorarc-pack zorarc-mount make_workload create_floor copy_methods >/dev/null ||
+cmake --build "$work/build" -j 8 \
+  --target zorarc zorarc-pack zorarc-mount make_workload create_floor copy_methods \
+    random_reads >/dev/null ||
   { echo "bench: cannot build zorarc-mount without libfuse 3 (apt-get install libfuse3-dev)" >&2; exit 1; }
 zorarc=$work/build/zorarc
 packer=$work/build/zorarc-pack
 mounter=$work/build/zorarc-mount
 floor=$work/build/bench/create_floor
 copier=$work/build/bench/copy_methods
+reader=$work/build/bench/random_reads
 
 # The baseline's zorarc, from the revision's files as git holds them.
-echo "== building zorarc of $baseline ($baseline_commit) in $work/baseline"
-mkdir "$work/baseline-source"
-git -C "$root" archive "$baseline_commit" | tar -x -C "$work/baseline-source"
-cmake -S "$work/baseline-source" -B "$work/baseline" -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/baseline" -j "$(nproc)" --target zorarc >/dev/null
-baseline_zorarc=$work/baseline/zorarc
+if [ "$parts" = all ]; then
+  echo "== building zorarc of $baseline ($baseline_commit) in $work/baseline"
+  mkdir "$work/baseline-source"
+  git -C "$root" archive "$baseline_commit" | tar -x -C "$work/baseline-source"
+  cmake -S "$work/baseline-source" -B "$work/baseline" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$work/baseline" -j 8 --target zorarc >/dev/null
+  baseline_zorarc=$work/baseline/zorarc
+fi
 
 describe() {
   case $1 in
@@ -218,17 +226,61 @@ add_rows() {
 
 # ---- zorarc-mount ----------------------------------------------------------
 
-# mount_rows TAG NAMES: appends the table rows of the commands NAMES (an
-# array) timed under TAG, filling median[]; the first is ours.
-mount_rows() {
-  local tag=$1 i ms n
-  local -n mount_row_names=$2
-  for i in "${!mount_row_names[@]}"; do
-    read -r ms n < <(run_stats "${mount_row_names[$i]}" "$w/$tag"-*.json)
-    median[${mount_row_names[$i]}]=$ms
-    printf '| %s | %s | %s | %s | %s |\n' "${mount_row_names[$i]}" "$ms" "$n" \
-      "$(ratio "${median[${mount_row_names[0]}]}" "$ms")" - >>"$summary"
+# The FUSE mounters that the mount is measured against, where they are
+# installed (as root, the bench installs them as the test legs install
+# theirs): squashfuse_ll over an image made with mksquashfs's defaults and
+# one stored uncompressed (-noI -noD -noF -noX), archivemount over the tar
+# and fuse-zip over the stored zip (zip -0), every one at its defaults.
+install_peers() {
+  local wanted=() package
+  for package in squashfs-tools squashfuse archivemount fuse-zip; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      wanted+=("$package")
   done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "== installing ${wanted[*]}"
+    apt-get update -qq >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${wanted[@]}" >/dev/null 2>&1 || true
+  fi
+}
+install_peers
+
+# The mounters measured: a label each, and how it mounts its image of the
+# workload's members at a folder (in the background, returning once
+# mounted), in the foreground (for its memory), and which image it reads.
+peer_labels=(zorarc-mount)
+declare -A peer_mount=([zorarc-mount]="$mounter W.arc")
+declare -A peer_foreground=([zorarc-mount]="$mounter -f W.arc")
+if command -v squashfuse_ll >/dev/null 2>&1 && command -v mksquashfs >/dev/null 2>&1; then
+  peer_labels+=("squashfuse_ll" "squashfuse_ll (uncompressed)")
+  peer_mount[squashfuse_ll]="squashfuse_ll W.sqfs"
+  peer_foreground[squashfuse_ll]="squashfuse_ll -f W.sqfs"
+  peer_mount["squashfuse_ll (uncompressed)"]="squashfuse_ll W0.sqfs"
+  peer_foreground["squashfuse_ll (uncompressed)"]="squashfuse_ll -f W0.sqfs"
+fi
+if command -v archivemount >/dev/null 2>&1; then
+  peer_labels+=(archivemount)
+  peer_mount[archivemount]="archivemount -o readonly W.tar"
+  peer_foreground[archivemount]="archivemount -f -o readonly W.tar"
+fi
+if command -v fuse-zip >/dev/null 2>&1; then
+  peer_labels+=(fuse-zip)
+  peer_mount[fuse-zip]="fuse-zip -r W.zip"
+  peer_foreground[fuse-zip]="fuse-zip -f -r W.zip"
+fi
+declare -A peer_point=()
+for i in "${!peer_labels[@]}"; do
+  peer_point[${peer_labels[$i]}]=mnt$i
+done
+
+# make_images: the workload's members as every peer's image, beside W.arc.
+make_images() {
+  if [ -n "${peer_mount[squashfuse_ll]:-}" ]; then
+    mksquashfs "$w/members" "$w/W.sqfs" -quiet -no-progress >/dev/null
+    mksquashfs "$w/members" "$w/W0.sqfs" -noI -noD -noF -noX -quiet -no-progress >/dev/null
+  fi
 }
 
 # wait_mounted DIR: waits until DIR is a FUSE mount, 10 seconds at most.
@@ -241,95 +293,184 @@ wait_mounted() {
   done
 }
 
-# The tiny workload: mounting its 65,535 entries and listing them all with
-# ls -R, each run from no mount (the prepare unmounts the run before, and is
-# not timed), against tar's listing of the same members; beside them, the
-# same with the unmount timed too, ls -R alone of a folder mounted before
-# the rounds (what the listing costs without the mount: no mount can list
-# faster), the same unsorted (ls -U: what ls's sorting adds) and ls -R of
-# the members on ext4. Then the resident memory of the mounting process, at
-# its peak after ls -R and a read of every file.
-mount_listing() {
-  local mnt=$w/mnt listed=$w/mnt-listed pid
-  mkdir -p "$mnt" "$listed"
-  "$mounter" "$w/W.arc" "$listed" || fail "zorarc-mount cannot mount $w/W.arc"
-  local unmount="fusermount3 -u -q $mnt 2>/dev/null || true"
-  local prepares=("$unmount" "$unmount" true true true true)
-  local mount_names=(
-    "zorarc-mount, ls -R"
-    "zorarc-mount, ls -R, unmount"
-    "ls -R (mounted before)"
-    "ls -U -R (mounted before, unsorted)"
-    "ls -R (the members on ext4)"
-    "tar -tf (the same members)"
-  )
-  local mount_commands=(
-    "$mounter $w/W.arc $mnt && ls -R $mnt >/dev/null"
-    "$mounter $w/W.arc $mnt && ls -R $mnt >/dev/null && fusermount3 -u $mnt"
-    "ls -R $listed >/dev/null"
-    "ls -U -R $listed >/dev/null"
-    "ls -R $w/members >/dev/null"
-    "tar -tf $w/W.tar >/dev/null"
-  )
-  for ((round = 1; round <= rounds; round++)); do
-    time_group mount "$round" "$w" prepares mount_names mount_commands
-    fusermount3 -u -q "$mnt" 2>/dev/null || true
+# unmount_peers: unmounts whatever a peer left mounted in $w.
+unmount_peers() {
+  local label
+  for label in "${peer_labels[@]}"; do
+    fusermount3 -u -q "$w/${peer_point[$label]}" 2>/dev/null || true
   done
-  fusermount3 -u "$listed"
-  mount_rows mount mount_names
-  "$mounter" -f "$w/W.arc" "$mnt" &
+}
+
+# peer_rows TAG ROW TARGET-ROW: one table row per peer of the row ROW timed
+# under TAG (the commands are named "ROW: LABEL"), with each one's ratio to
+# ours, and sets best_squash[ROW] and best_peer[ROW] to the faster
+# squashfuse_ll image's median and the fastest peer's.
+declare -A best_squash=() best_peer=() ours=()
+peer_rows() {
+  local tag=$1 row=$2 label ms n line="| $2 |"
+  for label in "${peer_labels[@]}"; do
+    read -r ms n < <(run_stats "$row: $label" "$w/$tag"-*.json)
+    [ "$ms" = null ] && ms=-
+    line+=" $ms |"
+    if [ "$label" = zorarc-mount ]; then
+      ours[$row]=$ms
+    else
+      if [ "$ms" != - ] && { [ -z "${best_peer[$row]:-}" ] ||
+        awk -v a="$ms" -v b="${best_peer[$row]}" 'BEGIN { exit !(a < b) }'; }; then
+        best_peer[$row]=$ms
+      fi
+      if [[ $label == squashfuse_ll* ]] && [ "$ms" != - ] && { [ -z "${best_squash[$row]:-}" ] ||
+        awk -v a="$ms" -v b="${best_squash[$row]}" 'BEGIN { exit !(a < b) }'; }; then
+        best_squash[$row]=$ms
+      fi
+    fi
+  done
+  line+=" $(ratio "${ours[$row]}" "${best_squash[$row]:-${ours[$row]}}") |"
+  line+=" $(ratio "${ours[$row]}" "${best_peer[$row]:-${ours[$row]}}") |"
+  printf '%s\n' "$line" >>"$work/mount.md"
+}
+
+# fill LABEL TEXT: TEXT with LABEL's words for {mount} (its mount command,
+# mounting at its point) and {mnt} (its mount point, under $w).
+fill() {
+  local mnt=$w/${peer_point[$1]} text=$2
+  text=${text//\{mount\}/"(cd $w && ${peer_mount[$1]} $mnt)"}
+  printf '%s' "${text//\{mnt\}/$mnt}"
+}
+
+# time_peers TAG ROW PREPARE COMMAND [EXTRA-NAME EXTRA-COMMAND EXTRA-PREPARE]:
+# the row ROW for every peer, in rounds like the rest, PREPARE and COMMAND
+# filled for each (fill); an empty PREPARE mounts every peer once before the
+# rounds and keeps it mounted. An extra command (ext4's yardstick) may join
+# the group.
+time_peers() {
+  local tag=$1 row=$2 prepare=$3 command=$4 label round
+  local names=() commands=() prepares=()
+  for label in "${peer_labels[@]}"; do
+    names+=("$row: $label")
+    commands+=("$(fill "$label" "$command")")
+    if [ -n "$prepare" ]; then
+      prepares+=("$(fill "$label" "$prepare")")
+    else
+      prepares+=(true)
+      eval "$(fill "$label" "fusermount3 -u -q {mnt} 2>/dev/null; {mount}")" ||
+        fail "$label cannot mount its image of $kind"
+    fi
+  done
+  if [ $# -ge 6 ]; then
+    names+=("$5")
+    commands+=("$6")
+    prepares+=("${7:-true}")
+  fi
+  for ((round = 1; round <= rounds; round++)); do
+    time_group "$tag" "$round" "$w" prepares names commands
+    [ -n "$prepare" ] && unmount_peers
+  done
+  unmount_peers
+  peer_rows "$tag" "$row"
+}
+
+# peer_peak_kib LABEL DIR-MAKER: the peak resident memory of LABEL's
+# foreground process after ls -R of its folder and a read of every file.
+peer_peak_kib() {
+  local label=$1 mnt=$w/${peer_point[$1]} pid peak
+  (cd "$w" && exec ${peer_foreground[$label]} "$mnt") >/dev/null 2>&1 &
   pid=$!
   wait_mounted "$mnt"
   ls -R "$mnt" >/dev/null
   (cd "$mnt" && find . -type f -print0 | xargs -0 cat >/dev/null)
-  mount_rss=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
   fusermount3 -u "$mnt"
-  wait "$pid" || fail "zorarc-mount -f ended with status $?"
-  printf '| zorarc-mount (peak, after ls -R and every file read) | - | - | - | %s |\n' \
-    "$mount_rss" >>"$summary"
+  wait "$pid" || true
+  echo "$peak"
 }
 
-# The large workload: cat of a mounted 64 MiB member against cat of the
-# same member extracted, both warm: each is read once (cmp) before the
-# rounds and again by the warm-up run, and the mount keeps its pages. The
-# extracted file is timed as zorarc wrote it (the target's yardstick), and
-# a second extraction dropped from the page cache and read back once, as
-# the mount's pages are filled; beside them, the same bytes written to ext4
-# 4 KiB at a time, which the page cache then holds in 4 KiB pages, as it
-# holds every FUSE file's on this kernel.
-mount_reading() {
-  local mnt=$w/mnt one=$w/one again=$w/again first
-  first=$(head -n 1 "$w/names.txt")
-  mkdir -p "$mnt" "$one" "$again"
-  printf '0\t%s\n' "$first" >"$w/first.lst"
-  (cd "$one" && "$zorarc" "$w/W.arc" ../first.lst >/dev/null) || fail "zorarc cannot extract $first"
-  (cd "$again" && "$zorarc" "$w/W.arc" ../first.lst >/dev/null) || fail "zorarc cannot extract $first"
-  # Written back first, so that no flush runs during the timing.
-  sync "$one/$first" "$again/$first"
-  dd if="$again/$first" iflag=nocache count=0 status=none
-  dd if="$one/$first" of="$one/pages.bin" bs=4k status=none
-  sync "$one/pages.bin"
-  "$mounter" "$w/W.arc" "$mnt" || fail "zorarc-mount cannot mount $w/W.arc"
-  cmp -s "$mnt/$first" "$one/$first" || fail "the mounted $first differs from its extraction"
-  cmp -s "$again/$first" "$one/$first" || fail "the second extraction of $first differs"
-  local prepares=()
-  local read_names=(
-    "cat, mounted member"
-    "cat, extracted file"
-    "cat, extracted file (dropped, read again)"
-    "cat, written 4 KiB at a time"
-  )
-  local read_commands=(
-    "cat $mnt/$first >/dev/null"
-    "cat $one/$first >/dev/null"
-    "cat $again/$first >/dev/null"
-    "cat $one/pages.bin >/dev/null"
-  )
-  for ((round = 1; round <= rounds; round++)); do
-    time_group mount-read "$round" "$w" prepares read_names read_commands
+# The tiny workload, 65,535 entries: mounting and the first stat of the
+# root, each run from no mount (the prepare unmounts what the run before
+# left, and is not timed); the same with ls -R and the unmount; ls -R,
+# ls -U -R and find of a folder mounted before the rounds; and each
+# process's peak memory after ls -R, ours less its peak on an empty archive.
+mount_listing() {
+  local u="fusermount3 -u -q {mnt} 2>/dev/null; true" label
+  local -n peers=peer_labels
+  local -A peak=()
+  for label in "${peers[@]}"; do mkdir -p "$w/${peer_point[$label]}"; done
+  time_peers mount "mount + stat of the root" "$u" "{mount} && stat {mnt} >/dev/null"
+  time_peers mount-ls "mount + ls -R + unmount" "$u" \
+    "{mount} && ls -R {mnt} >/dev/null && fusermount3 -u {mnt}"
+  time_peers listed "ls -R, mounted before" "" "ls -R {mnt} >/dev/null" \
+    "ls -R (the members on ext4)" "ls -R $w/members >/dev/null"
+  time_peers listed-u "ls -U -R, mounted before" "" "ls -U -R {mnt} >/dev/null"
+  time_peers found "find, mounted before" "" "find {mnt} >/dev/null"
+  local ms n
+  read -r ms n < <(run_stats "ls -R (the members on ext4)" "$w/listed"-*.json)
+  printf '| ls -R of the members on ext4 | %s |%s - | - |\n' "$ms" \
+    "$(printf ' - |%.0s' "${peers[@]:1}")" >>"$work/mount.md"
+  local line="| peak RSS KiB after ls -R |"
+  for label in "${peers[@]}"; do
+    peak[$label]=$(peer_peak_kib "$label")
+    line+=" ${peak[$label]} |"
   done
-  fusermount3 -u "$mnt"
-  mount_rows mount-read read_names
+  printf '%s - | - |\n' "$line" >>"$work/mount.md"
+  # The same of an archive of no entries: what the mount is without them.
+  cp "$w/W.arc" "$w/W.full.arc"
+  printf '\0\0\0\0' >"$w/W.arc"
+  empty_peak=$(peer_peak_kib zorarc-mount)
+  mv "$w/W.full.arc" "$w/W.arc"
+  printf '| zorarc-mount peak RSS KiB, no entries | %s |%s - | - |\n' "$empty_peak" \
+    "$(printf ' - |%.0s' "${peers[@]:1}")" >>"$work/mount.md"
+  mount_check "1. mount + stat of the root ÷ squashfuse_ll" "mount + stat of the root" squash 1.0
+  mount_check "2. mount + ls -R + unmount ÷ squashfuse_ll" "mount + ls -R + unmount" squash 0.9
+  local row
+  for row in "ls -R, mounted before" "ls -U -R, mounted before" "find, mounted before"; do
+    mount_check "3. $row ÷ the best peer" "$row" peer 0.9
+  done
+  check "4. KiB that 65,535 entries add to the mount's peak RSS" \
+    "$((peak[zorarc-mount] - empty_peak))" 256
+}
+
+# mount_check LABEL ROW squash|peer LIMIT: the target that ours of ROW is at
+# most LIMIT × the faster squashfuse_ll image's, or the best peer's.
+mount_check() {
+  local against
+  if [ "$3" = squash ]; then against=${best_squash[$2]:-}; else against=${best_peer[$2]:-}; fi
+  if [ -z "$against" ]; then
+    printf '| %s | - | %s | no peer |\n' "$1" "$4" >>"$work/targets.md"
+    return 0
+  fi
+  check "$1" "$(ratio "${ours[$2]}" "$against")" "$4"
+}
+
+# The large workload: cat of a 64 MiB member from a fresh mount, the image
+# cached (the prepare unmounts and mounts again, untimed; the image is read
+# once before), and warm, from a folder mounted before; then 1,000 random
+# 4 KiB reads of the warm member. Reported beside ext4's cat of the member.
+mount_reading() {
+  local label first
+  first=$(head -n 1 "$w/names.txt")
+  for label in "${peer_labels[@]}"; do mkdir -p "$w/${peer_point[$label]}"; done
+  cat "$w"/W.* >/dev/null
+  local fresh="fusermount3 -u -q {mnt} 2>/dev/null; {mount}"
+  time_peers cold "cold cat of a 64 MiB member" "$fresh" "cat {mnt}/$first >/dev/null"
+  time_peers warm "warm cat of a 64 MiB member" "" "cat {mnt}/$first >/dev/null"
+  time_peers random "1,000 random 4 KiB reads, warm" "" "$reader {mnt}/$first 1000 4096"
+  mount_check "5. cold cat of a 64 MiB member ÷ squashfuse_ll" "cold cat of a 64 MiB member" \
+    squash 0.8
+}
+
+# The mixed workload: cp -r of the mounted 500-member tree, against cp -r
+# of the same files on ext4.
+mount_copying() {
+  local label
+  for label in "${peer_labels[@]}"; do mkdir -p "$w/${peer_point[$label]}"; done
+  time_peers copy "cp -r of the 500-member tree" "rm -rf $w/copy" "cp -r {mnt} $w/copy" \
+    "cp -r (the members on ext4)" "cp -r $w/members $w/copy" "rm -rf $w/copy"
+  local ms n
+  read -r ms n < <(run_stats "cp -r (the members on ext4)" "$w/copy"-*.json)
+  printf '| cp -r of the members on ext4 | %s |%s - | - |\n' "$ms" \
+    "$(printf ' - |%.0s' "${peer_labels[@]:1}")" >>"$work/mount.md"
+  check "6. cp -r of the mounted tree ÷ cp -r on ext4" \
+    "$(ratio "${ours[cp -r of the 500-member tree]}" "$ms")" 1.1
 }
 
 summary=$work/summary.md
@@ -349,6 +490,7 @@ check() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 : >"$work/targets.md"
+: >"$work/mount.md"
 
 for kind in $workloads; do
   w=$work/$kind
@@ -364,9 +506,19 @@ for kind in $workloads; do
   # TAB, name): 65,535 names would not fit on a command line.
   awk '{ print NR - 1 "\t" $0 }' "$w/names.txt" >"$w/W.lst"
   (cd "$w/members" && "$packer" ../W.arc @../W.lst >/dev/null) || fail "zorarc-pack failed on $kind"
-  verify_archive "$w/W.arc"
+  if [ "$parts" = all ]; then verify_archive "$w/W.arc"; fi
   tar -cf "$w/W.tar" -C "$w/members" -T "$w/names.txt"
   (cd "$w/members" && zip -0 -q ../W.zip -@ <../names.txt)
+  make_images
+  no_shell=0
+  runs_floor=$min_runs
+  [ "$kind" = tiny ] && mount_listing
+  [ "$kind" = large ] && mount_reading
+  [ "$kind" = mixed ] && mount_copying
+  if [ "$parts" = mount ]; then
+    rm -rf "$w"
+    continue
+  fi
 
   no_shell=0
   runs_floor=$min_runs
@@ -443,9 +595,6 @@ for kind in $workloads; do
   (cd "$w/members" && eval "${pack_commands[0]}" >/dev/null)
   cmp -s "$pack/W2.arc" "$w/W.arc" || fail "zorarc-pack wrote another archive for $kind"
 
-  [ "$kind" = tiny ] && mount_listing
-  [ "$kind" = large ] && mount_reading
-
   extract_ms=${median[zorarc]}
   list_ms=${median[zorarc (list)]}
   pack_ms=${median[zorarc-pack]}
@@ -472,14 +621,7 @@ for kind in $workloads; do
   esac
   if [ "$kind" = tiny ]; then
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
-    check "tiny: zorarc-mount, ls -R ÷ tar -tf" \
-      "$(ratio "${median[zorarc-mount, ls -R]}" "${median[tar -tf (the same members)]}")" 0.5
-    check "tiny: zorarc-mount peak RSS KiB (65,535 entries)" "$mount_rss" 16384
   fi
-  # Throughput at least 0.7 × the extracted file's: time at most 1 / 0.7.
-  [ "$kind" = large ] &&
-    check "large: cat mounted ÷ cat extracted (time)" \
-      "$(ratio "${median[cat, mounted member]}" "${median[cat, extracted file]}")" 1.428
   # No slower than the baseline, with the allowance of bench/wine_console.sh:
   # two builds of the same extraction have measured 0.84 to 1.05 here.
   check "$kind: zorarc ÷ zorarc (baseline)" \
@@ -492,8 +634,21 @@ for kind in $workloads; do
 done
 
 echo
-echo "== results ($(nproc) cores, $(uname -sr), LC_ALL=$LC_ALL, baseline $baseline $baseline_commit)"
+echo "== results ($(nproc) cores, $(uname -sr), LC_ALL=$LC_ALL, baseline $baseline ${baseline_commit:-(not built)})"
 cat "$summary"
+if [ -s "$work/mount.md" ]; then
+  echo
+  echo "### zorarc-mount and the other FUSE mounters (median ms; peak RSS in KiB)"
+  echo
+  header="| row |" rule="| --- |"
+  for label in "${peer_labels[@]}"; do
+    header+=" $label |"
+    rule+=" ---: |"
+  done
+  echo "$header ours ÷ squashfuse_ll | ours ÷ best peer |"
+  echo "$rule ---: | ---: |"
+  cat "$work/mount.md"
+fi
 echo
 echo "### targets"
 echo

@@ -141,7 +141,11 @@ bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
   }
   opened->file = open_user_file(archive_path);
   if (opened->file == nullptr) {
-    console_print(kCannotOpenFile, {user_path(archive_path)});
+    if (open_lacked_descriptor()) {
+      console_print(kNoDescriptor);
+    } else {
+      console_print(kCannotOpenFile, {user_path(archive_path)});
+    }
     return false;
   }
   opened->table = new_entry_table();

@@ -60,6 +60,8 @@ struct ListReader {
   std::size_t position;
   std::size_t length;
   int line;  // of the byte at `position`, from 1
+  // The last byte passed was a CR: an LF right after it ends the same line.
+  bool after_cr;
   unsigned char chunk[kChunkBytes];
 };
 
@@ -69,6 +71,7 @@ void start_reading_file(ListReader* reader, std::FILE* file) {
   reader->position = 0;
   reader->length = 0;
   reader->line = 1;
+  reader->after_cr = false;
 }
 
 void start_reading_memory(ListReader* reader, const char* text, std::size_t length) {
@@ -77,6 +80,7 @@ void start_reading_memory(ListReader* reader, const char* text, std::size_t leng
   reader->position = 0;
   reader->length = length;
   reader->line = 1;
+  reader->after_cr = false;
 }
 
 constexpr int kEnd = -1;  // what peek_byte() gives at the end of the file
@@ -95,11 +99,15 @@ int peek_byte(ListReader* reader) {
   return reader->bytes[reader->position];
 }
 
+// Passes the byte at the position, counting lines: a line ends in LF, CR
+// LF or a CR alone (as an old Mac editor saves it), all alike.
 // REQUIRES: peek_byte() has just returned a byte, not kEnd.
 void advance(ListReader* reader) {
-  if (reader->bytes[reader->position] == '\n') {
+  const unsigned char byte = reader->bytes[reader->position];
+  if (byte == '\r' || (byte == '\n' && !reader->after_cr)) {
     ++reader->line;
   }
+  reader->after_cr = byte == '\r';
   ++reader->position;
 }
 
@@ -233,13 +241,15 @@ void mark_listed_entries(ListReader* reader, EntryTable* table, int count, Selec
 
 // One line of a packer's list: its bytes without the line end.
 struct ListLine {
-  char bytes[kMaxPackListLine + 1];  // room for the CR of a CR LF too
+  char bytes[kMaxPackListLine + 1];  // room to tell a line that is too long
   std::size_t length;
   bool too_long;  // more than kMaxPackListLine bytes; the rest is not read
 };
 
-// Reads the next line and its LF; a CR before the LF, or before the end of
-// the file, ends the line as well. Returns false at the end of the file.
+bool is_line_end(int byte) { return byte == '\n' || byte == '\r'; }
+
+// Reads the next line and its line end: LF, CR LF or a CR alone, as
+// zorarc's reader counts them. Returns false at the end of the file.
 bool next_line(ListReader* reader, ListLine* line) {
   int byte = peek_byte(reader);
   if (byte == kEnd) {
@@ -247,7 +257,7 @@ bool next_line(ListReader* reader, ListLine* line) {
   }
   line->length = 0;
   line->too_long = false;
-  while (byte != kEnd && byte != '\n') {
+  while (byte != kEnd && !is_line_end(byte)) {
     if (line->length == sizeof line->bytes) {
       line->too_long = true;  // reading stops at this line: no need to find its end
       return true;
@@ -256,11 +266,12 @@ bool next_line(ListReader* reader, ListLine* line) {
     advance(reader);
     byte = peek_byte(reader);
   }
-  if (byte == '\n') {
+  const bool cr = byte == '\r';
+  if (byte != kEnd) {
     advance(reader);
   }
-  if (line->length > 0 && line->bytes[line->length - 1] == '\r') {
-    --line->length;
+  if (cr && peek_byte(reader) == '\n') {
+    advance(reader);  // the LF of a CR LF
   }
   line->too_long = line->length > kMaxPackListLine;
   return true;
@@ -443,7 +454,8 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.
   if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
-    return ListWriteResult::kCannotCreate;
+    return open_lacked_descriptor() ? ListWriteResult::kNoDescriptor
+                                    : ListWriteResult::kCannotCreate;
   }
   // A line is at most 11 digits, a TAB, a local name and a line end.
   constexpr std::size_t kMaxLineBytes = 11 + 1 + (kMaxLocalNameBytes - 1) + 2;
@@ -480,7 +492,7 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
   }
   std::FILE* file = open_list(argument);
   if (file == nullptr) {
-    return SelectionResult::kCannotRead;
+    return open_lacked_descriptor() ? SelectionResult::kNoDescriptor : SelectionResult::kCannotRead;
   }
   ListReader reader;
   start_reading_file(&reader, file);
@@ -511,7 +523,7 @@ PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
     list->lines = nullptr;
     list->count = 0;
     list->names_stored = false;
-    return PackListResult::kCannotRead;
+    return open_lacked_descriptor() ? PackListResult::kNoDescriptor : PackListResult::kCannotRead;
   }
   ListReader reader;
   start_reading_file(&reader, file);

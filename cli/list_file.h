@@ -21,7 +21,8 @@
 // How write_list_file() ended.
 enum class ListWriteResult {
   kWritten,       // the whole list is in place under its name
-  kCannotCreate,  // no file can be created there, or the name is a directory
+  kCannotCreate,  // no file can be created there, or the name is no file to replace
+  kNoDescriptor,  // no file can be created: the run holds as many open as it may
   kCannotWrite,   // writing, closing or putting it in place failed
 };
 
@@ -39,9 +40,10 @@ struct SelectionRead {
 
 // How read_selection() ended.
 enum class SelectionResult {
-  kRead,        // the marks are made; `read` says what else was found
-  kCannotRead,  // the file cannot be opened or read to its end; the marks
-                // then made are not to be used
+  kRead,          // the marks are made; `read` says what else was found
+  kCannotRead,    // the file cannot be opened or read to its end; the marks
+                  // then made are not to be used
+  kNoDescriptor,  // the file cannot be opened: the run holds as many open as it may
 };
 
 // Marks the entries that `argument` selects: every entry when it begins with
@@ -51,8 +53,9 @@ enum class SelectionResult {
 // white-space-separated pairs of a number and a name, after a UTF-8
 // byte-order mark at its very start, which is skipped; the first place
 // where a pair cannot be read ends it (a number that ends the file without
-// its name counts as that place). Only the number counts; a name is
-// consumed whole, however long.
+// its name counts as that place), whose line is counted with LF, CR LF and
+// a CR alone as line ends. Only the number counts; a name is consumed
+// whole, however long.
 SelectionResult read_selection(const char* argument, EntryTable* table, int count,
                                SelectionRead* read);
 
@@ -86,12 +89,13 @@ struct PackList {
 
 // How read_pack_list() and parse_pack_list() ended.
 enum class PackListResult {
-  kRead,        // `list` holds the lines
-  kCannotRead,  // the file cannot be opened or read, or its lines not held
-  kBadLine,     // a line that is not a number, blanks and a name, or is longer
-                // than kMaxPackListLine; `detail` is its line number, from 1
-  kDuplicate,   // a number given on two lines; `detail` is the number
-  kTooMany,     // more lines than an archive has entries
+  kRead,          // `list` holds the lines
+  kCannotRead,    // the file cannot be opened or read, or its lines not held
+  kNoDescriptor,  // the file cannot be opened: the run holds as many open as it may
+  kBadLine,       // a line that is not a number, blanks and a name, or is longer
+                  // than kMaxPackListLine; `detail` is its line number, from 1
+  kDuplicate,     // a number given on two lines; `detail` is the number
+  kTooMany,       // more lines than an archive has entries
 };
 
 // Reads the packer's list `path` ("-": standard input, left open) a line at
@@ -100,9 +104,10 @@ enum class PackListResult {
 // is a number in decimal (digits only, at most INT32_MAX), one or more
 // blanks (spaces or TABs) and the name: the rest of the line but for the
 // blanks that end it, which may be empty, and in which any other byte is
-// kept for the packer to refuse. Lines end in LF or CR LF; empty lines are
-// ignored. Reading stops at the first bad line. Whatever the result,
-// release `list` with release_pack_list().
+// kept for the packer to refuse. Lines end in LF, CR LF or a CR alone, as
+// read_selection() counts them; empty lines are ignored. Reading stops at
+// the first bad line. Whatever the result, release `list` with
+// release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 
 // The same for the `length` bytes at `text`, which the list does not keep.

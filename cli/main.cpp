@@ -43,6 +43,10 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   char list_name[kMaxPathPart + sizeof ".lst"];
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
   const ListWriteResult written = write_list_file(list_name, table, count);
+  if (written == ListWriteResult::kNoDescriptor) {
+    console_print(kNoDescriptor);
+    return kExitFailure;
+  }
   if (written == ListWriteResult::kCannotCreate) {
     console_print(kCannotCreateList, {user_path(list_name)});
     return kExitFailure;
@@ -58,8 +62,13 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
 int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count,
                      ExistingFiles existing) {
   SelectionRead read{};
-  if (read_selection(selection, table, count, &read) != SelectionResult::kRead) {
-    console_print(kCannotOpenList, {user_path(selection)});
+  const SelectionResult selected = read_selection(selection, table, count, &read);
+  if (selected != SelectionResult::kRead) {
+    if (selected == SelectionResult::kNoDescriptor) {
+      console_print(kNoDescriptor);
+    } else {
+      console_print(kCannotOpenList, {user_path(selection)});
+    }
     return kExitFailure;
   }
   if (read.unknown_numbers > 0) {

@@ -147,6 +147,7 @@ fuse_entry_param entry_param_of(const Served& s, std::int32_t node) {
 void on_init(void* userdata, fuse_conn_info* connection) {
   auto* s = static_cast<Served*>(userdata);
   s->opens_without_request = (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+  connection->want |= connection->capable & (FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE);
 }
 
 void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
@@ -301,15 +302,16 @@ void show_times(ShownTimes* times, const std::timespec& modified, const std::tim
 // new times, has the kernel forget its own node's attributes before it
 // answers (never its pages, which the kernel holds locked for this read),
 // and leaves every node's pages and attributes to the forgetting thread.
-void notice_rewrite(Served& s, fuse_ino_t inode) {
+// Returns the archive's size now, or -1 when it cannot be read.
+std::int64_t notice_rewrite(Served& s, fuse_ino_t inode) {
   ArchiveStamp now{};
   if (!read_archive_stamp(s.mounted.archive, &now)) {
-    return;
+    return -1;
   }
   {
     const std::lock_guard<std::mutex> hold(s.lock);
     if (same_archive_stamp(now, s.seen)) {
-      return;
+      return now.size;
     }
     s.seen = now;
     show_times(&s.times, now.modified, now.changed);
@@ -317,12 +319,13 @@ void notice_rewrite(Served& s, fuse_ino_t inode) {
   }
   fuse_lowlevel_notify_inval_inode(s.session, inode, -1, 0);
   s.wake.notify_one();
+  return now.size;
 }
 
 void on_read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
              fuse_file_info* /*file*/) {
   Served& s = served(request);
-  notice_rewrite(s, inode);
+  const std::int64_t archive_size = notice_rewrite(s, inode);
   const std::int32_t node = node_of(s, inode);
   if (node == kIndexNone || is_directory(s, node) || offset < 0) {
     fuse_reply_err(request, EINVAL);
@@ -335,21 +338,23 @@ void on_read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offse
   }
   const std::int64_t length =
       std::min<std::int64_t>(static_cast<std::int64_t>(size), held - offset);
-  char* buffer = static_cast<char*>(std::malloc(static_cast<std::size_t>(length)));
-  if (buffer == nullptr) {
-    fuse_reply_err(request, ENOMEM);
-    return;
-  }
-  const std::int64_t got =
-      read_archive_bytes(s.mounted.archive, entry_of(s, node).offset + offset, buffer, length);
+  const std::int64_t from = entry_of(s, node).offset + offset;
   // An archive cut short since it was mounted gives an error, never fewer
   // bytes than the size promised nor bytes from elsewhere.
-  if (got < length) {
+  if (archive_size < 0 || from > archive_size - length) {
     fuse_reply_err(request, EIO);
-  } else {
-    fuse_reply_buf(request, buffer, static_cast<std::size_t>(length));
+    return;
   }
-  std::free(buffer);
+  // The archive's pages go to the kernel's pipe and on to the reader
+  // without a copy through this process (splice), where the kernel takes
+  // them so.
+  fuse_bufvec data = FUSE_BUFVEC_INIT(static_cast<std::size_t>(length));
+  data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+  data.buf[0].fd = archive_descriptor(s.mounted.archive);
+  data.buf[0].pos = static_cast<off_t>(from);
+  if (fuse_reply_data(request, &data, FUSE_BUF_SPLICE_MOVE) != 0) {
+    fuse_reply_err(request, EIO);
+  }
 }
 
 void on_statfs(fuse_req_t request, fuse_ino_t /*inode*/) {

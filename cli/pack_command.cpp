@@ -41,6 +41,9 @@ bool read_list_argument(const char* argument, PackList* list) {
     case PackListResult::kCannotRead:
       console_print(kCannotOpenList, {user_path(path)});
       return false;
+    case PackListResult::kNoDescriptor:
+      console_print(kNoDescriptor);
+      return false;
     case PackListResult::kBadLine:
       console_print(kListBadLine, {user_path(path), detail});
       return false;
@@ -144,6 +147,9 @@ void print_pack_refusal(PackProblem problem, const char* subject) {
       break;
     case PackProblem::kCannotOpen:
       console_print(kCannotOpenFile, {input});
+      break;
+    case PackProblem::kNoDescriptor:
+      console_print(kNoDescriptor);
       break;
     case PackProblem::kNotRegular:
       console_print(kNotRegular, {input});

@@ -27,6 +27,7 @@
 #include "archive/extract.h"
 #include "cli/list_file.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -68,6 +69,20 @@ struct Reported {
   std::vector<std::string> completed;
 };
 
+// The name with each backslash that is no code page 932 trail byte made a
+// '/': both separate folders, on every system.
+std::string separated(const char* name) {
+  std::string text(name);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t unit = cp932_unit(text.data() + i, text.size() - i);
+    if (unit == 1 && text[i] == '\\') {
+      text[i] = '/';
+    }
+    i += unit;
+  }
+  return text;
+}
+
 void record_started(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
                     int /*count*/) {}
 
@@ -80,9 +95,9 @@ void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& e
   FUZZ_CHECK(written >= 0 && (outcome != MemberOutcome::kComplete || written == entry.size));
   auto* reported = static_cast<Reported*>(context);
   if (outcome == MemberOutcome::kUnsafeName) {
-    reported->unsafe.emplace_back(entry.name);
+    reported->unsafe.push_back(separated(entry.name));
   } else if (outcome == MemberOutcome::kComplete) {
-    reported->completed.emplace_back(entry.name);
+    reported->completed.push_back(separated(entry.name));
   }
 }
 
@@ -343,9 +358,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < count; ++i) {
       const ArchiveEntry& entry = *g_table.slots[i];
       if (entry.selected != 0) {
-        selected.push_back({entry.name, entry.size, entry.offset});
+        selected.push_back({separated(entry.name), entry.size, entry.offset});
+        const std::string& name = selected.back().name;
         struct stat status {};
-        absolute_existed.push_back(entry.name[0] == '/' && lstat(entry.name, &status) == 0);
+        absolute_existed.push_back(name[0] == '/' && lstat(name.c_str(), &status) == 0);
       }
     }
     Reported reported;

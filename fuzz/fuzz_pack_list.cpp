@@ -67,15 +67,13 @@ Reading read_independently(const std::string& text) {
   int line_number = 0;
   while (start < text.size()) {
     ++line_number;
-    std::size_t end = text.find('\n', start);
+    // A line ends in LF, CR LF or a CR alone.
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) {
       end = text.size();
     }
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
+    const std::string line = text.substr(start, end - start);
+    start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     if (line.empty()) {
       continue;
     }

@@ -40,7 +40,15 @@ struct Selection {
 };
 
 int line_of(const std::string& list, std::size_t at) {
-  return 1 + static_cast<int>(std::count(list.begin(), list.begin() + static_cast<long>(at), '\n'));
+  // A line ends in LF, CR LF or a CR alone: each CR ends one, and each LF
+  // that no CR comes right before.
+  int line = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (list[i] == '\r' || (list[i] == '\n' && (i == 0 || list[i - 1] != '\r'))) {
+      ++line;
+    }
+  }
+  return line;
 }
 
 // Whether the digit string (leading zeros allowed) stands for a value below

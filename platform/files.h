@@ -30,6 +30,13 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
 // Returns null when it cannot.
 std::FILE* open_user_file(const char* path);
 
+// Whether the open that has just failed (open_user_file(), or the creation
+// of a replacement's temporary file) found no descriptor left: the run
+// holds as many files open as the system lets it (Linux: EMFILE or ENFILE;
+// Windows: the C runtime's EMFILE, or ERROR_TOO_MANY_OPEN_FILES). Asked
+// right after the failure, before anything else is called.
+bool open_lacked_descriptor();
+
 // Standard input, to be read as a byte stream (a list given as "-"): on
 // Windows switched to binary mode first, since a text-mode stream ends at
 // a 0x1A byte. It is never opened by a path, and stays open.

@@ -77,7 +77,8 @@ int open_input_file(const char* path, InputFile* file, InputState* state);
 // its state: for an input that inspect_input_file() looked up, which the
 // caller then holds to that state by read_input_state() after its last
 // byte, so that a file changed or replaced in between, or no regular file,
-// is found there. Returns kInputOpened or kInputCannotOpen.
+// is found there. Returns kInputOpened, kInputCannotOpen or
+// kInputNoDescriptor.
 int reopen_input_file(const char* path, InputFile* file);
 
 // Reads the state of the file that `path` names, and whether it may be read,

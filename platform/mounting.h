@@ -26,6 +26,9 @@ inline bool same_archive_stamp(const ArchiveStamp& a, const ArchiveStamp& b) {
          a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
+// The descriptor of the open archive, for libfuse to read from itself.
+int archive_descriptor(std::FILE* archive);
+
 // The user and group the process runs as, whom the folder's files belong to.
 struct MountOwner {
   std::uint32_t user;

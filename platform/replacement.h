@@ -9,8 +9,9 @@
 
 // A file written under a temporary name in the directory of the file it is
 // to replace, and renamed over it only once complete: until then, whatever
-// the name held (a file, a link to anything, a pipe) is untouched, and a
-// link is replaced by the new file rather than written through.
+// the name held (a file, a link to anything) is untouched, and a link is
+// replaced by the new file rather than written through. Nothing but a
+// regular file or a link is replaced (may_replace_node()).
 //
 // A regular file at the name (as lstat sees it, never through a link) is
 // read-only when no write permission bit is set on it, whoever runs (root
@@ -19,6 +20,12 @@
 // the mode, owner and group of the regular file it replaces, as far as the
 // run may set them (Windows: its hidden, system and archive attributes);
 // in place of anything else it has the mode of a file newly created.
+// Linux: it takes exactly the replaced file's access ACL, none where that
+// had none (entries inherited from the directory's default ACL are
+// removed), and its user.* attributes, those the run may read (root: also
+// trusted.* and security.*), read from the name without following a link;
+// should any of them not be set, the replacement fails as a write does.
+// Windows: it has the DACL its folder gives a new file.
 //
 // No temporary file outlives the run. Linux: where the file system allows,
 // it has no name until the commit links it beside `path` and renames it
@@ -37,6 +44,12 @@ struct ReplacementFile {
   std::uint32_t mode;    // Linux: the mode it gets; Windows: the attributes it takes
   std::int64_t owner;    // Linux only
   std::int64_t group;
+  // Linux only: the extended attributes the new file takes from the file it
+  // replaces, each a NUL-terminated name, a 4-byte length and the value
+  // (null: none), and whether one of them is its access ACL.
+  char* attributes;
+  std::size_t attributes_size;
+  bool has_access_acl;
   char temp_path[4096];
 };
 
@@ -51,15 +64,24 @@ enum class Durability {
 
 constexpr int kReplaceOk = 0;             // done: created, or committed
 constexpr int kReplaceCannotCreate = -1;  // no temporary file, or `path` is a
-                                          // directory or a read-only file
+                                          // read-only file or no node to replace
 constexpr int kReplaceCannotWrite = -2;   // a write, the flush, the close or the rename failed
 
 // Whether anything has the name `path`, which a replacement would take the
 // place of: a file, a directory, a link wherever it leads, a pipe.
 bool replacement_target_exists(const char* path);
 
+// Whether a replacement may take the place of what has the name `path`:
+// nothing, a regular file, or a symbolic link wherever it leads (Linux, as
+// lstat sees it; Windows: a link or junction). A directory, a FIFO, a
+// socket or a device is never replaced: it is no file of the run's to drop
+// (Windows: a name that opens a device or a pipe, such as NUL.ARC, and
+// whatever is no disk file). replacement_open() refuses the same.
+bool may_replace_node(const char* path);
+
 // Creates the temporary file for replacing `path`.
-// Returns kReplaceOk or kReplaceCannotCreate.
+// Returns kReplaceOk or kReplaceCannotCreate: the latter also when
+// may_replace_node() is false.
 int replacement_open(const char* path, Durability durability, ReplacementFile* file);
 
 // Appends `length` bytes. A failure is remembered for replacement_commit().

@@ -8,19 +8,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
 #include "archive/format.h"
-#include "archive/member_index.h"
 #include "archive/pack.h"
 #include "archive/pack_names.h"
 #include "archive/results.h"
+#include "archive/rules.h"
 #include "cli/messages.h"
 #include "platform/code_page.h"
 #include "platform/member_names.h"
@@ -34,7 +32,7 @@ struct EntryFacts {
   std::int32_t size;    // as stored
   std::int32_t offset;  // as stored
   double held;          // the bytes of it that the archive holds
-  std::int32_t state;   // EntryState
+  std::int32_t state;   // EntryState (archive/rules.h), in its order
   std::int32_t text_length;
   std::int32_t path_length;
   std::int32_t stored_length;
@@ -47,15 +45,6 @@ static_assert(offsetof(EntryFacts, text) == 32, "the worker reads the text at 32
 static_assert(offsetof(EntryFacts, path) == 72, "the worker reads the path at 72");
 static_assert(offsetof(EntryFacts, stored) == 112, "the worker reads the stored name at 112");
 
-// The entry states, as the listing marks them.
-enum EntryState : std::int32_t {
-  kStateComplete = 0,
-  kStateShort = 1,    // the data starts in the archive and ends after it
-  kStateOutside = 2,  // the data starts outside the archive
-  kStateUnsafe = 3,   // the name would land outside the folder
-  kStateNamesNoFile = 4,
-};
-
 // Verdicts on a directory, all below every entry count.
 constexpr int kVerdictNotArchive = -1;  // fewer bytes than a count
 constexpr int kVerdictCountRange = -2;  // a count below 0 or above kMaxEntries
@@ -63,27 +52,11 @@ constexpr int kVerdictDamaged = -3;     // the directory ends after the archive
 constexpr int kVerdictNoMemory = -4;
 
 struct WebArchive {
-  EntryTable* table;
+  ArchiveEntry* entries;
   int count;
   std::int64_t archive_size;
   EntryFacts* facts;
 };
-
-EntryState state_of(const ArchiveEntry& entry, const MemberPath& path, std::int64_t archive_size) {
-  if (path.verdict == PathVerdict::kUnsafe) {
-    return kStateUnsafe;
-  }
-  if (path.verdict == PathVerdict::kNamesNoFile) {
-    return kStateNamesNoFile;
-  }
-  const bool starts_inside =
-      entry.offset >= 0 &&
-      (entry.offset < archive_size || (entry.offset == archive_size && entry.size == 0));
-  if (entry.size < 0 || !starts_inside) {
-    return kStateOutside;
-  }
-  return entry_bytes_held(entry, archive_size) < entry.size ? kStateShort : kStateComplete;
-}
 
 void fill_facts(const ArchiveEntry& entry, std::int64_t archive_size, EntryFacts* facts) {
   MemberPath path;
@@ -91,7 +64,7 @@ void fill_facts(const ArchiveEntry& entry, std::int64_t archive_size, EntryFacts
   facts->size = entry.size;
   facts->offset = entry.offset;
   facts->held = static_cast<double>(entry_bytes_held(entry, archive_size));
-  facts->state = state_of(entry, path, archive_size);
+  facts->state = static_cast<std::int32_t>(entry_state(entry, archive_size, NameRules::kAny));
   facts->stored_length = static_cast<std::int32_t>(std::strlen(entry.name));
   std::memcpy(facts->stored, entry.name, static_cast<std::size_t>(facts->stored_length) + 1);
   facts->text_length = static_cast<std::int32_t>(web_name_text(entry.name, facts->text));
@@ -193,16 +166,13 @@ bool glob_matches(const std::vector<std::uint32_t>& pattern, std::size_t p,
   return t == text.size();
 }
 
-// The key under which two names are one member for the packer: the path
-// where each lands, letters of either case alike.
+// The key under which two names are one member for the packer
+// (member_name_key()).
 std::string name_key(const char* stored) {
   MemberPath path;
   web_member_path(stored, &path);
-  std::string key(path.path, path.path_length);
-  for (char& c : key) {
-    c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  }
-  return key;
+  char key[kMaxNameKeyBytes];
+  return std::string(key, member_name_key(path, key));
 }
 
 // One member of a planned archive, as web/worker.js lays it out.
@@ -221,6 +191,14 @@ struct PlanOutcome {
 };
 constexpr std::int32_t kPlanSameName = 100;
 
+void zw_close_archive(WebArchive* archive) {
+  if (archive != nullptr) {
+    std::free(archive->entries);
+    std::free(archive->facts);
+    delete archive;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -235,52 +213,43 @@ EMSCRIPTEN_KEEPALIVE int zw_facts_bytes() { return static_cast<int>(sizeof(Entry
 // count included, from its first `length` bytes; or a verdict.
 EMSCRIPTEN_KEEPALIVE double zw_directory_bytes(const unsigned char* head, int length,
                                                double archive_size) {
-  if (length < kCountBytes) {
-    return kVerdictNotArchive;
-  }
-  const std::int32_t count = decode_int32(head);
-  if (count < 0 || count > kMaxEntries) {
-    return kVerdictCountRange;
+  const int count = parse_entry_count(head, static_cast<std::size_t>(length));
+  if (count < 0) {
+    return count == kLoadShortRead ? kVerdictNotArchive : kVerdictCountRange;
   }
   const std::int64_t end = directory_end(count);
   return static_cast<double>(end) > archive_size ? kVerdictDamaged : static_cast<double>(end);
 }
 
-// Loads the directory from its bytes (count included) with the library's
-// loader. Returns the archive, or null with `*verdict` set.
-EMSCRIPTEN_KEEPALIVE WebArchive* zw_open(unsigned char* bytes, int length, double archive_size,
-                                         int* verdict) {
+// Parses the directory from its bytes (count included) by the library's
+// rules. Returns the archive, or null with `*verdict` set.
+EMSCRIPTEN_KEEPALIVE WebArchive* zw_open(const unsigned char* bytes, int length,
+                                         double archive_size, int* verdict) {
   *verdict = 0;
-  std::FILE* stream = fmemopen(bytes, static_cast<std::size_t>(length), "rb");
-  EntryTable* table = stream != nullptr ? new_entry_table() : nullptr;
-  if (table == nullptr) {
-    if (stream != nullptr) {
-      std::fclose(stream);
-    }
-    *verdict = kVerdictNoMemory;
-    return nullptr;
-  }
-  const int count = load_directory(table, stream);
-  std::fclose(stream);
-  if (count < 0) {
-    delete_entry_table(table, 0);
-    *verdict = count == kArchiveNoMemory ? kVerdictNoMemory
-               : count == kLoadShortRead
-                   ? (length < kCountBytes ? kVerdictNotArchive : kVerdictDamaged)
-                   : kVerdictCountRange;
-    return nullptr;
-  }
-  auto* archive =
-      new (std::nothrow) WebArchive{table, count, static_cast<std::int64_t>(archive_size), nullptr};
-  archive->facts = static_cast<EntryFacts*>(std::calloc(count > 0 ? count : 1, sizeof(EntryFacts)));
-  if (archive->facts == nullptr) {
-    delete_entry_table(table, count);
+  const int counted = parse_entry_count(bytes, static_cast<std::size_t>(length));
+  const auto room = static_cast<std::size_t>(counted > 0 ? counted : 1);
+  auto* entries = static_cast<ArchiveEntry*>(std::calloc(room, sizeof(ArchiveEntry)));
+  auto* facts = static_cast<EntryFacts*>(std::calloc(room, sizeof(EntryFacts)));
+  auto* archive = new (std::nothrow) WebArchive{entries, 0, 0, facts};
+  if (entries == nullptr || facts == nullptr || archive == nullptr) {
+    std::free(entries);
+    std::free(facts);
     delete archive;
     *verdict = kVerdictNoMemory;
     return nullptr;
   }
+  const int count = parse_directory(bytes, static_cast<std::size_t>(length), entries);
+  if (count < 0) {
+    zw_close_archive(archive);
+    *verdict = count == kLoadShortRead
+                   ? (length < kCountBytes ? kVerdictNotArchive : kVerdictDamaged)
+                   : kVerdictCountRange;
+    return nullptr;
+  }
+  archive->count = count;
+  archive->archive_size = static_cast<std::int64_t>(archive_size);
   for (int i = 0; i < count; ++i) {
-    fill_facts(*table->slots[i], archive->archive_size, &archive->facts[i]);
+    fill_facts(entries[i], archive->archive_size, &facts[i]);
   }
   return archive;
 }
@@ -290,13 +259,7 @@ EMSCRIPTEN_KEEPALIVE const EntryFacts* zw_facts(const WebArchive* archive) {
   return archive->facts;
 }
 
-EMSCRIPTEN_KEEPALIVE void zw_close(WebArchive* archive) {
-  if (archive != nullptr) {
-    delete_entry_table(archive->table, archive->count);
-    std::free(archive->facts);
-    delete archive;
-  }
-}
+EMSCRIPTEN_KEEPALIVE void zw_close(WebArchive* archive) { zw_close_archive(archive); }
 
 // Marks in `matches` the entries whose names as text match `pattern`
 // (UTF-8). Returns how many do.
@@ -339,16 +302,18 @@ EMSCRIPTEN_KEEPALIVE int zw_find(const WebArchive* archive, const char* name, in
   return count;
 }
 
-// Plans the archive of `count` members: checks them as the packer does
-// (the count, every name, names that are one file, the 2 GiB limit), and
-// on success writes the count and the directory, 4 + 20 * count bytes, to
-// `directory`. Returns whether it is planned; `outcome` says what refused it.
+// Plans the archive of `count` members with the library's plan_archive(),
+// which checks them as the packer does (the count, every name, names that
+// are one file, the 2 GiB limit), each name first stored as the packer
+// stores it and refused where it would be unsafe on either system; on
+// success `directory` holds the count and the directory, 4 + 20 * count
+// bytes. Returns whether it is planned; `outcome` says what refused it.
 EMSCRIPTEN_KEEPALIVE int zw_plan(const PlanInput* inputs, const char* names, int count,
                                  unsigned char* directory, PlanOutcome* outcome) {
   *outcome = PlanOutcome{0, -1, -1};
   if (count > kMaxEntries) {
     outcome->problem = static_cast<std::int32_t>(PackProblem::kTooMany) + 1;
-    return 0;
+    return 0;  // as plan_archive() refuses it, before a name is looked at
   }
   std::vector<std::string> stored(static_cast<std::size_t>(count));
   const char* name = names;
@@ -373,33 +338,22 @@ EMSCRIPTEN_KEEPALIVE int zw_plan(const PlanInput* inputs, const char* names, int
     }
     stored[static_cast<std::size_t>(i)] = inputs[i].stored != 0 ? given : std::string(bytes);
   }
-  std::vector<std::pair<std::string, int>> keys;
-  keys.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    keys.emplace_back(name_key(stored[static_cast<std::size_t>(i)].c_str()), i);
+  std::vector<PlannedMember> members(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    members[i] = PlannedMember{stored[i].c_str(), static_cast<std::int64_t>(inputs[i].size), 0};
   }
-  std::sort(keys.begin(), keys.end());
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (keys[i].first == keys[i - 1].first &&
-        (outcome->member < 0 || keys[i].second < outcome->member)) {
-      *outcome = PlanOutcome{kPlanSameName, keys[i].second, keys[i - 1].second};
-    }
-  }
-  if (outcome->member >= 0) {
+  PackProblem why = PackProblem::kBadName;
+  int failed = -1;
+  int earlier = -1;
+  const int planned = plan_archive(members.data(), count, directory, &why, &failed, &earlier);
+  if (planned == kArchivePlanSameName) {
+    *outcome = PlanOutcome{kPlanSameName, failed, earlier};
     return 0;
   }
-  std::int64_t total = directory_end(count);
-  encode_int32(count, directory);
-  for (int i = 0; i < count; ++i) {
-    const double size = inputs[i].size;
-    if (size > static_cast<double>(kMaxArchiveBytes - total)) {
-      *outcome = PlanOutcome{static_cast<std::int32_t>(PackProblem::kTooLarge) + 1, i, -1};
-      return 0;
-    }
-    const std::string& bytes = stored[static_cast<std::size_t>(i)];
-    encode_entry(bytes.c_str(), static_cast<int>(bytes.size()), static_cast<std::int32_t>(size),
-                 static_cast<std::int32_t>(total), directory + directory_end(i));
-    total += static_cast<std::int64_t>(size);
+  if (planned != kArchivePlanned) {
+    why = planned == kArchivePlanRefused ? why : PackProblem::kCannotCreate;
+    *outcome = PlanOutcome{static_cast<std::int32_t>(why) + 1, failed, -1};
+    return 0;
   }
   return 1;
 }

@@ -617,8 +617,14 @@ async function takeOutAsDownload(tab) {
     download(rowBlob(tab, entry), path.split('/').pop());
     return;
   }
-  const entries = writes.map(([path, entry]) => ({ name: path, blob: rowBlob(tab, entry), modified: tab.file.lastModified }));
-  const total = entries.reduce((sum, entry) => sum + entry.blob.size, 0) || 1;
+  // An entry's bytes go to the worker as the stretch of the archive they
+  // are, which it reads many at a time, or as the file that replaces it.
+  const entries = writes.map(([path, entry]) => {
+    const replacement = tab.replaced.get(entry);
+    return replacement ? { name: path, blob: replacement, modified: replacement.lastModified }
+      : { name: path, source: tab.file, start: tab.offsets[entry], length: tab.held[entry], modified: tab.file.lastModified };
+  });
+  const total = entries.reduce((sum, entry) => sum + (entry.blob ? entry.blob.size : entry.length), 0) || 1;
   const zip = await ask('zip', { entries }, (progress) => {
     showProgress(tab, progress.name, progress.member, progress.done / total);
   });

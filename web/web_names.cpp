@@ -66,6 +66,21 @@ int stored_member_name(const char* input, char* stored, std::size_t capacity, st
   return kStoredNameMade;
 }
 
+// Two names are one file where the page's files may land on Windows, so
+// letters of either case are one: the path with its ASCII letters in upper
+// case.
+std::size_t member_name_key(const MemberPath& path, char* key) {
+  for (std::size_t i = 0; i < path.path_length; ++i) {
+    const char c = path.path[i];
+    key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return path.path_length;
+}
+
+int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+  return compare_byte_strings(a, a_length, b, b_length);
+}
+
 void web_member_path(const char* name, MemberPath* path) {
   member_path(name, NameRules::kAny, path);
 }

@@ -145,21 +145,68 @@ function plan(members) {
   return answer;
 }
 
-// A stored zip of `entries` ({name, blob, modified}), each entry's CRC read
-// in slices; progress after each slice.
+// A stored zip of `entries`: each {name, modified} with either {source,
+// start, length}, a stretch of an archive's File, or {blob}, a file of its
+// own. The CRCs of an archive's stretches are read through one window of
+// SLICE_BYTES, in the order of their offsets, so that many small members
+// cost one read; progress at most every 50 ms. The bytes of small members
+// are kept from the window, up to COPIED_BYTES in all, so that the zip is
+// made of a few large parts rather than two per member.
+const SMALL_MEMBER_BYTES = 64 * 1024;
+const COPIED_BYTES = 64 * 1024 * 1024;
 async function zip(request) {
+  const entries = request.entries;
+  const crcs = new Array(entries.length).fill(0);
   let done = 0;
-  const entries = [];
-  for (const entry of request.entries) {
-    let member = 0;
-    const crc = await StoredZip.crcOf(entry.blob, SLICE_BYTES, (bytes) => {
-      done += bytes;
-      member += bytes;
-      self.postMessage({ id: request.id, progress: { name: entry.name, member: member / (entry.blob.size || 1), done } });
-    });
-    entries.push({ ...entry, crc });
+  let told = 0;
+  const tell = (entry, member) => {
+    const now = Date.now();
+    if (now - told < 50) return;
+    told = now;
+    self.postMessage({ id: request.id, progress: { name: entry.name, member, done } });
+  };
+  const window = { source: null, start: 0, bytes: new Uint8Array(0) };
+  const copies = new Array(entries.length).fill(null);
+  let copied = 0;
+  const order = entries.map((_, i) => i).filter((i) => entries[i].source)
+    .sort((a, b) => entries[a].start - entries[b].start);
+  for (const i of order) {
+    const entry = entries[i];
+    let crc = 0;
+    for (let at = entry.start; at < entry.start + entry.length;) {
+      const inWindow = window.source === entry.source && at >= window.start &&
+        at < window.start + window.bytes.length;
+      if (!inWindow) {
+        window.source = entry.source;
+        window.start = at;
+        window.bytes = await readSlice(entry.source, at, Math.min(at + SLICE_BYTES, entry.source.size));
+        if (window.bytes.length === 0) break;
+      }
+      const take = Math.min(entry.start + entry.length, window.start + window.bytes.length) - at;
+      crc = StoredZip.crc32(crc, window.bytes.subarray(at - window.start, at - window.start + take));
+      at += take;
+      done += take;
+      tell(entry, (at - entry.start) / (entry.length || 1));
+    }
+    crcs[i] = crc;
+    if (entry.length <= SMALL_MEMBER_BYTES && copied + entry.length <= COPIED_BYTES &&
+        window.source === entry.source && entry.start >= window.start &&
+        entry.start + entry.length <= window.start + window.bytes.length) {
+      copies[i] = window.bytes.slice(entry.start - window.start, entry.start - window.start + entry.length);
+      copied += entry.length;
+    }
   }
-  return { blob: StoredZip.build(entries) };
+  for (let i = 0; i < entries.length; ++i) {
+    const entry = entries[i];
+    if (entry.source) continue;
+    crcs[i] = await StoredZip.crcOf(entry.blob, SLICE_BYTES, (bytes) => { done += bytes; tell(entry, 1); });
+  }
+  return {
+    blob: StoredZip.build(entries.map((entry, i) => ({
+      name: entry.name, modified: entry.modified, crc: crcs[i], bytes: copies[i],
+      blob: copies[i] ? null : entry.blob || entry.source.slice(entry.start, entry.start + entry.length),
+    }))),
+  };
 }
 
 const operations = {

@@ -54,16 +54,39 @@ const StoredZip = (() => {
     raw(bytes) { this.buffer.set(bytes, this.at); this.at += bytes.length; return this; }
   }
 
-  // The zip of `entries` ({name, blob, crc, modified}) in order, as a Blob.
+  // Gathers small arrays into parts of about PART_BYTES, so that a zip of
+  // many small members is a Blob of few parts.
+  const PART_BYTES = 4 * 1024 * 1024;
+  class Parts {
+    constructor() { this.parts = []; this.pending = []; this.pendingBytes = 0; }
+    bytes(array) {
+      this.pending.push(array);
+      this.pendingBytes += array.length;
+      if (this.pendingBytes >= PART_BYTES) this.flush();
+    }
+    blob(blob) { this.flush(); this.parts.push(blob); }
+    flush() {
+      if (this.pending.length === 0) return;
+      const joined = new Uint8Array(this.pendingBytes);
+      let at = 0;
+      for (const array of this.pending) { joined.set(array, at); at += array.length; }
+      this.parts.push(joined);
+      this.pending = [];
+      this.pendingBytes = 0;
+    }
+  }
+
+  // The zip of `entries` ({name, crc, modified} and their data: {bytes}, a
+  // Uint8Array, or {blob}) in order, as a Blob.
   function build(entries) {
     const encoder = new TextEncoder();
-    const parts = [];
+    const parts = new Parts();
     const central = [];
     let offset = 0;
     let centralBytes = 0;
     for (const entry of entries) {
       const name = encoder.encode(entry.name);
-      const size = entry.blob.size;
+      const size = entry.bytes ? entry.bytes.length : entry.blob.size;
       const { time, date } = dosTime(entry.modified);
       const big = size >= U32 || offset >= U32;
       // The local header's ZIP64 field carries both sizes.
@@ -72,7 +95,8 @@ const StoredZip = (() => {
         .u32(entry.crc).u32(size >= U32 ? U32 : size).u32(size >= U32 ? U32 : size)
         .u16(name.length).u16(size >= U32 ? 20 : 0).raw(name);
       if (size >= U32) local.u16(0x0001).u16(16).u64(size).u64(size);
-      parts.push(local.buffer, entry.blob);
+      parts.bytes(local.buffer);
+      if (entry.bytes) parts.bytes(entry.bytes); else parts.blob(entry.blob);
       // The central record's ZIP64 field holds, in order, what does not fit.
       const extra = (size >= U32 ? 16 : 0) + (offset >= U32 ? 8 : 0);
       const record = new Bytes(46 + name.length + (extra > 0 ? 4 + extra : 0));
@@ -107,8 +131,10 @@ const StoredZip = (() => {
     end.u32(0x06054B50).u16(0).u16(0).u16(zip64 ? 0xFFFF : count).u16(zip64 ? 0xFFFF : count)
       .u32(zip64 ? U32 : centralBytes).u32(zip64 ? U32 : offset).u16(0);
     tail.push(end.buffer);
-    return new Blob([...parts, ...central, ...tail], { type: 'application/zip' });
+    for (const record of [...central, ...tail]) parts.bytes(record);
+    parts.flush();
+    return new Blob(parts.parts, { type: 'application/zip' });
   }
 
-  return { crcOf, build };
+  return { crc32, crcOf, build };
 })();

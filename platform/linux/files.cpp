@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/files.h"
 #include "platform/platform_internal.h"
 
@@ -29,6 +31,8 @@ std::int64_t write_all(int out, const char* bytes, std::int64_t length) {
 // file on exec, so that no program the run starts (zorarc-mount's
 // fusermount3) holds it.
 std::FILE* open_user_file(const char* path) { return std::fopen(path, "rbe"); }
+
+bool open_lacked_descriptor() { return errno == EMFILE || errno == ENFILE; }
 
 std::FILE* standard_input() { return stdin; }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/linux/files.h"
 
@@ -49,7 +50,7 @@ int open_for_reading(const char* path) {
 int open_input_file(const char* path, InputFile* file, InputState* state) {
   const int fd = open_for_reading(path);
   if (fd < 0) {
-    return (errno == EMFILE || errno == ENFILE) ? kInputNoDescriptor : kInputCannotOpen;
+    return open_lacked_descriptor() ? kInputNoDescriptor : kInputCannotOpen;
   }
   struct stat status {};
   if (fstat(fd, &status) != 0) {
@@ -68,7 +69,7 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
 int reopen_input_file(const char* path, InputFile* file) {
   const int fd = open_for_reading(path);
   if (fd < 0) {
-    return kInputCannotOpen;
+    return open_lacked_descriptor() ? kInputNoDescriptor : kInputCannotOpen;
   }
   file->handle = fd;
   return kInputOpened;

@@ -125,6 +125,8 @@ bool read_archive_stamp(std::FILE* archive, ArchiveStamp* stamp) {
   return true;
 }
 
+int archive_descriptor(std::FILE* archive) { return fileno(archive); }
+
 MountOwner running_user() {
   return {static_cast<std::uint32_t>(getuid()), static_cast<std::uint32_t>(getgid())};
 }

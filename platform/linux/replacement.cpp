@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,11 +235,176 @@ bool link_unnamed(int fd, char* temp_path) {
   return false;
 }
 
+// ---- Extended attributes kept ----------------------------------------------------
+//
+// On a file with an ACL the mode's group bits are the ACL's mask, not the
+// group's rights, so the mode alone would widen or narrow who may read the
+// new file: the access ACL itself is kept, with the attributes that belong
+// to the file's content (user.*). No library: libattr's copy skips the ACL,
+// which its configuration marks as permissions.
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool has_prefix(const char* name, const char* prefix) {
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whether the new file takes the attribute `name`: the access ACL, user.*,
+// and for root trusted.* and security.* (which only root may set on a file
+// of any owner; a user's file gets its security label from the system).
+bool is_kept_attribute(const char* name) {
+  if (std::strcmp(name, kAccessAcl) == 0 || has_prefix(name, "user.")) {
+    return true;
+  }
+  return geteuid() == 0 && (has_prefix(name, "trusted.") || has_prefix(name, "security."));
+}
+
+// Appends one attribute to `file->attributes`. Returns false when memory is
+// short.
+bool keep_attribute(ReplacementFile* file, const char* name, const char* value,
+                    std::uint32_t size) {
+  const std::size_t name_size = std::strlen(name) + 1;
+  const std::size_t added = name_size + sizeof size + size;
+  auto* grown = static_cast<char*>(std::realloc(file->attributes, file->attributes_size + added));
+  if (grown == nullptr) {
+    return false;
+  }
+  char* at = grown + file->attributes_size;
+  std::memcpy(at, name, name_size);
+  std::memcpy(at + name_size, &size, sizeof size);
+  std::memcpy(at + name_size + sizeof size, value, size);
+  file->attributes = grown;
+  file->attributes_size += added;
+  return true;
+}
+
+// Reads the value of `name` on `path` into a buffer of its own (freed by the
+// caller), its size in `*size`. Returns null when it cannot, with errno.
+char* read_attribute(const char* path, const char* name, std::uint32_t* size) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t wanted = lgetxattr(path, name, nullptr, 0);
+    if (wanted < 0) {
+      return nullptr;
+    }
+    auto* value =
+        static_cast<char*>(std::malloc(wanted > 0 ? static_cast<std::size_t>(wanted) : 1));
+    if (value == nullptr) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+    const ssize_t got = lgetxattr(path, name, value, static_cast<std::size_t>(wanted));
+    if (got >= 0) {
+      *size = static_cast<std::uint32_t>(got);
+      return value;
+    }
+    std::free(value);
+    if (errno != ERANGE) {
+      return nullptr;  // ERANGE: it grew in between, so ask again
+    }
+  }
+  errno = ERANGE;
+  return nullptr;
+}
+
+// Reads the names of `path`'s attributes into a buffer of their own (freed
+// by the caller), `*size` bytes of NUL-terminated names. Returns null when
+// it cannot, with errno; a file system without attributes has none.
+char* list_attributes(const char* path, std::size_t* size) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t wanted = llistxattr(path, nullptr, 0);
+    if (wanted < 0) {
+      return nullptr;
+    }
+    auto* names = static_cast<char*>(std::malloc(static_cast<std::size_t>(wanted) + 1));
+    if (names == nullptr) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+    const ssize_t got = llistxattr(path, names, static_cast<std::size_t>(wanted));
+    if (got >= 0) {
+      *size = static_cast<std::size_t>(got);
+      return names;
+    }
+    std::free(names);
+    if (errno != ERANGE) {
+      return nullptr;
+    }
+  }
+  errno = ERANGE;
+  return nullptr;
+}
+
+// Takes the kept attributes of the regular file `path` into `file`. A
+// user.* attribute that the run may not read (it may write the file but
+// not read it) is left behind; an ACL that cannot be read fails, as the
+// new file would then not be bounded as the old one was. Returns false
+// when the attributes cannot be known.
+bool read_kept_attributes(const char* path, ReplacementFile* file) {
+  std::size_t names_size = 0;
+  char* names = list_attributes(path, &names_size);
+  if (names == nullptr) {
+    return errno == ENOTSUP;
+  }
+  bool ok = true;
+  for (std::size_t at = 0; at < names_size && ok; at += std::strlen(names + at) + 1) {
+    const char* name = names + at;
+    if (!is_kept_attribute(name)) {
+      continue;
+    }
+    std::uint32_t size = 0;
+    char* value = read_attribute(path, name, &size);
+    if (value == nullptr) {
+      // Gone since the listing, or a user.* value the run may not read.
+      ok = errno == ENODATA || (has_prefix(name, "user.") && (errno == EACCES || errno == EPERM));
+      continue;
+    }
+    ok = keep_attribute(file, name, value, size);
+    file->has_access_acl = file->has_access_acl || std::strcmp(name, kAccessAcl) == 0;
+    std::free(value);
+  }
+  std::free(names);
+  return ok;
+}
+
+void release_kept_attributes(ReplacementFile* file) {
+  std::free(file->attributes);
+  file->attributes = nullptr;
+  file->attributes_size = 0;
+}
+
+// Sets the kept attributes on the open file `fd`. Returns false when any
+// of them is refused.
+bool set_kept_attributes(const ReplacementFile& file, int fd) {
+  std::size_t at = 0;
+  while (at < file.attributes_size) {
+    const char* name = file.attributes + at;
+    const std::size_t name_size = std::strlen(name) + 1;
+    std::uint32_t size = 0;
+    std::memcpy(&size, name + name_size, sizeof size);
+    if (fsetxattr(fd, name, name + name_size + sizeof size, size, 0) != 0) {
+      return false;
+    }
+    at += name_size + sizeof size + size;
+  }
+  return true;
+}
+
+// An access ACL that the new file inherited from its directory's default
+// ACL, where the file it replaces had none, is removed: it would grant what
+// the old file did not.
+bool drop_inherited_acl(const ReplacementFile& file, int fd) {
+  return !file.replaces_file || file.has_access_acl || fremovexattr(fd, kAccessAcl) == 0 ||
+         errno == ENODATA || errno == ENOTSUP;
+}
+
 // ---- The commit -------------------------------------------------------------------
 
 // The owner and group of the file replaced, as far as the run may give
 // them (root: both; a user: a group the user belongs to), then its mode,
-// which a change of owner could have cut. A refused owner is not a failure.
+// which a change of owner could have cut, then its attributes, which the
+// mode would otherwise narrow (its group bits are an ACL's mask) and a
+// change of owner clear (security.capability). A refused owner is not a
+// failure.
 bool take_mode_and_owner(const ReplacementFile& file, int fd) {
   if (file.replaces_file) {
     const auto owner = static_cast<uid_t>(file.owner);
@@ -246,7 +413,8 @@ bool take_mode_and_owner(const ReplacementFile& file, int fd) {
       (void)fchown(fd, static_cast<uid_t>(-1), group);
     }
   }
-  return fchmod(fd, static_cast<mode_t>(file.mode)) == 0;
+  return drop_inherited_acl(file, fd) && fchmod(fd, static_cast<mode_t>(file.mode)) == 0 &&
+         set_kept_attributes(file, fd);
 }
 
 // The rename is on the disk once the directory is; a failure here loses
@@ -278,19 +446,34 @@ bool name_and_rename(ReplacementFile* file, int fd, const char* path) {
   }
   g_temp_pending = 0;
   release_ending_signals(&previous);
+  release_kept_attributes(file);
   return ok;
 }
 
+// A node that a rename may take the place of: a regular file, or a
+// symbolic link, which is replaced rather than followed. A directory, a
+// FIFO, a socket or a device is another kind of thing, which the rename
+// would drop (or, for a directory, refuse).
+bool is_replaceable_kind(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
+
 }  // namespace
+
+bool may_replace_node(const char* path) {
+  struct stat status {};
+  return lstat(path, &status) != 0 || is_replaceable_kind(status.st_mode);
+}
 
 int replacement_open(const char* path, Durability durability, ReplacementFile* file) {
   file->handle = -1;
   file->write_failed = false;
   file->named_at_commit = false;
   file->replaces_file = false;
+  file->attributes = nullptr;
+  file->attributes_size = 0;
+  file->has_access_acl = false;
   struct stat status {};
   const bool exists = lstat(path, &status) == 0;
-  if (exists && S_ISDIR(status.st_mode)) {
+  if (exists && !is_replaceable_kind(status.st_mode)) {
     return kReplaceCannotCreate;
   }
   if (exists && S_ISREG(status.st_mode) &&
@@ -302,19 +485,24 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
     file->mode = status.st_mode & 07777;
     file->owner = static_cast<std::int64_t>(status.st_uid);
     file->group = static_cast<std::int64_t>(status.st_gid);
+    if (!read_kept_attributes(path, file)) {
+      release_kept_attributes(file);
+      return kReplaceCannotCreate;
+    }
   } else {
     file->mode = new_file_mode();
   }
   file->flush = exists && durability == Durability::kWhenReplacing;
-  if (!make_temp_pattern(path, file->temp_path, sizeof file->temp_path)) {
-    return kReplaceCannotCreate;
+  int fd = -1;
+  if (make_temp_pattern(path, file->temp_path, sizeof file->temp_path)) {
+    fd = open_unnamed(path);
+    file->named_at_commit = fd >= 0;
+    if (fd < 0) {
+      fd = create_pending_temp(file->temp_path);
+    }
   }
-  int fd = open_unnamed(path);
-  file->named_at_commit = fd >= 0;
   if (fd < 0) {
-    fd = create_pending_temp(file->temp_path);
-  }
-  if (fd < 0) {
+    release_kept_attributes(file);
     return kReplaceCannotCreate;
   }
   file->handle = fd;
@@ -344,6 +532,7 @@ int replacement_commit(ReplacementFile* file, const char* path) {
 }
 
 void replacement_abandon(ReplacementFile* file) {
+  release_kept_attributes(file);
   close(static_cast<int>(file->handle));
   if (!file->named_at_commit) {
     unlink_temp(file->temp_path);

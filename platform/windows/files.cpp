@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/files.h"
 #include "platform/platform_internal.h"
@@ -27,6 +28,10 @@ bool widen_path(const char* path, WidePath* wide) {
 std::FILE* open_user_file(const char* path) {
   WidePath wide{};
   return widen_path(path, &wide) ? _wfopen(wide.text, L"rb") : nullptr;
+}
+
+bool open_lacked_descriptor() {
+  return errno == EMFILE || GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
 
 std::FILE* standard_input() {

@@ -70,7 +70,8 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
 // pipe from being read at all.
 int reopen_input_file(const char* path, InputFile* file) {
   InputState state{};
-  return open_input_file(path, file, &state) == kInputOpened ? kInputOpened : kInputCannotOpen;
+  const int opened = open_input_file(path, file, &state);
+  return opened == kInputOpened || opened == kInputNoDescriptor ? opened : kInputCannotOpen;
 }
 
 int inspect_input_file(const char* path, InputState* state) {

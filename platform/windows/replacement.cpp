@@ -134,7 +134,38 @@ bool move_over(const char* temp_path, const char* path, bool flush) {
                      MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0)) != FALSE;
 }
 
+// Whether the name opens something other than a disk file: a device (NUL,
+// COM1, and NUL.ARC, which the system reads as NUL) or a pipe. The open
+// asks for the attributes alone and follows no link; a name that opens
+// nothing is no such thing.
+bool opens_no_disk_file(const char* path) {
+  WidePath wide{};
+  if (!widen_path(path, &wide)) {
+    return false;
+  }
+  const HANDLE handle = CreateFileW(
+      wide.text, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool other = GetFileType(handle) != FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return other;
+}
+
 }  // namespace
+
+bool may_replace_node(const char* path) {
+  const DWORD attributes = attributes_of(path);
+  if (is_reparse_point(attributes)) {
+    return true;  // a link or junction, replaced rather than followed
+  }
+  if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  return !opens_no_disk_file(path);
+}
 
 bool replacement_target_exists(const char* path) { return attributes_of(path) != kNoAttributes; }
 
@@ -144,11 +175,13 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
   file->replaces_file = false;
   file->owner = -1;
   file->group = -1;
-  const DWORD attributes = attributes_of(path);
-  if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      !is_reparse_point(attributes)) {
+  file->attributes = nullptr;  // the DACL comes from the folder (platform.h)
+  file->attributes_size = 0;
+  file->has_access_acl = false;
+  if (!may_replace_node(path)) {
     return kReplaceCannotCreate;
   }
+  const DWORD attributes = attributes_of(path);
   if (is_plain_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return kReplaceCannotCreate;
   }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +181,55 @@ TEST_P(ListInput, ByteOrderMarkIsSkippedByBothPrograms) {
        says.list_bad_line("SEL.lst", 2),
        kExitFailed},
   };
+  for (const ListCase& c : cases) {
+    check(c);
+  }
+}
+
+// A list saved with CR line ends (an old Mac editor's), CR LF or LF: both
+// programs read the same lines, and stop at the same line number, whatever
+// the line end; zorarc-pack once took a CR-only list for one long name.
+TEST_P(ListInput, CrLfAndCrAloneEndLinesInBothPrograms) {
+  std::vector<ListCase> cases;
+  std::deque<std::string> labels;  // as long as the cases, each in its place
+  for (const char* end : {"\r", "\r\n", "\n"}) {
+    const std::string e = end;
+    const std::string style = e == "\r" ? "CR" : e == "\n" ? "LF" : "CR LF";
+    const auto lines = [&e](std::initializer_list<const char*> texts) {
+      std::string text;
+      for (const char* line : texts) {
+        text += line;
+        text += e;
+      }
+      return text;
+    };
+    const std::string good = lines({"0\tA.TXT", "", "2\tC.TXT"});
+    const std::string bad = lines({"0\tA.TXT", "", "2\tC.TXT", "#", "1\tB.BIN"});
+    labels.push_back("zorarc, " + style);
+    cases.push_back({labels.back().c_str(), false, {"SEL.lst"}, good, "", false, {0, 2}, "", 0});
+    labels.push_back("zorarc stops at line 4, " + style);
+    cases.push_back({labels.back().c_str(),
+                     false,
+                     {"SEL.lst"},
+                     bad,
+                     "",
+                     false,
+                     {0, 2},
+                     says.list_read_stopped("SEL.lst", 4),
+                     kExitFailed});
+    labels.push_back("zorarc-pack, " + style);
+    cases.push_back({labels.back().c_str(), true, {"@SEL.lst"}, good, "", false, {0, 2}, "", 0});
+    labels.push_back("zorarc-pack refuses line 4, " + style);
+    cases.push_back({labels.back().c_str(),
+                     true,
+                     {"@SEL.lst"},
+                     bad,
+                     "",
+                     false,
+                     {},
+                     says.list_bad_line("SEL.lst", 4),
+                     kExitFailed});
+  }
   for (const ListCase& c : cases) {
     check(c);
   }

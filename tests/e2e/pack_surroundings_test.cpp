@@ -4,11 +4,15 @@
 // whatever had its name. Each run leaves the old archive, or the new one,
 // and no temporary file.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,83 @@ TEST_P(PackSurroundings, FullDiskRemovesTheTemporaryFile) {
   EXPECT_TRUE(cut_short(run.out, says.packed(members), says.cannot_write("full/OLD.ARC")))
       << run.out.substr(0, 400);
   EXPECT_EQ(before, tree_of(box.root()));
+}
+
+// Members that fit in the output buffer are all shown "(100%)" before a
+// byte reaches the archive: the final write (a file size limit, a full
+// tmpfs) or the rename that fails after them still ends the run with
+// "cannot write" and -1, and leaves the old archive and no temporary file.
+TEST_P(PackSurroundings, FinalWriteOrRenameFailingAfterEveryMember) {
+  enum class Fault { kFileSizeLimit, kFullDisk, kRename };
+  struct Row {
+    const char* label;
+    Fault fault;
+  };
+  const Row rows[] = {
+      {"ulimit -f below the archive", Fault::kFileSizeLimit},
+      {"a full tmpfs", Fault::kFullDisk},
+      {"the rename refused", Fault::kRename},
+  };
+  const std::vector<Member> members = {{"A.TXT", "alpha"}, {"B.BIN", member_bytes(200000, 5)}};
+  const std::string whole = says.packed(members);
+  const std::string shown = whole.substr(0, whole.size() - says.pack_summary(2).size());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Sandbox box;
+    make_dir(box.file("out"));
+    std::unique_ptr<test_support::SmallDisk> disk;
+    if (row.fault == Fault::kFullDisk) {
+      disk = std::make_unique<test_support::SmallDisk>(box.file("out"), "64k");
+      if (!disk->mounted()) {
+        std::printf("[  NOTE    ] no tmpfs can be mounted here: the full disk is not tried\n");
+        continue;
+      }
+    }
+    write_file(box.file("out/OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    for (const Member& member : members) {
+      write_file(box.file(member.name), member.data);
+    }
+    const Tree before = tree_of(box.root());
+    RunOptions options;
+    if (row.fault == Fault::kFileSizeLimit) {
+      options.file_size_limit = 100;
+    } else if (row.fault == Fault::kRename) {
+      options.failed_calls = {{SYS_rename, EIO}, {SYS_renameat, EIO}, {SYS_renameat2, EIO}};
+    }
+    const RunResult run = pack({"out/OLD.ARC", "A.TXT", "B.BIN"}, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(shown + says.cannot_write("out/OLD.ARC"), run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+}
+
+// A run that may hold no more files open than it has (ulimit -n 4: room
+// for the archive's temporary file and no more) says so, rather than that
+// a readable input cannot be opened, typed or listed. Nothing is written.
+TEST_P(PackSurroundings, OutOfDescriptorsIsSaidSo) {
+  struct Row {
+    const char* label;
+    std::int64_t limit;
+    Args args;
+  };
+  const Row rows[] = {
+      {"the input, opened for its copy", 4, {"O.ARC", "A.TXT"}},
+      {"a listed input", 4, {"O.ARC", "@L.lst"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Sandbox box;
+    write_file(box.file("A.TXT"), "alpha");
+    write_file(box.file("L.lst"), "0\tA.TXT\n");
+    write_file(box.file("O.ARC"), packed_layout({{"OLD", "the archive before"}}));
+    const Tree before = tree_of(box.root());
+    RunOptions options;
+    options.open_file_limit = row.limit;
+    const RunResult run = pack(row.args, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + says.no_descriptor(), run.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
 }
 
 // As for zorarc: a run whose messages cannot be shown fails, whatever else

@@ -1,21 +1,34 @@
 // Files replaced whole, end to end under both console encodings: the list
 // file that zorarc writes and the archive that zorarc-pack writes. A
 // read-only file at the name is kept, whoever runs; a replaced file keeps
-// its mode, owner and group; replacing an archive is flushed to the disk;
-// the temporary file is unnamed where the system allows and named where it
-// does not; a pack of no member never replaces anything.
+// its mode, owner and group, its access ACL and its attributes; replacing
+// an archive is flushed to the disk; the temporary file is unnamed where
+// the system allows and named where it does not; a pack of no member
+// never replaces anything; nothing but a regular file or a link is
+// replaced.
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/prelude.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -165,7 +178,7 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
     GTEST_SKIP() << "the owner cases need root, to give files to nobody";
   }
   const test_support::ScopedUmask mask(027);  // a new file's mode: 0640
-  enum class Kind { kNothing, kFile, kHardLink, kLink, kPipe };
+  enum class Kind { kNothing, kFile, kHardLink, kLink };
   struct Row {
     const char* label;
     Kind kind;
@@ -186,7 +199,6 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
        {0664, kNobody, kNogroup},
        {0664, kNobody, kNogroup}},
       {"a link to nobody's 0666 file", Kind::kLink, {0666, kNobody, kNogroup}, {0640, 0, 0}},
-      {"a named pipe of nobody", Kind::kPipe, {0666, kNobody, kNogroup}, {0640, 0, 0}},
   };
   for (const Writer& writer : kWriters) {
     for (const Row& row : rows) {
@@ -197,9 +209,7 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       // What the old file is, wherever it stands: at the name, or beside
       // the current directory for a link.
       const std::string old = row.kind == Kind::kLink ? box.root() + "/OLD" : target;
-      if (row.kind == Kind::kPipe) {
-        ASSERT_EQ(0, mkfifo(old.c_str(), 0600));
-      } else if (row.kind != Kind::kNothing) {
+      if (row.kind != Kind::kNothing) {
         write_file(old, kEarlier);
       }
       if (row.kind != Kind::kNothing) {
@@ -217,6 +227,80 @@ TEST_P(Replacement, ReplacedFileKeepsModeAndOwner) {
       if (row.kind == Kind::kLink || row.kind == Kind::kHardLink) {
         EXPECT_EQ(row.old, ownership_of(row.kind == Kind::kLink ? old : box.file("KEPT")));
       }
+    }
+  }
+}
+
+// ---- Nodes of another kind ---------------------------------------------------------
+
+// Makes a UNIX socket node at `path`, bound and never listened on. Returns
+// false when it cannot.
+bool make_socket_node(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool made =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) {
+    close(fd);
+  }
+  return made;
+}
+
+// Nothing but a regular file or a link is replaced: a FIFO, a socket or a
+// device at the name is refused as "cannot create", and stays as it was,
+// its mode too; a link to one of them is a link, replaced as any link is.
+TEST_P(Replacement, NodeOfAnotherKindIsRefused) {
+  enum class Kind { kFifo, kSocket, kCharDevice, kBlockDevice };
+  struct Row {
+    const char* label;
+    Kind kind;
+    bool through_link;  // the node is beside the current directory, a link at the name
+  };
+  const Row rows[] = {
+      {"a FIFO", Kind::kFifo, false},
+      {"a socket", Kind::kSocket, false},
+      {"a character device (1, 3)", Kind::kCharDevice, false},
+      {"a block device (7, 0)", Kind::kBlockDevice, false},
+      {"a link to a FIFO", Kind::kFifo, true},
+      {"a link to a character device", Kind::kCharDevice, true},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      const bool device = row.kind == Kind::kCharDevice || row.kind == Kind::kBlockDevice;
+      if (device && !running_as_root()) {
+        continue;  // only root makes device nodes
+      }
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      const std::string node = row.through_link ? box.root() + "/NODE" : target;
+      switch (row.kind) {
+        case Kind::kFifo:
+          ASSERT_EQ(0, mkfifo(node.c_str(), 0640));
+          break;
+        case Kind::kSocket:
+          ASSERT_TRUE(make_socket_node(node));
+          break;
+        case Kind::kCharDevice:
+          ASSERT_EQ(0, mknod(node.c_str(), S_IFCHR | 0640, makedev(1, 3)));
+          break;
+        case Kind::kBlockDevice:
+          ASSERT_EQ(0, mknod(node.c_str(), S_IFBLK | 0640, makedev(7, 0)));
+          break;
+      }
+      ASSERT_EQ(0, chmod(node.c_str(), 0640));
+      if (row.through_link) {
+        make_link("../NODE", target);
+      }
+      const Ownership before = ownership_of(node);
+      expect_written(writer, box, tree_of(box.root()), row.through_link);
+      EXPECT_EQ(before, ownership_of(node));
     }
   }
 }
@@ -270,6 +354,306 @@ TEST_P(Replacement, AccessRuleAsAnUnprivilegedUser) {
     }
   }
 }
+
+// ---- Access ACL and extended attributes --------------------------------------------
+
+// An ACL entry as the kernel's xattr form holds it: a tag, the rights
+// (4 read, 2 write, 1 execute) and, for a named user or group, its id.
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t rights;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kUserObj = 0x01;
+constexpr std::uint16_t kNamedUser = 0x02;
+constexpr std::uint16_t kGroupObj = 0x04;
+constexpr std::uint16_t kAclMask = 0x10;
+constexpr std::uint16_t kAclOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+// The bytes of system.posix_acl_access or _default: version 2, then each
+// entry little-endian, in the kernel's order (by tag, then id).
+std::string acl_bytes(const std::vector<AclEntry>& entries) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+      bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+  };
+  put(2, 4);
+  for (const AclEntry& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.rights, 2);
+    put(entry.id, 4);
+  }
+  return bytes;
+}
+
+// user::rw- user:nobody:rw- group::r-- mask::rw- other::---, the mode 0660
+// it gives: the group bits are the mask, and the group may only read.
+std::string nobody_may_write_acl() {
+  return acl_bytes({{kUserObj, 6, kNoId},
+                    {kNamedUser, 6, kNobody},
+                    {kGroupObj, 4, kNoId},
+                    {kAclMask, 6, kNoId},
+                    {kAclOther, 0, kNoId}});
+}
+
+// A directory's default ACL that would give every new file in it to nobody.
+std::string nobody_default_acl() {
+  return acl_bytes({{kUserObj, 7, kNoId},
+                    {kNamedUser, 7, kNobody},
+                    {kGroupObj, 5, kNoId},
+                    {kAclMask, 7, kNoId},
+                    {kAclOther, 0, kNoId}});
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+// Sets an attribute on `path` (never through a link); fails the test when
+// it cannot.
+void set_attribute(const std::string& path, const char* name, const std::string& value) {
+  ASSERT_EQ(0, lsetxattr(path.c_str(), name, value.data(), value.size(), 0))
+      << name << " on " << path << ": " << std::strerror(errno);
+}
+
+// The attributes of `path` that a replacement keeps or drops, by name: the
+// access ACL and every user.*, trusted.* and security.* one that the test
+// can read.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+Attributes attributes_of(const std::string& path) {
+  Attributes found;
+  char names[4096];
+  const ssize_t size = llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const std::string name = names + at;
+    char value[4096];
+    const ssize_t length = lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+    if (name.rfind("security.selinux", 0) != 0 && length >= 0) {
+      found.emplace_back(name, std::string(value, static_cast<std::size_t>(length)));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Whether the file system of `dir` holds attributes of the namespace of
+// `name` (tmpfs holds user.* from Linux 6.6 on).
+bool holds_attribute(const std::string& dir, const char* name) {
+  const std::string probe = dir + "/.probe";
+  write_file(probe, "");
+  const bool held = lsetxattr(probe.c_str(), name, "x", 1, 0) == 0;
+  unlink(probe.c_str());
+  return held;
+}
+
+// Where the replaced files lie: the sandbox's own file system (ext4 on
+// Debian's disks), or a tmpfs mounted on the current directory.
+enum class FileSystem { kSandbox, kTmpfs };
+
+const char* file_system_label(FileSystem system) {
+  return system == FileSystem::kSandbox ? "the sandbox's file system" : "tmpfs";
+}
+
+// The attributes of one row: on the old file (the ACL, then the rest), on
+// the directory (a default ACL), and what the new file has.
+struct AttributeRow {
+  const char* label;
+  std::string acl;          // empty: none
+  Attributes more;          // user.*, trusted.*, security.*
+  std::string default_acl;  // of the current directory; empty: none
+  bool root_only;
+};
+
+class KeptAttributes : public Replacement {
+ protected:
+  // Runs each writer over an old file with the row's attributes, on
+  // `system`, and expects the new file to have exactly the old file's
+  // attributes, mode, owner and group. Returns false, having run nothing,
+  // when `system` cannot be had here.
+  bool expect_kept(FileSystem system, const AttributeRow& row) const {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label + ", on " +
+                   file_system_label(system));
+      Sandbox box;
+      std::unique_ptr<test_support::SmallDisk> disk;
+      if (system == FileSystem::kTmpfs) {
+        disk = std::make_unique<test_support::SmallDisk>(box.cwd(), "4m");
+        if (!disk->mounted()) {
+          return false;
+        }
+      }
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      EXPECT_EQ(0, chmod(target.c_str(), 0640));
+      if (!row.acl.empty()) {
+        set_attribute(target, kAccessAcl, row.acl);
+      }
+      for (const auto& attribute : row.more) {
+        set_attribute(target, attribute.first.c_str(), attribute.second);
+      }
+      if (!row.default_acl.empty()) {
+        set_attribute(box.cwd(), kDefaultAcl, row.default_acl);
+      }
+      const Ownership before = ownership_of(target);
+      const Attributes kept = attributes_of(target);
+      expect_written(writer, box, tree_of(box.root()), true);
+      EXPECT_EQ(before, ownership_of(target));
+      EXPECT_EQ(kept, attributes_of(target));
+    }
+    return true;
+  }
+};
+
+// The new file has exactly the old file's access ACL, whose mask is its
+// mode's group bits: not the mode alone, which would give the group the
+// mask's rights and take nobody's away. Where the old file had none, an
+// ACL that the directory's default ACL gave the new one is removed. On
+// the sandbox's file system and on tmpfs.
+TEST_P(KeptAttributes, ReplacedFileKeepsExactlyItsAccessAcl) {
+  const AttributeRow rows[] = {
+      {"nobody may write, the group only read", nobody_may_write_acl(), {}, "", false},
+      {"no ACL, in a directory whose default ACL gives nobody all",
+       "",
+       {},
+       nobody_default_acl(),
+       false},
+      {"an ACL of its own, in a directory with a default ACL",
+       nobody_may_write_acl(),
+       {},
+       nobody_default_acl(),
+       false},
+      {"root: trusted.* and security.* too",
+       nobody_may_write_acl(),
+       {{"security.zorarc", "label"}, {"trusted.zorarc", "kept"}},
+       "",
+       true},
+  };
+  for (const FileSystem system : {FileSystem::kSandbox, FileSystem::kTmpfs}) {
+    for (const AttributeRow& row : rows) {
+      if (row.root_only && !running_as_root()) {
+        continue;  // only root reads and sets trusted.*
+      }
+      if (!expect_kept(system, row)) {
+        std::printf("[  NOTE    ] no tmpfs can be mounted here: its ACL rows are not run\n");
+        break;
+      }
+    }
+  }
+}
+
+// The user.* attributes go with the file's bytes, an empty one included.
+// tmpfs holds them from Linux 6.6 on: the test is skipped below that.
+TEST_P(KeptAttributes, ReplacedFileKeepsItsUserAttributes) {
+  const AttributeRow row = {"user.* attributes",
+                            "",
+                            {{"user.empty", ""}, {"user.xdg.comment", "translated, part 1"}},
+                            "",
+                            false};
+  EXPECT_TRUE(expect_kept(FileSystem::kSandbox, row));
+  Sandbox box;
+  test_support::SmallDisk disk(box.cwd(), "1m");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: the user.* attributes on tmpfs are not tried";
+  }
+  if (!holds_attribute(box.cwd(), "user.probe")) {
+    GTEST_SKIP() << "this kernel's tmpfs holds no user.* attributes (Linux 6.6 or later does)";
+  }
+  EXPECT_TRUE(expect_kept(FileSystem::kTmpfs, row));
+}
+
+// A user who may write the old file but not read it (the ACL gives nobody
+// -w-) replaces it: the new file has the old ACL, and the user.* attribute
+// that the user may not read is left behind rather than the run failing.
+// The new file is the user's own: no user may give a file away.
+TEST_P(KeptAttributes, UserWhoMayWriteButNotReadKeepsTheAcl) {
+  if (!running_as_root()) {
+    GTEST_SKIP() << "setpriv needs root to run as nobody";
+  }
+  const std::string write_only = acl_bytes({{kUserObj, 6, kNoId},
+                                            {kNamedUser, 2, kNobody},
+                                            {kGroupObj, 4, kNoId},
+                                            {kAclMask, 6, kNoId},
+                                            {kAclOther, 0, kNoId}});
+  for (const FileSystem system : {FileSystem::kSandbox, FileSystem::kTmpfs}) {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(writer.label) + ", on " + file_system_label(system));
+      Sandbox box;
+      ASSERT_EQ(0, chmod(box.root().c_str(), 0755));
+      std::unique_ptr<test_support::SmallDisk> disk;
+      if (system == FileSystem::kTmpfs) {
+        disk = std::make_unique<test_support::SmallDisk>(box.cwd(), "4m");
+        if (!disk->mounted()) {
+          break;
+        }
+      }
+      ASSERT_EQ(0, chown(box.cwd().c_str(), kNobody, kNogroup));
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      set_attribute(target, kAccessAcl, write_only);
+      const bool user_attributes = holds_attribute(box.cwd(), "user.probe");
+      if (user_attributes) {
+        set_attribute(target, "user.xdg.comment", "not for nobody");
+      }
+      const Ownership before = ownership_of(target);
+      RunOptions options;
+      options.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                         writer.pack ? ZORARC_PACK_BINARY : ZORARC_BINARY};
+      expect_written(writer, box, tree_of(box.root()), true, options);
+      EXPECT_EQ((Ownership{before.mode, kNobody, kNogroup}), ownership_of(target));
+      EXPECT_EQ((Attributes{{kAccessAcl, write_only}}), attributes_of(target));
+    }
+  }
+}
+
+// An attribute that cannot be set on the new file (the system refuses it)
+// fails the replacement as a write does: the old file stays as it was,
+// with its ACL, and no temporary file is left.
+TEST_P(KeptAttributes, AttributeThatCannotBeSetKeepsTheOldFile) {
+  struct Row {
+    const char* label;
+    std::string acl;
+    std::string default_acl;
+    long failing_call;
+  };
+  const Row rows[] = {
+      {"the ACL refused", nobody_may_write_acl(), "", SYS_fsetxattr},
+      {"the inherited ACL not removed", "", nobody_default_acl(), SYS_fremovexattr},
+  };
+  for (const Writer& writer : kWriters) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(writer.label) + ", " + row.label);
+      Sandbox box;
+      write_inputs(box.cwd());
+      const std::string target = box.file(writer.target);
+      write_file(target, kEarlier);
+      if (!row.acl.empty()) {
+        set_attribute(target, kAccessAcl, row.acl);
+      }
+      if (!row.default_acl.empty()) {
+        set_attribute(box.cwd(), kDefaultAcl, row.default_acl);
+      }
+      const Tree before = tree_of(box.root());
+      const Attributes kept = attributes_of(target);
+      RunOptions options;
+      options.failed_calls = {{row.failing_call, EIO}};
+      const RunResult run = write_with(writer, box.cwd(), options);
+      EXPECT_EQ(kExitFailed, run.status);
+      const std::string whole = replaced_output(writer);
+      const std::string summary = writer.pack ? says.pack_summary(2) : says.list_summary(2);
+      EXPECT_EQ(whole.substr(0, whole.size() - summary.size()) + says.cannot_write(writer.target),
+                run.out);
+      EXPECT_EQ(before, tree_of(box.root()));
+      EXPECT_EQ(kept, attributes_of(target));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, KeptAttributes,
+                         ::testing::ValuesIn(test_support::console_locales()), encoding_name);
 
 // ---- Flushing -------------------------------------------------------------------------
 

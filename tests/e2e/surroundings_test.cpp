@@ -115,13 +115,42 @@ TEST_P(Surroundings, MembersNeverGoThroughADirectoryLink) {
   }
 }
 
+// A run that may hold no more files open than it has (ulimit -n 4: the
+// archive's descriptor and no more) says so, rather than that the list
+// cannot be opened, or the list file created.
+TEST_P(Surroundings, OutOfDescriptorsIsSaidSo) {
+  struct Row {
+    const char* label;
+    std::int64_t limit;
+    Names args;
+  };
+  const Row rows[] = {
+      {"the list's temporary file", 4, {"T.ARC"}},
+      {"the list to read", 4, {"T.ARC", "T.lst"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Sandbox box;
+    write_file(box.file("T.ARC"), packed_layout({{"A.TXT", "alpha"}}));
+    write_file(box.file("T.lst"), "0\tA.TXT\n");
+    const Tree before = tree_of(box.root());
+    RunOptions options;
+    options.open_file_limit = row.limit;
+    const test_support::RunResult result = run(row.args, box.cwd(), options);
+    EXPECT_EQ(kExitFailed, result.status);
+    EXPECT_EQ(says.header() + says.no_descriptor(), result.out);
+    EXPECT_EQ(before, tree_of(box.root()));
+  }
+}
+
 // ---- The list file ---------------------------------------------------------------
 
 constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 
 // List mode writes the whole list under a temporary name beside it and
-// renames it over the list's name: whatever had that name is replaced, not
-// written through, and what it led to is untouched; on failure an earlier
+// renames it over the list's name: a file or a link of that name is
+// replaced, not written through, and what it led to is untouched; a
+// directory or a pipe is kept, and the run fails; on failure an earlier
 // list stays as it was and no temporary file is left.
 TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
   const std::string archive =
@@ -164,7 +193,12 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
        -1,
        true,
        ""},
-      {"a named pipe that nobody reads", {{"T.lst", pipe_node()}}, false, -1, true, ""},
+      {"a named pipe that nobody reads",
+       {{"T.lst", pipe_node()}},
+       false,
+       -1,
+       false,
+       says.cannot_create_list("T.lst")},
       {"a directory",
        {{"T.lst", dir_node()}, {"T.lst/kept", file_node("kept")}},
        false,

@@ -259,6 +259,8 @@ std::string Expected::list_duplicate(const std::string& list, int number_) const
   return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
 }
 
+std::string Expected::no_descriptor() const { return text("ファイルを開ける数が足りません.\n"); }
+
 std::string Expected::nothing_to_pack() const { return text("格納するファイルがありません.\n"); }
 
 std::string Expected::mount_header() const {

@@ -60,6 +60,7 @@ class Expected {
   std::string cannot_create_list(const std::string& list) const;
   std::string list_summary(int count) const;
   std::string cannot_open_list(const std::string& list) const;
+  std::string no_descriptor() const;
   std::string unknown_numbers(int count) const;
   std::string list_read_stopped(const std::string& list, int line) const;
   // The messages that name a member take its stored bytes (member()).

@@ -81,6 +81,10 @@ void set_up_child(const RunOptions& options, const FailedCall* failed, std::size
     setrlimit(RLIMIT_AS, &limit);
   }
   if (options.open_file_limit >= 0) {
+    // The limit counts from the standard descriptors alone, as in a shell
+    // of its own: a descriptor the test runner leaked to its children
+    // would take the room the limit leaves.
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     const rlimit limit{static_cast<rlim_t>(options.open_file_limit),
                        static_cast<rlim_t>(options.open_file_limit)};
     setrlimit(RLIMIT_NOFILE, &limit);

@@ -23,7 +23,8 @@ struct RunOptions {
   // RLIMIT_FSIZE, with SIGXFSZ at its default action, as `ulimit -f` in a
   // shell leaves it: the tool must ignore the signal itself.
   std::int64_t file_size_limit = -1;
-  // RLIMIT_NOFILE, soft and hard: how many descriptors the run may hold.
+  // RLIMIT_NOFILE, soft and hard: how many descriptors the run may hold,
+  // its standard descriptors the only ones open at its start.
   std::int64_t open_file_limit = -1;
   // What runs instead of the built zorarc, the arguments following (for
   // instance Wine and a Windows build), and more of its environment.

@@ -204,6 +204,32 @@ TEST(ReadSelection, Grammar) {
   }
 }
 
+// LF, CR LF and a CR alone end a line alike, mixed in one list too: the
+// line where reading stops is the one an editor shows.
+TEST(ReadSelection, LineEndsLfCrLfAndCrAloneAlike) {
+  struct Case {
+    const char* label;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"LF", "1\tN1\n\n3\tN3\nx\n"},
+      {"CR LF", "1\tN1\r\n\r\n3\tN3\r\nx\r\n"},
+      {"a CR alone", "1\tN1\r\r3\tN3\rx\r"},
+      {"mixed", "1\tN1\r\n\r3\tN3\nx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("sel.lst"), c.list);
+    Entries entries(5);
+    SelectionRead read{-1, -1};
+    ASSERT_EQ(SelectionResult::kRead,
+              read_selection(dir.file("sel.lst").c_str(), entries.table.get(), 5, &read));
+    EXPECT_EQ((std::vector<int>{1, 3}), entries.selected());
+    EXPECT_EQ(4, read.stopped_at_line);
+  }
+}
+
 TEST(ReadSelection, StarSelectsEverythingWithoutOpeningAFile) {
   for (const char* argument : {"*", "*.lst", "*no such file"}) {
     SCOPED_TRACE(argument);

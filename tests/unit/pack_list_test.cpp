@@ -83,7 +83,6 @@ TEST(ParsePackList, LinesTakenInOrderOfTheirNumbers) {
       // The name is the rest of the line, whatever it holds; whether it can
       // be stored is the packer's to say.
       {"a name with a space and a TAB", "0\tA B\tC\n", {{0, "A B\tC"}}},
-      {"a CR inside a name", "0\tA\rB\n", {{0, "A\rB"}}},
       {"an empty name", "0\t\n", {{0, ""}}},
       {"Shift_JIS names with a 0x5C trail byte",
        "0\t\x95\x5C.TXT\n1\t\x83\x5C\n",
@@ -168,6 +167,7 @@ TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
       {"a TAB before the number", "\t0\tA\n", 1},
       {"a vertical tab is no blank", "0\vA\n", 1},
       {"a CR is no blank", "0\rA\n", 1},
+      {"a CR inside a name ends its line", "0\tA\rB\n", 2},
       {"a number beyond 32 bits", "2147483648\tA\n", 1},
       {"a NUL in the name", std::string("0\tA\0B\n", 6), 1},
       {"a NUL alone", std::string("0\tA\n\0\n", 6), 2},
@@ -197,6 +197,35 @@ TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
     EXPECT_EQ(PackListResult::kBadLine, parsed.result);
     EXPECT_EQ(c.line, parsed.detail);
   }
+}
+
+// A line ends in LF, CR LF or a CR alone (an old Mac editor's), all alike
+// and mixed in one list: the same lines, and a bad line named by the same
+// number, as zorarc's reader counts it.
+TEST(ParsePackList, LineEndsLfCrLfAndCrAloneAlike) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  const auto joined = [](const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines) {
+      text += line;
+      text += end;
+    }
+    return text;
+  };
+  for (const char* end : ends) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const Parsed good = parse(joined({"2\tB.TXT", "", "0\tA.TXT"}, end));
+    EXPECT_EQ(PackListResult::kRead, good.result);
+    EXPECT_EQ((Lines{{0, "A.TXT"}, {2, "B.TXT"}}), good.lines);
+    const Parsed bad = parse(joined({"0\tA.TXT", "", "1\tB.TXT", "x"}, end));
+    EXPECT_EQ(PackListResult::kBadLine, bad.result);
+    EXPECT_EQ(4, bad.detail);
+  }
+  const Parsed mixed = parse("0\tA\r1\tB\r\n2\tC\n\r\rx\n");
+  EXPECT_EQ(PackListResult::kBadLine, mixed.result);
+  EXPECT_EQ(6, mixed.detail);
+  const Parsed cr_at_end = parse("0\tA\r1\tB\r");
+  EXPECT_EQ((Lines{{0, "A"}, {1, "B"}}), cr_at_end.lines);
 }
 
 // A line holds at most kMaxPackListLine bytes before its line end, so that

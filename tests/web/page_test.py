@@ -372,6 +372,47 @@ def save_removed():
         assert saved == file.read()
 
 
+@check("a folder's files replace the members at their paths below it")
+def folder_files():
+    tab = open_archive(browser, "NAMES.ARC")
+    folder = os.path.join(tempfile.mkdtemp(dir=SCRATCH), "EDITED")
+    os.makedirs(os.path.join(folder, "sub"))
+    with open(os.path.join(folder, "sub", "A.TXT"), "wb") as file:
+        file.write(b"edited in a folder\n")
+    with open(os.path.join(folder, "表.TXT"), "wb") as file:
+        file.write("表, edited\n".encode("shift_jis"))
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-folder").send_keys(folder)
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 2")
+    assert [row[2] for row in rows(browser) if row[4] == "replaced"] == ["表.TXT", "sub/A.TXT"]
+    press(browser, "save")
+    saved = downloaded("NAMES.ARC")
+    inputs = tempfile.mkdtemp(dir=SCRATCH)
+    shutil.copytree(NAMES, inputs, dirs_exist_ok=True)
+    shutil.copytree(folder, inputs, dirs_exist_ok=True)
+    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV", "DATA.BIN"]
+    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "FOLDER.ARC"), *order], inputs)
+    assert packed.returncode == 0, packed.stdout
+    with open(os.path.join(SCRATCH, "FOLDER.ARC"), "rb") as file:
+        assert saved == file.read()
+    browser.execute_script(f"window.zorarcPage.tabs[{tab}].button.querySelector('.close').click()")
+
+
+@check("a loose file of a name two members end in asks which it replaces")
+def loose_file_asks():
+    open_archive(browser, "TWINS.ARC")
+    loose = os.path.join(tempfile.mkdtemp(dir=SCRATCH), "X.TXT")
+    with open(loose, "wb") as file:
+        file.write(b"which one?\n")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(loose)
+    choices = wait_for(browser, """const d = document.querySelector('dialog.choice[open]');
+        return d && [...d.querySelectorAll('button')].map((b) => b.textContent)""")
+    assert choices == ["0: a/X.TXT", "1: b/X.TXT", "Add as a new member", "Cancel"], choices
+    shot(browser, "ask-which")
+    browser.execute_script("document.querySelector('dialog.choice[open] button[data-choice=\"1\"]').click()")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 1")
+    assert [(row[2], row[4]) for row in rows(browser)] == [("a/X.TXT", ""), ("b/X.TXT", "replaced")]
+
+
 @check("a damaged archive shows each entry's state")
 def damaged_states():
     open_archive(browser, "DAMAGED.ARC")
@@ -417,10 +458,29 @@ def many_entries():
     assert tab >= 0
 
 
+@check("65,535 members download as one zip with ZIP64's end records")
+def many_zip():
+    started = time.monotonic()
+    press(browser, "all")
+    press(browser, "download")
+    data = downloaded("MANY.zip", timeout=120)
+    print(f"      the zip of 65,535 members took {time.monotonic() - started:.1f} s")
+    path = os.path.join(SCRATCH, "MANY.zip")
+    with open(path, "wb") as file:
+        file.write(data)
+    assert b"PK\x06\x06" in data[-200:] and b"PK\x06\x07" in data[-200:]
+    tested = subprocess.run(["unzip", "-tq", path], capture_output=True, check=False)
+    assert tested.returncode == 0, tested.stdout.decode()[-500:]
+    listing = subprocess.run(["unzip", "-Z1", path], capture_output=True, check=True).stdout.split()
+    assert len(listing) == 65535 and listing[-1] == b"F65534.DAT", listing[-3:]
+    os.remove(path)
+
+
 @check("the page is in Japanese when switched")
 def japanese():
     choose_language(browser, "ja")
-    browser.execute_script("window.zorarcPage.tabs[1].button.click()")
+    browser.execute_script(
+        "window.zorarcPage.tabs.find((tab) => tab.file.name === 'DAMAGED.ARC').button.click()")
     head = browser.execute_script("return document.querySelector('.view:not([hidden]) .head .number').textContent")
     assert head == "番号", head
     assert [row[4] for row in rows(browser)][1:3] == ["データ不足", "アーカイブ外"]

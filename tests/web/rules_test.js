@@ -20,7 +20,7 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zorarc-rules-'));
 const environment = { ...process.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' };
 const results = { passed: 0, failed: 0 };
 // What the comparisons covered, shown at the end.
-const covered = { loaded: 0, refused: 0, names: 0, extracted: 0, planned: 0, planRefused: 0 };
+const covered = { marks: 0, loaded: 0, refused: 0, names: 0, extracted: 0, planned: 0, planRefused: 0 };
 
 // A random source of its own, so that a failure comes back with its seed.
 function random(seed) {
@@ -91,7 +91,8 @@ function run(program, args, cwd) {
 // Compares the module with zorarc on one archive: it loads exactly when
 // zorarc lists it, with the names of the list file, and each entry that the
 // module calls complete, short or outside is extracted with as many bytes
-// as the module says the archive holds.
+// as the module says the archive holds, and zorarc -l marks each as the
+// module does.
 function compareArchive(wasm, bytes) {
   const ours = wasmDirectory(wasm, bytes);
   const dir = freshDirectory();
@@ -113,6 +114,7 @@ function compareArchive(wasm, bytes) {
     covered.names += 1;
   });
   fs.rmSync(path.join(dir, 'A.lst'));
+  compareMarks(ours, run(zorarc, ['-l', 'A.ARC'], dir));
   run(zorarc, ['A.ARC', '*'], dir);
   // Only paths that one entry alone lands at, that no other entry goes
   // through as a directory, and that read alike on Linux, where only '/'
@@ -131,6 +133,30 @@ function compareArchive(wasm, bytes) {
     if (entry.state === 0) {
       assert.ok(data.equals(bytes.subarray(entry.offset, entry.offset + entry.size)), `entry ${i}'s bytes`);
     }
+  });
+}
+
+// The marks of zorarc -l, by the module's state numbers.
+const MARKS = ['', 'データ不足', 'アーカイブ外', '安全でない名前', 'ファイル名なし'];
+const UNSAFE = 3;
+
+// Compares the states with zorarc -l's marks. The module's rules are both
+// systems' at once: a name unsafe or naming no file on Linux is so for the
+// module too, and the module may find more so (a drive, a device name, a
+// Windows stream); every other entry has the same mark.
+function compareMarks(ours, listed) {
+  assert.strictEqual(listed.status, 0, 'zorarc -l');
+  const lines = listed.stdout.toString().split('\n').filter((line) => /^\d+\t-?\d+\t/.test(line));
+  assert.strictEqual(lines.length, ours.entries.length, 'zorarc -l lines');
+  lines.forEach((line, i) => {
+    const mark = MARKS.indexOf(line.slice(line.lastIndexOf('\t') + 1));
+    const state = ours.entries[i].state;
+    assert.ok(mark >= 0, `entry ${i}: no mark of zorarc -l in ${JSON.stringify(line)}`);
+    assert.strictEqual(Number(line.split('\t')[1]), ours.entries[i].size, `entry ${i}'s size`);
+    if (mark >= UNSAFE || state < UNSAFE) {
+      assert.strictEqual(state, mark, `entry ${i} (${ours.entries[i].text}): zorarc -l marks ${mark}`);
+    }
+    covered.marks += 1;
   });
 }
 

@@ -7,12 +7,14 @@
 //   DAMAGED.ARC  one member of each state: complete, short, outside, an
 //                unsafe name and a name that names no file
 //   MANY.ARC     65,535 members of one byte
+//   TWINS.ARC    two members of one last component, a/X.TXT and b/X.TXT
 //   TINY.ARC     two bytes, too few for a count
 //   COUNT.ARC    a count of 65,536
 //   CUT.ARC      a directory that ends after the file
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/layout.h"
@@ -138,11 +140,21 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   std::string cut = arc_writer::count_only(3);
   arc_writer::put_entry(&cut, "A.TXT", 1, 0);
-  const bool ok = write_file(dir + "NAMES.ARC", names_archive()) &&
-                  write_file(dir + "DAMAGED.ARC", damaged_archive()) &&
-                  write_file(dir + "MANY.ARC", many_archive()) &&
-                  write_file(dir + "TINY.ARC", std::string(2, '\x01')) &&
-                  write_file(dir + "COUNT.ARC", arc_writer::count_only(65536)) &&
-                  write_file(dir + "CUT.ARC", cut);
-  return ok ? 0 : 1;
+  const std::vector<Member> twins = {{"a/X.TXT", "first\n"}, {"b/X.TXT", "second\n"}};
+  const std::vector<std::pair<std::string, std::string>> archives = {
+      {"NAMES.ARC", names_archive()},
+      {"DAMAGED.ARC", damaged_archive()},
+      {"MANY.ARC", many_archive()},
+      {"TWINS.ARC", test_support::packed_layout(twins)},
+      {"TINY.ARC", std::string(2, '\x01')},
+      {"COUNT.ARC", arc_writer::count_only(65536)},
+      {"CUT.ARC", cut},
+  };
+  for (const auto& [name, bytes] : archives) {
+    if (!write_file(dir + name, bytes)) {
+      std::fprintf(stderr, "web_archives: cannot write %s%s\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  return 0;
 }

@@ -3,10 +3,12 @@
 // to the program, 0x95 0x5C in the archive), CR LF list files and those an
 // editor saves (--help and --version are in wine_e2e_test.cpp), the round
 // trip with zorarc.exe, refusals as Shift_JIS CR LF messages, read-only
-// targets kept, no temporary file left by a run that is killed, and inputs
-// changed in place or unreadable while they are packed.
+// targets kept, nodes of another kind refused, no temporary file left by a
+// run that is killed, and inputs changed in place or unreadable while they
+// are packed.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,50 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
       EXPECT_EQ(old, read_file(dir.file(target)));
     }
     EXPECT_EQ(test_support::sorted({"A.TXT", "SRC.ARC", target}), list_dir(dir.path()));
+  }
+}
+
+// Nothing but a file or a link is replaced: a FIFO or a device at the
+// archive's name or the list's (as Wine shows a Linux node) is refused as
+// "cannot create" and stays, and so is a name that Windows opens as a
+// device, NUL.ARC.
+TEST_F(WinePack, NodeOfAnotherKindIsRefused) {
+  enum class Node { kFifo, kDevice, kDeviceName };
+  struct Case {
+    const char* label;
+    bool pack;  // else zorarc lists NUL.ARC, or SRC.ARC into SRC.lst
+    Node node;
+  };
+  const Case cases[] = {
+      {"archive: a FIFO", true, Node::kFifo},
+      {"archive: a character device", true, Node::kDevice},
+      {"archive: NUL.ARC", true, Node::kDeviceName},
+      {"list: a FIFO", false, Node::kFifo},
+      {"list: a character device", false, Node::kDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.node == Node::kDevice && geteuid() != 0) {
+      continue;  // only root makes device nodes
+    }
+    TempDir dir;
+    write_file(dir.file("A.TXT"), "alpha");
+    write_file(dir.file("SRC.ARC"), packed_layout({{"A.TXT", "alpha"}}));
+    const std::string target =
+        c.node == Node::kDeviceName ? "NUL.ARC" : (c.pack ? "OLD.ARC" : "SRC.lst");
+    if (c.node == Node::kFifo) {
+      ASSERT_EQ(0, mkfifo(dir.file(target).c_str(), 0644));
+    } else if (c.node == Node::kDevice) {
+      ASSERT_EQ(0, mknod(dir.file(target).c_str(), S_IFCHR | 0644, makedev(1, 3)));
+    }
+    const std::vector<std::string> before = list_dir(dir.path());
+    const RunResult run =
+        c.pack ? pack({target, "A.TXT"}, dir.path()) : zorarc({"SRC.ARC"}, dir.path());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(c.pack ? says().pack_header() + says().cannot_create(target)
+                     : says().header() + says().cannot_create_list(target),
+              run.out);
+    EXPECT_EQ(before, list_dir(dir.path()));
   }
 }
 
