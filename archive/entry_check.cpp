@@ -6,6 +6,7 @@
 #include <new>
 
 #include "archive/io_buffer.h"
+#include "archive/rules.h"
 #include "platform/files.h"
 
 namespace {
@@ -19,11 +20,8 @@ struct Span {
 // The part of `entry`'s data inside the archive; empty (start == end) when
 // it holds no byte there.
 Span data_span(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (entry.size <= 0 || entry.offset < 0 || entry.offset >= archive_size) {
-    return {0, 0};
-  }
-  const std::int64_t end = std::int64_t{entry.offset} + entry.size;
-  return {entry.offset, std::min(end, archive_size)};
+  const std::int64_t held = entry_bytes_held(entry, archive_size);
+  return held > 0 ? Span{entry.offset, entry.offset + held} : Span{0, 0};
 }
 
 // Reads [span.start, span.end) through `buffer`. Returns where the first
@@ -73,19 +71,6 @@ bool overlaps_any(Span span, const Span* failed, int failures) {
 }
 
 }  // namespace
-
-DataPlacement data_placement(const ArchiveEntry& entry, std::int64_t archive_size) {
-  if (entry.size < 0 || entry.offset < 0) {
-    return DataPlacement::kOutside;
-  }
-  if (entry.size == 0) {
-    return entry.offset <= archive_size ? DataPlacement::kWhole : DataPlacement::kOutside;
-  }
-  if (entry.offset >= archive_size) {
-    return DataPlacement::kOutside;
-  }
-  return entry.size <= archive_size - entry.offset ? DataPlacement::kWhole : DataPlacement::kShort;
-}
 
 int read_member_data(std::FILE* archive, const EntryTable* table, int count,
                      std::int64_t archive_size, bool* unreadable) {

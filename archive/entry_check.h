@@ -9,17 +9,9 @@
 
 #include "archive/directory.h"
 
-// Where an entry's data lies in an archive of a known size.
-enum class DataPlacement {
-  kWhole,    // every byte of it is inside the archive
-  kShort,    // it starts inside, and the archive ends before its last byte
-  kOutside,  // it starts outside the archive (a negative offset, or at or after the
-             // end; an empty member's may be the end itself), or its size is negative
-};
-
-// Where `entry`'s data lies, as extraction finds it: a member that starts
-// outside writes no byte, one that is short writes those the archive has.
-DataPlacement data_placement(const ArchiveEntry& entry, std::int64_t archive_size);
+// Where an entry's data lies against the archive's size, and what
+// extraction would make of it, are archive/rules.h's (entry_data_state(),
+// entry_state()).
 
 // How read_member_data() ended.
 constexpr int kReadMemoryFailed = -1;  // no room for the ranges to read

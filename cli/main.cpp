@@ -19,6 +19,7 @@
 #include "archive/format.h"
 #include "archive/member_folders.h"
 #include "archive/results.h"
+#include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
 #include "cli/member_line.h"
@@ -98,23 +99,19 @@ const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size,
                          const MemberFolders& folders, bool unreadable) {
   MemberPath path;
   member_path(entry.name, kSystemNameRules, &path);
-  switch (path.verdict) {
-    case PathVerdict::kUnsafe:
-      return kListingUnsafe;
-    case PathVerdict::kNamesNoFile:
-      return kListingNoFile;
-    case PathVerdict::kLands:
-      break;
-  }
   if (is_member_folder(folders, path)) {
-    return kListingNoFile;  // another entry's folder
+    return kListingNoFile;  // another entry's folder, which extraction skips
   }
-  switch (data_placement(entry, archive_size)) {
-    case DataPlacement::kOutside:
+  switch (entry_state(entry, archive_size, kSystemNameRules)) {
+    case EntryState::kUnsafe:
+      return kListingUnsafe;
+    case EntryState::kNamesNoFile:
+      return kListingNoFile;
+    case EntryState::kOutside:
       return kListingOutside;
-    case DataPlacement::kShort:
+    case EntryState::kShort:
       return kListingShort;
-    case DataPlacement::kWhole:
+    case EntryState::kComplete:
       break;
   }
   return unreadable ? kListingShort : kListingComplete;

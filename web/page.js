@@ -636,29 +636,44 @@ async function takeOutAsDownload(tab) {
 // ---- Packing back ----------------------------------------------------------
 
 // Files dropped on the table: a folder's files by their paths below it,
-// loose files by their names.
+// loose files by their names. A loose file is taken as the File it is; a
+// folder is walked through its handle where the browser gives one
+// (getAsFileSystemHandle), else through its entry.
 async function dropOnTable(tab, transfer) {
-  const items = [...transfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
-  if (items.length === 0) {
-    await addFiles(tab, [...transfer.files].map((file) => ({ file, path: null })));
-    return;
-  }
+  const items = [...transfer.items].filter((item) => item.kind === 'file');
+  // The handles and entries are only there while the drop is handled: all
+  // are taken before the first wait.
+  const taken = items.map((item) => ({
+    file: item.getAsFile(),
+    handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null,
+    entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+  }));
   const files = [];
-  for (const item of items) {
-    if (item.isDirectory) await gatherFolder(item, '', files);
-    else files.push({ file: await new Promise((resolve, reject) => item.file(resolve, reject)), path: null });
+  for (const { file, handle, entry } of taken) {
+    const opened = handle ? await handle : null;
+    if (opened && opened.kind === 'directory') await gatherHandle(opened, '', files);
+    else if (!opened && entry && entry.isDirectory) await gatherEntry(entry, '', files);
+    else if (file) files.push({ file, path: null });
   }
   await addFiles(tab, files);
 }
 
-async function gatherFolder(directory, prefix, files) {
+async function gatherHandle(directory, prefix, files) {
+  for await (const handle of directory.values()) {
+    const path = prefix + handle.name;
+    if (handle.kind === 'directory') await gatherHandle(handle, `${path}/`, files);
+    else files.push({ file: await handle.getFile(), path });
+  }
+}
+
+async function gatherEntry(directory, prefix, files) {
   const reader = directory.createReader();
   for (;;) {
     const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
     if (batch.length === 0) return;
     for (const item of batch) {
       const path = prefix + item.name;
-      if (item.isDirectory) await gatherFolder(item, `${path}/`, files);
+      if (item.isDirectory) await gatherEntry(item, `${path}/`, files);
       else files.push({ file: await new Promise((resolve, reject) => item.file(resolve, reject)), path });
     }
   }
@@ -717,7 +732,8 @@ async function assemble(tab) {
     if (tab.removed[i]) continue;
     const replacement = tab.replaced.get(i);
     if (!replacement && tab.states[i] !== 0) {
-      return { refusal: programText(tab.states[i] >= STATE_UNSAFE ? 'packUnsafeName' : 'dataEndsEarly', tab.texts[i]) };
+      const why = { [STATE_UNSAFE]: 'packUnsafeName', [STATE_NAMES_NO_FILE]: 'badName' }[tab.states[i]] || 'dataEndsEarly';
+      return { refusal: programText(why, tab.texts[i]) };
     }
     const stored = tab.stored.subarray(i * 13, i * 13 + 13);
     const length = stored.indexOf(0) < 0 ? 12 : stored.indexOf(0);

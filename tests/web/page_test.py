@@ -397,6 +397,44 @@ def folder_files():
     browser.execute_script(f"window.zorarcPage.tabs[{tab}].button.querySelector('.close').click()")
 
 
+def drop(paths, x, y):
+    """Drops the files or folders `paths` at (x, y), as a drag from the
+    desktop would."""
+    data = {"items": [], "files": paths, "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        browser.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+
+
+@check("an archive dropped on the tabs opens; a folder and a loose file dropped on the table replace")
+def dropping():
+    before = browser.execute_script("return window.zorarcPage.tabs.length")
+    drop([os.path.join(ARCHIVES, "NAMES.ARC")], 700, 18)  # on the bar of tabs
+    wait_for(browser, f"""const tabs = window.zorarcPage.tabs;
+        return tabs.length > {before} && tabs[{before}].view.classList.contains('loaded')""")
+    edited = tempfile.mkdtemp(dir=SCRATCH)
+    folder = os.path.join(edited, "EDITED")
+    os.makedirs(os.path.join(folder, "sub"))
+    with open(os.path.join(folder, "sub", "A.TXT"), "wb") as file:
+        file.write(b"dropped in a folder\n")
+    with open(os.path.join(edited, "ソ.TXT"), "wb") as file:
+        file.write("ソ, dropped\n".encode("shift_jis"))
+    drop([folder, os.path.join(edited, "ソ.TXT")], 300, 300)
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 2")
+    assert [row[2] for row in rows(browser) if row[4] == "replaced"] == ["ソ.TXT", "sub/A.TXT"]
+    press(browser, "save")
+    saved = downloaded("NAMES.ARC")
+    inputs = tempfile.mkdtemp(dir=SCRATCH)
+    shutil.copytree(NAMES, inputs, dirs_exist_ok=True)
+    shutil.copytree(folder, inputs, dirs_exist_ok=True)
+    shutil.copy(os.path.join(edited, "ソ.TXT"), os.path.join(inputs, "ソ.TXT"))
+    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV", "DATA.BIN"]
+    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "DROPPED.ARC"), *order], inputs)
+    assert packed.returncode == 0, packed.stdout
+    with open(os.path.join(SCRATCH, "DROPPED.ARC"), "rb") as file:
+        assert saved == file.read()
+    browser.execute_script(f"window.zorarcPage.tabs[{before}].button.querySelector('.close').click()")
+
+
 @check("a loose file of a name two members end in asks which it replaces")
 def loose_file_asks():
     open_archive(browser, "TWINS.ARC")
@@ -424,6 +462,18 @@ def damaged_states():
     note = wait_for(browser, "return document.querySelector('.view:not([hidden]) .partial')?.textContent")
     assert note == "Only 5 of 100 bytes are in the archive: this is what there is.", note
     shot(browser, "damaged")
+
+
+@check("an archive with a member cut short is not saved back, and the page names the member")
+def damaged_save():
+    path = os.path.join(tempfile.mkdtemp(dir=SCRATCH), "NEW.TXT")
+    with open(path, "wb") as file:
+        file.write(b"new\n")
+    browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(path)
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 1")
+    press(browser, "save")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
+    assert text == "The archive cannot be saved: The data of the file [SHORT.TXT] ends early.", text
 
 
 @check("archives that do not load get the library's verdicts")
