@@ -1,4 +1,4 @@
-// Entries judged against the archive's size and read without writing.
+// The members' bytes read without writing them.
 #include "archive/entry_check.h"
 
 #include <algorithm>
@@ -17,8 +17,8 @@ struct Span {
   std::int64_t end;
 };
 
-// The part of `entry`'s data inside the archive; empty (start == end) when
-// it holds no byte there.
+// The part of `entry`'s data inside the archive, what extraction reads of
+// it; empty (start == end) when it holds no byte there.
 Span data_span(const ArchiveEntry& entry, std::int64_t archive_size) {
   const std::int64_t held = entry_bytes_held(entry, archive_size);
   return held > 0 ? Span{entry.offset, entry.offset + held} : Span{0, 0};
@@ -78,7 +78,7 @@ int read_member_data(std::FILE* archive, const EntryTable* table, int count,
   const std::unique_ptr<Span[]> span_store(new (std::nothrow) Span[room]);
   const std::unique_ptr<Span[]> failed(new (std::nothrow) Span[room]);
   if (span_store == nullptr || failed == nullptr) {
-    return kReadMemoryFailed;
+    return kArchiveNoMemory;
   }
   Span* spans = span_store.get();
   int span_count = 0;

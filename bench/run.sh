@@ -370,15 +370,15 @@ time_peers() {
   peer_rows "$tag" "$row"
 }
 
-# peer_peak_kib LABEL DIR-MAKER: the peak resident memory of LABEL's
-# foreground process after ls -R of its folder and a read of every file.
+# peer_peak_kib LABEL: the peak resident memory of LABEL's foreground
+# process after ls -R of its folder. (A read of every file would take
+# archivemount an hour.)
 peer_peak_kib() {
   local label=$1 mnt=$w/${peer_point[$1]} pid peak
   (cd "$w" && exec ${peer_foreground[$label]} "$mnt") >/dev/null 2>&1 &
   pid=$!
   wait_mounted "$mnt"
   ls -R "$mnt" >/dev/null
-  (cd "$mnt" && find . -type f -print0 | xargs -0 cat >/dev/null)
   peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
   fusermount3 -u "$mnt"
   wait "$pid" || true

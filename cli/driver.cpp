@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/languages.h"
 #include "cli/messages.h"
 #include "cli/split_path.h"
 #include "platform/console.h"
@@ -168,8 +169,18 @@ void close_archive(OpenedArchive* opened) {
   *opened = OpenedArchive{};
 }
 
-int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
+namespace {
+
+// The start of every program's run: the console, in the user's language.
+void start_run() {
   begin_run(kProgramTexts, kProgramTextCount);
+  choose_message_language();
+}
+
+}  // namespace
+
+int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
+  start_run();
   const int status = run_face(argc, argv, face, run);
   // Output that was lost makes the run a failure, whatever else happened.
   return console_close() ? status : kExitFailure;
@@ -177,7 +188,7 @@ int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run
 
 int drive_program_with_options(int argc, char** argv, const ProgramFace& face,
                                const ProgramOptions& options, PositionalRun run) {
-  begin_run(kProgramTexts, kProgramTextCount);
+  start_run();
   const int status = run_options_face(argc, argv, face, options, run);
   return console_close() ? status : kExitFailure;
 }

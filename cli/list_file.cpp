@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
+#include "platform/kept_files.h"
 #include "platform/member_names.h"
 #include "platform/replacement.h"
 
@@ -48,6 +49,54 @@ std::size_t format_decimal(int value, char* out) {
     out[length++] = digits[--n];
   }
   return length;
+}
+
+// The list that had the name before, compared with the new one as it is
+// written.
+struct EarlierList {
+  bool exists;  // something has the name
+  bool open;    // a regular file, still open and equal so far
+  EarlierFile file;
+};
+
+void start_comparing(const char* list_name, EarlierList* earlier) {
+  earlier->exists = replacement_target_exists(list_name);
+  earlier->open = earlier->exists && open_earlier_file(list_name, &earlier->file);
+}
+
+void stop_comparing(EarlierList* earlier) {
+  if (earlier->open) {
+    close_earlier_file(&earlier->file);
+    earlier->open = false;
+  }
+}
+
+// Reads as many bytes of the earlier list as `length`, and stops comparing
+// at the first that differs.
+void compare_with_earlier(EarlierList* earlier, const char* bytes, std::size_t length) {
+  char read[kChunkBytes];
+  std::size_t compared = 0;
+  while (earlier->open && compared < length) {
+    const auto want = static_cast<std::int64_t>(length - compared);
+    const std::int64_t got = read_earlier_bytes(&earlier->file, read, want);
+    if (got <= 0 || std::memcmp(read, bytes + compared, static_cast<std::size_t>(got)) != 0) {
+      stop_comparing(earlier);
+      return;
+    }
+    compared += static_cast<std::size_t>(got);
+  }
+}
+
+// Whether whatever had the name may go: nothing was there, or a regular
+// file that held the new list's bytes and no more.
+bool finish_comparing(EarlierList* earlier) {
+  if (!earlier->exists) {
+    return true;
+  }
+  char extra = '\0';
+  const bool same = earlier->open && read_earlier_bytes(&earlier->file, &extra, 1) == 0;
+  stop_comparing(earlier);
+  return same;
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -450,13 +499,16 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
 
 }  // namespace
 
-ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count) {
+ListWriteResult write_list_file(const char* list_name, const char* kept_name,
+                                const EntryTable* table, int count) {
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.
   if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
     return open_lacked_descriptor() ? ListWriteResult::kNoDescriptor
                                     : ListWriteResult::kCannotCreate;
   }
+  EarlierList earlier{};
+  start_comparing(list_name, &earlier);
   // A line is at most 11 digits, a TAB, a local name and a line end.
   constexpr std::size_t kMaxLineBytes = 11 + 1 + (kMaxLocalNameBytes - 1) + 2;
   char chunk[kChunkBytes];
@@ -464,6 +516,7 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
   for (int i = 0; i < count; ++i) {
     if (sizeof chunk - used < kMaxLineBytes) {
       replacement_write(&file, chunk, used);
+      compare_with_earlier(&earlier, chunk, used);
       used = 0;
     }
     used += format_decimal(i, chunk + used);
@@ -476,8 +529,29 @@ ListWriteResult write_list_file(const char* list_name, const EntryTable* table, 
     }
   }
   replacement_write(&file, chunk, used);
-  return replacement_commit(&file, list_name) == kReplaceOk ? ListWriteResult::kWritten
-                                                            : ListWriteResult::kCannotWrite;
+  compare_with_earlier(&earlier, chunk, used);
+  const bool kept = !finish_comparing(&earlier);
+  // A list that could not be written whole keeps nothing: the earlier one
+  // stays at its name.
+  if (file.write_failed) {
+    replacement_abandon(&file);
+    return ListWriteResult::kCannotWrite;
+  }
+  if (kept) {
+    const int result = keep_earlier_file(list_name, kept_name);
+    if (result != kKeptOk) {
+      replacement_abandon(&file);
+      return result == kKeptNothingToKeep ? ListWriteResult::kCannotCreate
+                                          : ListWriteResult::kCannotKeep;
+    }
+  }
+  if (replacement_commit(&file, list_name) != kReplaceOk) {
+    if (kept) {
+      keep_earlier_file(kept_name, list_name);  // back where it was
+    }
+    return ListWriteResult::kCannotWrite;
+  }
+  return kept ? ListWriteResult::kWrittenKept : ListWriteResult::kWritten;
 }
 
 SelectionResult read_selection(const char* argument, EntryTable* table, int count,

@@ -21,15 +21,24 @@
 // How write_list_file() ended.
 enum class ListWriteResult {
   kWritten,       // the whole list is in place under its name
+  kWrittenKept,   // so, and the earlier list, which differed, is kept as `kept_name`
   kCannotCreate,  // no file can be created there, or the name is no file to replace
   kNoDescriptor,  // no file can be created: the run holds as many open as it may
+  kCannotKeep,    // `kept_name` is no file to replace (a directory, a FIFO, a socket,
+                  // a device), or the earlier list could not be renamed to it
   kCannotWrite,   // writing, closing or putting it in place failed
 };
 
 // Writes the lines of entries 0 to count - 1 of `table` to `list_name`,
 // replacing whatever had that name only once the whole list is written; on
-// failure an earlier file of that name is left as it was.
-ListWriteResult write_list_file(const char* list_name, const EntryTable* table, int count);
+// failure an earlier file of that name is left as it was. What had the
+// name is dropped only when it is a regular file with the new list's
+// bytes; any other regular file, and a link, is renamed to `kept_name`
+// first (replacing a regular file or a link there), so that a list the user
+// edited is never lost. The earlier file is read for the comparison only
+// when it is a regular file, never through a link.
+ListWriteResult write_list_file(const char* list_name, const char* kept_name,
+                                const EntryTable* table, int count);
 
 // What read_selection() found besides the marks.
 struct SelectionRead {

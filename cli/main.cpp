@@ -43,20 +43,31 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   // file system fails to open like any other.
   char list_name[kMaxPathPart + sizeof ".lst"];
   std::snprintf(list_name, sizeof list_name, "%s.lst", base);
-  const ListWriteResult written = write_list_file(list_name, table, count);
-  if (written == ListWriteResult::kNoDescriptor) {
-    console_print(kNoDescriptor);
-    return kExitFailure;
-  }
-  if (written == ListWriteResult::kCannotCreate) {
-    console_print(kCannotCreateList, {user_path(list_name)});
-    return kExitFailure;
-  }
-  if (written == ListWriteResult::kCannotWrite) {
-    console_print(kCannotWrite, {user_path(list_name)});
-    return kExitFailure;
+  // An edited list is kept beside the new one, never dropped.
+  char kept_name[sizeof list_name + sizeof ".bak"];
+  std::snprintf(kept_name, sizeof kept_name, "%s.bak", list_name);
+  const ListWriteResult written = write_list_file(list_name, kept_name, table, count);
+  switch (written) {
+    case ListWriteResult::kNoDescriptor:
+      console_print(kNoDescriptor);
+      return kExitFailure;
+    case ListWriteResult::kCannotCreate:
+      console_print(kCannotCreateList, {user_path(list_name)});
+      return kExitFailure;
+    case ListWriteResult::kCannotKeep:
+      console_print(kCannotCreateList, {user_path(kept_name)});
+      return kExitFailure;
+    case ListWriteResult::kCannotWrite:
+      console_print(kCannotWrite, {user_path(list_name)});
+      return kExitFailure;
+    case ListWriteResult::kWritten:
+    case ListWriteResult::kWrittenKept:
+      break;
   }
   console_print(kListSummary, {count});
+  if (written == ListWriteResult::kWrittenKept) {
+    console_print(kKeptList, {user_path(kept_name)});
+  }
   return kExitOk;
 }
 
@@ -93,8 +104,7 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
 
 // ---- Listing and test --------------------------------------------------------
 
-// The line of an entry in the listing, by what extraction would make of it:
-// its name is judged first, as extraction judges it, then its data.
+// The line of an entry in the listing, by what extraction would make of it.
 const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size,
                          const MemberFolders& folders, bool unreadable) {
   MemberPath path;
@@ -103,16 +113,16 @@ const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size,
     return kListingNoFile;  // another entry's folder, which extraction skips
   }
   switch (entry_state(entry, archive_size, kSystemNameRules)) {
+    case EntryState::kComplete:
+      break;
+    case EntryState::kShort:
+      return kListingShort;
+    case EntryState::kOutside:
+      return kListingOutside;
     case EntryState::kUnsafe:
       return kListingUnsafe;
     case EntryState::kNamesNoFile:
       return kListingNoFile;
-    case EntryState::kOutside:
-      return kListingOutside;
-    case EntryState::kShort:
-      return kListingShort;
-    case EntryState::kComplete:
-      break;
   }
   return unreadable ? kListingShort : kListingComplete;
 }

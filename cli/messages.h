@@ -25,6 +25,16 @@ inline constexpr const char* kProgramTexts[] = {
 #undef ZORARC_TEXT
 };
 inline constexpr std::size_t kProgramTextCount = sizeof kProgramTexts / sizeof kProgramTexts[0];
+
+// Each text's identifier, in the same order: the msgctxt that names it in
+// the catalogues (po/*.po).
+inline constexpr const char* kProgramTextIds[] = {
+#define ZORARC_TEXT(identifier, text) #identifier,
+#include "cli/messages.def"
+#undef ZORARC_TEXT
+};
+static_assert(sizeof kProgramTextIds / sizeof kProgramTextIds[0] == kProgramTextCount,
+              "one identifier per text");
 static_assert(kProgramTextCount <= kMaxProgramTexts, "begin_run() takes no more texts");
 
 #endif  // ZORARC_CLI_MESSAGES_H_

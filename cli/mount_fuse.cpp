@@ -458,8 +458,12 @@ int serve_session(Served* s, bool foreground) {
   // A few threads serve concurrent readers; each more costs a wake-up per
   // request when the folder is read file by file.
   fuse_loop_cfg_set_max_threads(config, kServingThreads);
-  // Started after fuse_daemonize(), whose fork keeps no thread but its own.
+  // Started after fuse_daemonize(), whose fork keeps no thread but its own,
+  // and with every signal held, as libfuse starts its own threads: the loop
+  // ends on a signal only when its own thread takes it.
+  hold_signals(true);
   std::thread forgetting(forget_on_rewrite, s);
+  hold_signals(false);
   const int ended = fuse_session_loop_mt(s->session, config);
   {
     const std::lock_guard<std::mutex> hold(s->lock);

@@ -22,6 +22,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/console.cpp
   platform/linux/files.cpp
   platform/linux/input_files.cpp
+  platform/linux/kept_files.cpp
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
   platform/linux/mounting.cpp
@@ -32,6 +33,7 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp
   platform/windows/files.cpp
   platform/windows/input_files.cpp
+  platform/windows/kept_files.cpp
   platform/windows/member_files.cpp
   platform/windows/member_names.cpp
   platform/windows/replacement.cpp
@@ -56,6 +58,7 @@ set(ZORARC_ARCHIVE_SOURCES
 )
 set(ZORARC_CLI_SOURCES
   cli/driver.cpp
+  cli/languages.cpp
   cli/list_file.cpp
   cli/member_line.cpp
   cli/options.cpp
@@ -85,7 +88,15 @@ function(zorarc_add_layers prefix root system)
   target_include_directories(${prefix}_platform PUBLIC ${root})
   add_library(${prefix}_archive STATIC ${archive_sources})
   target_link_libraries(${prefix}_archive PUBLIC ${prefix}_platform)
-  add_library(${prefix}_cli STATIC ${cli_sources})
+  # The catalogues of po/*.po, as C++ tables made at build time.
+  set(catalogues ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_catalogues.cpp)
+  file(GLOB po_files CONFIGURE_DEPENDS ${root}/po/*.po)
+  add_custom_command(OUTPUT ${catalogues}
+    COMMAND ${CMAKE_COMMAND} -DPO_DIR=${root}/po -DOUTPUT=${catalogues}
+      -P ${root}/cmake/po_catalogues.cmake
+    DEPENDS ${po_files} ${root}/cmake/po_catalogues.cmake
+    COMMENT "Making the catalogues' tables from po/*.po" VERBATIM)
+  add_library(${prefix}_cli STATIC ${cli_sources} ${catalogues})
   target_link_libraries(${prefix}_cli PUBLIC ${prefix}_archive)
   # The release that --version names (cli/driver.cpp): the top-level
   # project's version, empty in a build whose project has none (the fuzz

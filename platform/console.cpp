@@ -214,6 +214,11 @@ void begin_run(const char* const* texts, std::size_t text_count) {
   }
 }
 
+bool console_show_texts(const char* const* texts, const char* const* shown,
+                        std::size_t text_count) {
+  return text_count <= kMaxProgramTexts && system_console_show(texts, shown, text_count);
+}
+
 void console_print(const char* format, std::initializer_list<MessageArg> args) {
   Message message{};
   const MessageArg* next_arg = args.begin();

@@ -39,6 +39,26 @@ constexpr std::size_t kMaxProgramTexts = 128;
 // pipes are written in large blocks.
 void begin_run(const char* const* texts, std::size_t text_count);
 
+// The languages the user asks the messages in, most wanted first, as
+// gettext reads them: written into `out` (`size` bytes), NUL-terminated, as
+// a list of locale or language names that ':' separates ("en_US.UTF-8",
+// "fr:de"). Linux: LANGUAGE, unless the locale is C or POSIX (the first of
+// LC_ALL, LC_MESSAGES and LANG that is set, or none), then that locale's
+// name; "" in the C and POSIX locales, which keep the program's own
+// texts. Windows: LANGUAGE, then the language of the user's interface
+// (GetUserDefaultUILanguage()) as its ISO 639 name ("ja", "en").
+void user_languages(char* out, std::size_t size);
+
+// From now on console_print() prints, for each of the program's `texts`
+// (as begin_run() got them), the text `shown` gives in its place: UTF-8
+// text of the same conversions, in the console's encoding. Returns false,
+// and changes nothing, when the console's encoding cannot hold every one
+// of them whole. Whether member names are converted stays as begin_run()
+// chose it.
+// REQUIRES: begin_run() has run; text_count <= kMaxProgramTexts; every
+// text in `shown` lives until the run ends.
+bool console_show_texts(const char* const* texts, const char* const* shown, std::size_t text_count);
+
 // What a message's %s argument holds. Each system shows each kind its own
 // way (console_print()), so every text argument says which it is.
 enum class TextKind {

@@ -29,6 +29,12 @@ inline bool same_archive_stamp(const ArchiveStamp& a, const ArchiveStamp& b) {
 // The descriptor of the open archive, for libfuse to read from itself.
 int archive_descriptor(std::FILE* archive);
 
+// Holds back every signal from the calling thread (`hold`), or lets them
+// through again as before. A thread started while they are held keeps them
+// held: libfuse's loop learns of a signal that ends it only when its own
+// thread takes it, so any other thread of the mount must not.
+void hold_signals(bool hold);
+
 // The user and group the process runs as, whom the folder's files belong to.
 struct MountOwner {
   std::uint32_t user;

@@ -66,7 +66,12 @@ struct ConsolePiece {
 // terminal or console, which gets each message at once.
 bool system_console_open(const char* const* texts, std::size_t text_count, bool stdout_was_closed);
 
-// `format` as the console gets it: transcoded, or `format` itself.
+// console_show_texts() on this system.
+bool system_console_show(const char* const* texts, const char* const* shown,
+                         std::size_t text_count);
+
+// `format` as the console gets it: the text shown in its place
+// (console_show_texts()), transcoded, or `format` itself.
 const char* system_console_text(const char* format);
 
 // Writes the pieces of one message, in order. Returns false when writing

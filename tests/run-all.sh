@@ -10,13 +10,19 @@ export ZORARC_SKIPPED_LEGS
 trap 'rm -f "$ZORARC_SKIPPED_LEGS"' EXIT
 
 legs=(lint native sanitize memcheck fuzz windows mount package web)
-# Each leg's time, told before the final line: the whole run must stay
-# within CI's 20 minutes.
+# Each leg's time, told as it ends (a failed one's too) and again before
+# the final line: the whole run must stay within CI's 20 minutes.
 times=()
 for leg in "${legs[@]}"; do
   started=$SECONDS
-  bash "$here/legs/$leg.sh"
+  status=0
+  bash "$here/legs/$leg.sh" || status=$?
   times+=("$leg $((SECONDS - started)) s")
+  if [ "$status" -ne 0 ]; then
+    echo "== $leg leg FAILED after $((SECONDS - started)) s"
+    exit "$status"
+  fi
+  echo "== $leg leg: $((SECONDS - started)) s"
 done
 echo "== times: $(printf '%s, ' "${times[@]}")total $SECONDS s"
 if [ -s "$ZORARC_SKIPPED_LEGS" ]; then

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/code_page.h"
 #include "platform/console.h"
@@ -46,20 +49,22 @@ struct Translations {
 };
 
 // The console's encoding, chosen once at the start of the run: the texts as
-// it gets them, and the locale's multibyte rule for paths.
+// it gets them, and the locale's multibyte rule for paths; and the texts of
+// a catalogue shown in their place, where console_show_texts() gave some.
 struct Encoding {
   Translations translations;
   CharLength char_length;
+  Translations shown;
 };
 
 Encoding& encoding() {
-  static Encoding state{{}, single_byte_length};
+  static Encoding state{{}, single_byte_length, {}};
   return state;
 }
 
-// Transcodes one text into the arena. Returns false when it cannot be had
-// whole, without loss.
-bool translate_text(iconv_t converter, const char* text, Translations* out) {
+// Transcodes `text` into the arena, as what the console gets for `key`.
+// Returns false when it cannot be had whole, without loss.
+bool translate_text(iconv_t converter, const char* key, const char* text, Translations* out) {
   char* in_ptr = const_cast<char*>(text);
   std::size_t in_left = std::strlen(text);
   char* out_ptr = out->bytes + out->used;
@@ -73,7 +78,7 @@ bool translate_text(iconv_t converter, const char* text, Translations* out) {
     return false;
   }
   *out_ptr = '\0';
-  out->originals[out->count] = text;
+  out->originals[out->count] = key;
   out->translated[out->count] = out->bytes + out->used;
   ++out->count;
   out->used = static_cast<std::size_t>(out_ptr + 1 - out->bytes);
@@ -120,7 +125,7 @@ void translate_texts(const char* codeset, const char* const* texts, std::size_t 
   }
   bool all = keeps_ascii(converter);
   for (std::size_t i = 0; i < text_count && all; ++i) {
-    all = translate_text(converter, texts[i], out);
+    all = translate_text(converter, texts[i], texts[i], out);
   }
   out->active = all;
   iconv_close(converter);
@@ -143,17 +148,85 @@ bool system_console_open(const char* const* texts, std::size_t text_count,
   return isatty(STDOUT_FILENO) != 0;
 }
 
-const char* system_console_text(const char* format) {
-  const Translations& translations = encoding().translations;
+bool system_console_show(const char* const* texts, const char* const* shown,
+                         std::size_t text_count) {
+  Translations& out = encoding().shown;
+  const char* codeset = catalogue_codeset_of(run_encoding());
+  if (std::strcmp(codeset, "UTF-8") == 0) {
+    for (std::size_t i = 0; i < text_count; ++i) {
+      out.originals[i] = texts[i];
+      out.translated[i] = shown[i];
+    }
+    out.count = text_count;
+    out.active = true;
+    return true;
+  }
+  iconv_t converter = iconv_open(codeset, "UTF-8");
+  if (converter == kNoConverter) {
+    return false;
+  }
+  Translations converted{};
+  bool all = keeps_ascii(converter);
+  for (std::size_t i = 0; i < text_count && all; ++i) {
+    all = translate_text(converter, texts[i], shown[i], &converted);
+  }
+  iconv_close(converter);
+  if (all) {
+    out = converted;
+    out.active = true;
+  }
+  return all;
+}
+
+namespace {
+
+// The transcoding of `format` that `translations` holds, or null.
+const char* translation_of(const Translations& translations, const char* format) {
   if (!translations.active) {
-    return format;
+    return nullptr;
   }
   for (std::size_t i = 0; i < translations.count; ++i) {
     if (translations.originals[i] == format) {
       return translations.translated[i];
     }
   }
-  return format;
+  return nullptr;
+}
+
+// Whether a locale's name is the C or POSIX locale's, whatever its codeset.
+bool is_c_locale(const char* name) {
+  return name[0] == '\0' || std::strcmp(name, "POSIX") == 0 || std::strcmp(name, "C") == 0 ||
+         std::strncmp(name, "C.", 2) == 0 || std::strncmp(name, "C@", 2) == 0;
+}
+
+// The value of an environment variable, or "" when it is not set.
+const char* environment_value(const char* variable) {
+  const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe)
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+const char* system_console_text(const char* format) {
+  const char* shown = translation_of(encoding().shown, format);
+  if (shown != nullptr) {
+    return shown;
+  }
+  const char* translated = translation_of(encoding().translations, format);
+  return translated != nullptr ? translated : format;
+}
+
+void user_languages(char* out, std::size_t size) {
+  const char* locale = "";
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = environment_value(variable);
+    if (locale[0] != '\0') {
+      break;
+    }
+  }
+  const char* languages = environment_value("LANGUAGE");
+  const char* chosen = is_c_locale(locale) ? "" : languages[0] != '\0' ? languages : locale;
+  std::snprintf(out, size, "%s", chosen);
 }
 
 bool system_console_emit(const ConsolePiece* pieces, int count) {

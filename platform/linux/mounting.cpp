@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +128,18 @@ bool read_archive_stamp(std::FILE* archive, ArchiveStamp* stamp) {
 }
 
 int archive_descriptor(std::FILE* archive) { return fileno(archive); }
+
+void hold_signals(bool hold) {
+  // One thread holds them at a time: the one that starts the mount's own.
+  static sigset_t before;
+  if (hold) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+  } else {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+}
 
 MountOwner running_user() {
   return {static_cast<std::uint32_t>(getuid()), static_cast<std::uint32_t>(getgid())};

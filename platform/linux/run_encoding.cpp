@@ -151,4 +151,14 @@ const RunEncoding& choose_run_encoding() {
   return run;
 }
 
+const char* catalogue_codeset_of(const RunEncoding& run) {
+  if (run.messages != nullptr) {
+    return run.messages;
+  }
+  char normalized[64];
+  normalize_codeset(run.codeset, normalized, sizeof normalized);
+  return is_one_of(normalized, {"shiftjis", "sjis", "cp932", "windows31j", "mskanji"}) ? "CP932"
+                                                                                       : "ASCII";
+}
+
 const RunEncoding& run_encoding() { return chosen(); }

@@ -36,6 +36,13 @@ const char* name_codeset_of(const char* codeset);
 // locale's LC_CTYPE; called once, by the console's start.
 const RunEncoding& choose_run_encoding();
 
+// The iconv codeset that a text in UTF-8 (a catalogue's) is transcoded to
+// for the console of `run`: the messages' codeset; where the program's
+// texts go out as their own bytes, CP932 for a Shift_JIS codeset and ASCII
+// for any other (the C and POSIX locales, a codeset with shift states, a
+// locale that names none).
+const char* catalogue_codeset_of(const RunEncoding& run);
+
 // What choose_run_encoding() chose; before it, or in a run that never
 // calls it, no text is transcoded and names keep their bytes.
 const RunEncoding& run_encoding();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/code_page.h"
 #include "platform/console.h"
@@ -48,6 +49,19 @@ WideConsole& wide_console() {
   return console;
 }
 
+// The texts of a catalogue, UTF-8, shown in place of the program's own
+// (console_show_texts()); none until it gives them.
+struct ShownTexts {
+  std::size_t count;
+  const char* originals[kMaxProgramTexts];
+  const char* shown[kMaxProgramTexts];
+};
+
+ShownTexts& shown_texts() {
+  static ShownTexts texts;
+  return texts;
+}
+
 // Consoles before Windows 8 refuse a write whose data outgrows their 64 KiB
 // heap: a longer message goes out in several calls, none of which splits a
 // surrogate pair.
@@ -82,6 +96,10 @@ struct PieceEncoding {
 PieceEncoding encoding_of(PieceKind kind) {
   switch (kind) {
     case PieceKind::kProgramText:
+      if (shown_texts().count > 0) {
+        break;  // a catalogue's text is UTF-8
+      }
+      return {kShiftJisCodePage, cp932_char_length};
     case PieceKind::kMemberName:
       // A member's name is code page 932 text, as the program's own are,
       // whatever the console's code page.
@@ -179,12 +197,15 @@ bool write_path_in_shift_jis(const char* bytes, std::size_t length) {
 
 // Files and pipes: Shift_JIS through the text-mode stream, which makes each
 // LF a CR LF and leaves the progress figures' lone CR as it is. The texts
-// are Shift_JIS, and a member's name goes as its bytes.
+// are Shift_JIS (a catalogue's converted from UTF-8 as the paths are), and
+// a member's name goes as its bytes.
 bool emit_to_stream(const ConsolePiece* pieces, int count) {
+  const bool utf8_texts = shown_texts().count > 0;
   bool ok = true;
   for (int i = 0; i < count; ++i) {
     const ConsolePiece& piece = pieces[i];
-    const bool path = piece.kind == PieceKind::kUserPath || piece.kind == PieceKind::kPackInput;
+    const bool path = piece.kind == PieceKind::kUserPath || piece.kind == PieceKind::kPackInput ||
+                      (piece.kind == PieceKind::kProgramText && utf8_texts);
     ok = (path ? write_path_in_shift_jis(piece.bytes, piece.length)
                : write_bytes(piece.bytes, piece.length)) &&
          ok;
@@ -210,7 +231,55 @@ bool system_console_open(const char* const* /*texts*/, std::size_t /*text_count*
   return console.handle != nullptr || _isatty(_fileno(stdout)) != 0;
 }
 
-const char* system_console_text(const char* format) { return format; }
+// Every text has a form on a console (UTF-16) and in a stream (Shift_JIS,
+// '?' for what it lacks).
+bool system_console_show(const char* const* texts, const char* const* shown,
+                         std::size_t text_count) {
+  ShownTexts& out = shown_texts();
+  for (std::size_t i = 0; i < text_count; ++i) {
+    out.originals[i] = texts[i];
+    out.shown[i] = shown[i];
+  }
+  out.count = text_count;
+  return true;
+}
+
+const char* system_console_text(const char* format) {
+  const ShownTexts& texts = shown_texts();
+  for (std::size_t i = 0; i < texts.count; ++i) {
+    if (texts.originals[i] == format) {
+      return texts.shown[i];
+    }
+  }
+  return format;
+}
+
+void user_languages(char* out, std::size_t size) {
+  if (size == 0) {
+    return;
+  }
+  out[0] = '\0';
+  wchar_t languages[256];
+  const DWORD length = GetEnvironmentVariableW(L"LANGUAGE", languages, 256);
+  if (length > 0 && length < 256) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, languages, static_cast<int>(length), out,
+                                      static_cast<int>(size) - 1, nullptr, nullptr);
+    out[n > 0 ? n : 0] = '\0';
+    return;
+  }
+  const LANGID language = GetUserDefaultUILanguage();
+  wchar_t name[16];
+  if (GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_SISO639LANGNAME, name, 16) > 0) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, name, -1, out, static_cast<int>(size), nullptr, nullptr);
+    if (n <= 0) {
+      out[0] = '\0';
+    }
+  }
+  if (out[0] == '\0') {
+    std::snprintf(out, size, "%s", PRIMARYLANGID(language) == LANG_JAPANESE ? "ja" : "en");
+  }
+}
 
 bool system_console_emit(const ConsolePiece* pieces, int count) {
   WideConsole& console = wide_console();

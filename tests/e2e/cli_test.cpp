@@ -104,14 +104,17 @@ TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
     Names cwd_after;
   };
   const Case cases[] = {
-      {"relative path to another directory", "arcs/DATA.ARC", "../arcs/DATA.ARC", {"DATA.lst"}},
-      {"absolute path", "arcs/DATA.ARC", "/arcs/DATA.ARC", {"DATA.lst"}},
+      {"relative path to another directory",
+       "arcs/DATA.ARC",
+       "../arcs/DATA.ARC",
+       {"DATA.lst", "DATA.lst.bak"}},
+      {"absolute path", "arcs/DATA.ARC", "/arcs/DATA.ARC", {"DATA.lst", "DATA.lst.bak"}},
       // Backslashes separate directories too, so a drive and a Windows
       // directory are cut off the base name.
       {"drive and directory",
        "work/D:\\GAME\\DATA.ARC",
        "D:\\GAME\\DATA.ARC",
-       {"D:\\GAME\\DATA.ARC", "DATA.lst"}},
+       {"D:\\GAME\\DATA.ARC", "DATA.lst", "DATA.lst.bak"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -121,12 +124,14 @@ TEST_P(Driver, ListModeWritesBaseNameListInCurrentDirectory) {
       make_dir(box.root() + "/arcs");
     }
     write_file(box.root() + "/" + place, archive);
-    write_file(box.file("DATA.lst"), expected_list + "an older, longer list to be replaced\n");
+    const std::string older = expected_list + "an older, longer list, kept\n";
+    write_file(box.file("DATA.lst"), older);
     const std::string arg = c.arg[0] == '/' ? box.root() + c.arg : c.arg;
     const auto result = run({arg}, box.cwd());
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(output(says.list_summary(5)), result.out);
+    EXPECT_EQ(output(says.list_summary(5) + says.kept_list("DATA.lst.bak")), result.out);
     EXPECT_EQ(expected_list, read_file(box.file("DATA.lst")));
+    EXPECT_EQ(older, read_file(box.file("DATA.lst.bak")));
     EXPECT_EQ(c.cwd_after, list_dir(box.cwd()));
     EXPECT_EQ(archive, read_file(box.root() + "/" + place));
     if (place.compare(0, 5, "arcs/") == 0) {

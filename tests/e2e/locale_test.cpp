@@ -31,47 +31,71 @@ class Locales : public ::testing::Test {
   }
 };
 
-// A locale as a user's environment gives it.
+// A locale as a user's environment gives it. Its language chooses the
+// texts: C, POSIX and Japanese keep the program's own, any other (xx) gets
+// English, in any codeset that can hold it.
 struct Setting {
   const char* label;
   std::vector<std::string> environment;
   const char* encoding;       // of the messages
   bool shift_jis_lead_bytes;  // whether a Shift_JIS trail byte stays with its lead byte
+  bool english;               // whether the messages are English
 };
 
 std::vector<Setting> settings() {
   return {
-      {"C", {"LC_ALL=C"}, "CP932", false},
-      {"POSIX", {"LC_ALL=POSIX"}, "CP932", false},
-      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "UTF-8", false},
-      {"ja_JP.SJIS", {"LC_ALL=ja_JP.SJIS"}, "CP932", true},
-      {"ja_JP.SJIS through LANG alone", {"LANG=ja_JP.SJIS"}, "CP932", true},
-      {"ja_JP.eucJP", {"LC_ALL=ja_JP.eucJP"}, "EUC-JP", false},
+      {"C", {"LC_ALL=C"}, "CP932", false, false},
+      {"POSIX", {"LC_ALL=POSIX"}, "CP932", false, false},
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "UTF-8", false, false},
+      {"ja_JP.SJIS", {"LC_ALL=ja_JP.SJIS"}, "CP932", true, false},
+      {"ja_JP.SJIS through LANG alone", {"LANG=ja_JP.SJIS"}, "CP932", true, false},
+      {"ja_JP.eucJP", {"LC_ALL=ja_JP.eucJP"}, "EUC-JP", false, false},
       // Not installed: setlocale fails, the codeset comes from the name.
-      {"xx_YY.UTF-8", {"LC_ALL=xx_YY.UTF-8"}, "UTF-8", false},
-      {"xx_YY.UTF-8 through LANG alone", {"LANG=xx_YY.UTF-8"}, "UTF-8", false},
-      {"xx_YY.UTF-8 through LC_CTYPE alone", {"LC_CTYPE=xx_YY.UTF-8"}, "UTF-8", false},
+      {"ja_YY.UTF-8", {"LC_ALL=ja_YY.UTF-8"}, "UTF-8", false, false},
+      {"xx_YY.UTF-8", {"LC_ALL=xx_YY.UTF-8"}, "UTF-8", false, true},
+      {"xx_YY.UTF-8 through LANG alone", {"LANG=xx_YY.UTF-8"}, "UTF-8", false, true},
+      {"xx_YY.UTF-8 through LC_CTYPE alone", {"LC_CTYPE=xx_YY.UTF-8"}, "UTF-8", false, false},
       {"xx_YY.utf8@euro in LC_CTYPE, LC_ALL empty",
        {"LC_ALL=", "LC_CTYPE=xx_YY.utf8@euro", "LANG=C"},
        "UTF-8",
+       false,
        false},
-      {"xx_YY.eucJP", {"LC_ALL=xx_YY.eucJP"}, "EUC-JP", false},
-      {"xx_YY.ISO-8859-1, which cannot hold the texts",
+      {"xx_YY.eucJP", {"LC_ALL=xx_YY.eucJP"}, "EUC-JP", false, true},
+      {"ja_YY.ISO-8859-1, which cannot hold the texts",
+       {"LC_ALL=ja_YY.ISO-8859-1"},
+       "CP932",
+       false,
+       false},
+      // English needs ASCII alone; the names are converted as the Japanese
+      // texts decide, here not at all.
+      {"xx_YY.ISO-8859-1, which holds the English texts",
        {"LC_ALL=xx_YY.ISO-8859-1"},
        "CP932",
-       false},
+       false,
+       true},
       // Names, numbers and figures are printed as ASCII amid the texts: a
-      // codeset must keep ASCII as it is to take them.
-      {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false},
-      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false},
-      {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false},
-      {"xx_YY.GBK, which keeps ASCII", {"LANG=xx_YY.GBK"}, "GBK", false},
-      // Shift states would reach the names amid ASCII: the texts' own bytes.
+      // codeset must keep ASCII as it is to take them, English or not.
+      {"xx_YY.UTF-16, which widens ASCII", {"LANG=xx_YY.UTF-16"}, "CP932", false, false},
+      {"xx_YY.IBM939, an EBCDIC codeset", {"LANG=xx_YY.IBM939"}, "CP932", false, true},
+      {"xx_YY.GB18030, which keeps ASCII", {"LANG=xx_YY.GB18030"}, "GB18030", false, true},
+      {"xx_YY.GBK, which keeps ASCII", {"LANG=xx_YY.GBK"}, "GBK", false, true},
+      // Shift states would reach the names amid ASCII: the texts' own bytes,
+      // or English, which is ASCII.
       {"xx_YY.ISO-2022-JP-3, which keeps shift states",
        {"LC_ALL=xx_YY.ISO-2022-JP-3"},
        "CP932",
+       false,
+       true},
+      {"ja_YY.ISO-2022-JP-3, which keeps shift states",
+       {"LC_ALL=ja_YY.ISO-2022-JP-3"},
+       "CP932",
+       false,
        false},
-      {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false},
+      {"LC_ALL=C before LANG=xx_YY.UTF-8", {"LC_ALL=C", "LANG=xx_YY.UTF-8"}, "CP932", false, false},
+      // LANGUAGE comes first, except in the C locale.
+      {"LANGUAGE=ja in xx_YY.UTF-8", {"LANG=xx_YY.UTF-8", "LANGUAGE=ja"}, "UTF-8", false, false},
+      {"LANGUAGE=xx in C.UTF-8", {"LC_ALL=C.UTF-8", "LANGUAGE=xx"}, "UTF-8", false, false},
+      {"LC_MESSAGES before LANG", {"LC_MESSAGES=xx_YY", "LANG=ja_JP.UTF-8"}, "UTF-8", false, true},
   };
 }
 
@@ -101,7 +125,7 @@ TEST_F(Locales, MessagesAndListNamesFollowTheLocale) {
   const std::string archive = packed_layout({{"A.TXT", "a"}});
   for (const Setting& setting : settings()) {
     SCOPED_TRACE(setting.label);
-    const Expected says(setting.encoding);
+    const Expected says(setting.encoding, setting.english);
     for (const Path& path : paths) {
       SCOPED_TRACE(path.label);
       Sandbox box;
@@ -131,7 +155,7 @@ TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   const std::string archive = packed_layout({{name, "hyo"}});
   for (const Setting& setting : settings()) {
     SCOPED_TRACE(setting.label);
-    const Expected says(setting.encoding);
+    const Expected says(setting.encoding, setting.english);
     Sandbox box;
     write_file(box.file("X.ARC"), archive);
     const auto result = run({"X.ARC", "*"}, box.cwd(), setting.environment);

@@ -523,14 +523,24 @@ TEST_F(MountedArchive, RewrittenInPlaceShowsNewTimesAndDropsOldPages) {
   struct stat archive_status {};
   ASSERT_EQ(stat(archive_.c_str(), &archive_status), 0);
   EXPECT_EQ(read_at(file("BIG"), 900000, 100), fresh.substr(900000, 100)) << "a page never read";
-  for (const char* path : {"BIG", "sub/SMALL", "sub", ""}) {
-    SCOPED_TRACE(path);
+  // The read that found the change dropped its own file's attributes before
+  // it answered; the other nodes' go in a thread of the mount's, soon after.
+  const auto shows_new_times = [&](const char* path) {
     struct stat status {};
-    ASSERT_EQ(stat(file(path).c_str(), &status), 0);
-    EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
-    EXPECT_EQ(status.st_mtim.tv_nsec, 250000000);
-    EXPECT_EQ(status.st_ctim.tv_sec, archive_status.st_ctim.tv_sec);
-    EXPECT_EQ(status.st_ctim.tv_nsec, archive_status.st_ctim.tv_nsec);
+    return stat(file(path).c_str(), &status) == 0 && status.st_mtim.tv_sec == 1234567890 &&
+           status.st_mtim.tv_nsec == 250000000 &&
+           status.st_ctim.tv_sec == archive_status.st_ctim.tv_sec &&
+           status.st_ctim.tv_nsec == archive_status.st_ctim.tv_nsec;
+  };
+  EXPECT_TRUE(shows_new_times("BIG"));
+  for (const char* path : {"sub/SMALL", "sub", ""}) {
+    SCOPED_TRACE(path);
+    bool shown = shows_new_times(path);
+    for (int tries = 0; tries < 2500 && !shown; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      shown = shows_new_times(path);
+    }
+    EXPECT_TRUE(shown);
   }
   // The mount drops the cached pages in a thread of its own, soon after.
   std::string first;

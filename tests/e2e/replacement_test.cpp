@@ -93,7 +93,8 @@ class Replacement : public test_support::EncodingTest {
 
   // Runs the writer in `box` and checks its status, its output and the
   // files it leaves: `before` with the target written, when `replaced`, or
-  // `before` as it was after the refusal to replace it.
+  // `before` as it was after the refusal to replace it. A list that had
+  // other bytes, or a link, is kept as the list's .bak, and told.
   void expect_written(const Writer& writer, const Sandbox& box, Tree before, bool replaced,
                       const RunOptions& options = RunOptions()) const {
     const RunResult result = write_with(writer, box.cwd(), options);
@@ -101,9 +102,19 @@ class Replacement : public test_support::EncodingTest {
     const std::string refused = writer.pack
                                     ? says.pack_header() + says.cannot_create(writer.target)
                                     : says.header() + says.cannot_create_list(writer.target);
-    EXPECT_EQ(replaced ? replaced_output(writer) : refused, result.out);
+    const std::string target = std::string("work/") + writer.target;
+    const auto earlier = before.find(target);
+    const bool kept = replaced && !writer.pack && earlier != before.end() &&
+                      !(earlier->second == file_node(written_bytes(writer)));
+    const std::string kept_name = std::string(writer.target) + ".bak";
+    EXPECT_EQ(
+        replaced ? replaced_output(writer) + (kept ? says.kept_list(kept_name) : "") : refused,
+        result.out);
+    if (kept) {
+      before["work/" + kept_name] = earlier->second;
+    }
     if (replaced) {
-      before[std::string("work/") + writer.target] = file_node(written_bytes(writer));
+      before[target] = file_node(written_bytes(writer));
     }
     EXPECT_EQ(before, tree_of(box.root()));
   }

@@ -148,10 +148,11 @@ TEST_P(Surroundings, OutOfDescriptorsIsSaidSo) {
 constexpr char kEarlierList[] = "an earlier list, longer than ten bytes\n";
 
 // List mode writes the whole list under a temporary name beside it and
-// renames it over the list's name: a file or a link of that name is
-// replaced, not written through, and what it led to is untouched; a
-// directory or a pipe is kept, and the run fails; on failure an earlier
-// list stays as it was and no temporary file is left.
+// renames it over the list's name: whatever had that name is not written
+// through, and what it led to is untouched. A file of other bytes, or a
+// link, is renamed to T.lst.bak first; a pipe or a directory is refused.
+// On failure an earlier list stays as it was and no temporary file is
+// left.
 TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
   const std::string archive =
       packed_layout({{"A.TXT", member_bytes(10, 3)}, {"B.TXT", member_bytes(20, 4)}});
@@ -169,9 +170,11 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
     std::int64_t file_size_limit;
     bool replaced;  // else the run fails with `message` and T.lst stays as it was
     std::string message;
+    bool kept = true;  // when replaced, what had the name is T.lst.bak
   };
   const Row rows[] = {
-      {"nothing", {}, false, -1, true, ""},
+      {"nothing", {}, false, -1, true, "", false},
+      {"the same list", {{"T.lst", file_node("0\tA.TXT\n1\tB.TXT\n")}}, false, -1, true, "", false},
       {"an earlier list", {{"T.lst", file_node(kEarlierList)}}, false, -1, true, ""},
       {"a symbolic link to the archive", {{"T.lst", link_node("T.ARC")}}, false, -1, true, ""},
       {"a hard link to the archive", {}, true, -1, true, ""},
@@ -199,6 +202,26 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
        -1,
        false,
        says.cannot_create_list("T.lst")},
+      {"an earlier list, and a directory at T.lst.bak",
+       {{"T.lst", file_node(kEarlierList)},
+        {"T.lst.bak", dir_node()},
+        {"T.lst.bak/kept", file_node("kept")}},
+       false,
+       -1,
+       false,
+       says.cannot_create_list("T.lst.bak")},
+      {"an earlier list, and a pipe at T.lst.bak",
+       {{"T.lst", file_node(kEarlierList)}, {"T.lst.bak", pipe_node()}},
+       false,
+       -1,
+       false,
+       says.cannot_create_list("T.lst.bak")},
+      {"an earlier list, and an older T.lst.bak",
+       {{"T.lst", file_node(kEarlierList)}, {"T.lst.bak", file_node("older")}},
+       false,
+       -1,
+       true,
+       ""},
       {"a directory",
        {{"T.lst", dir_node()}, {"T.lst/kept", file_node("kept")}},
        false,
@@ -225,12 +248,21 @@ TEST_P(Surroundings, ListFileReplacesWhateverHasItsName) {
     options.file_size_limit = row.file_size_limit;
     const auto result = run({"T.ARC"}, box.cwd(), options);
     EXPECT_EQ(row.replaced ? 0 : kExitFailed, result.status);
-    EXPECT_EQ(output(row.replaced ? says.list_summary(2) : row.message), result.out);
+    const bool kept = row.replaced && row.kept;
+    EXPECT_EQ(output(row.replaced ? says.list_summary(2) + (kept ? says.kept_list("T.lst.bak") : "")
+                                  : row.message),
+              result.out);
     EXPECT_EQ("", result.err);
     Tree expected = outside;
     expected["work"] = dir_node();
     expected["work/T.ARC"] = file_node(archive);
     if (row.replaced) {
+      const auto earlier = row.list_name.find("T.lst");
+      if (kept && earlier != row.list_name.end()) {
+        expected["work/T.lst.bak"] = earlier->second;
+      } else if (kept) {
+        expected["work/T.lst.bak"] = file_node(archive);  // the hard link, moved
+      }
       expected["work/T.lst"] = file_node(list);
       // A new file's mode, not the temporary file's private one.
       struct stat status {};

@@ -1,4 +1,4 @@
-// zorarc's options end to end, under both console encodings: how the
+// zorarc's options end to end on every runner, Wine's too: how the
 // command line is read (getopt's rules, and an archive first as ever),
 // extraction that keeps what is there (-n), the listing (-l) and the test
 // (-t).
@@ -7,28 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/end_to_end.h"
-#include "tools/arc_writer.h"
+#include "tests/support/prelude.h"
 
 namespace {
 
 using arc_writer::archive_of;
 using arc_writer::data_start;
-using test_support::dir_node;
-using test_support::file_node;
-using test_support::kExitFailed;
-using test_support::link_node;
 using test_support::make_node;
-using test_support::member_bytes;
-using test_support::packed_layout;
-using test_support::pipe_node;
-using test_support::read_file;
-using test_support::Sandbox;
-using test_support::Tree;
-using test_support::tree_of;
-using test_support::write_file;
 
-using Options = test_support::EncodingTest;
+using Options = test_support::RunnerTest;
 using Args = std::vector<std::string>;
 
 const char kAll[] = "*";
@@ -123,7 +110,7 @@ TEST_P(Options, CommandLinesAreReadAsGetoptReadsThem) {
     write_file(box.file("SEL.lst"), "0\tA.TXT\n");
     Tree after = tree_of(box.cwd());
     if (c.writes_list) {
-      after["DATA.lst"] = file_node(kSmallList);
+      after["DATA.lst"] = file_node(text_file(kSmallList));
     }
     const auto result = run(c.args, box.cwd());
     EXPECT_EQ(c.status, result.status);
@@ -149,6 +136,10 @@ TEST_P(Options, KeepLeavesWhateverHasAMembersName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (windows() && c.there.kind != test_support::Node::Kind::kFile &&
+        c.there.kind != test_support::Node::Kind::kDirectory) {
+      continue;  // Wine shows a POSIX link or pipe as no Windows file would be
+    }
     Sandbox box;
     write_file(box.file("DATA.ARC"), small_archive());
     make_node(box.file("A.TXT"), c.there);
@@ -285,7 +276,7 @@ TEST_P(Options, TestPassesOnlyWhenEveryEntryWouldBeWrittenWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, Options, ::testing::ValuesIn(test_support::console_locales()),
-                         test_support::encoding_name);
+INSTANTIATE_TEST_SUITE_P(Runners, Options, ::testing::ValuesIn(test_support::table_runners()),
+                         test_support::runner_name);
 
 }  // namespace

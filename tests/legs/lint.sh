@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The house rules that a compiler does not check: no source includes a header
 # of a layer above its own, every source is formatted with the root
-# .clang-format, and clang-tidy (bugprone, cert, performance) is clean on
-# every source but the clang-only fuzzers: the native ones through the
-# native build's compile commands, the Windows ones through the mingw-w64
-# cross build's.
+# .clang-format, clang-tidy (bugprone, cert, performance) is clean on every
+# source but the clang-only fuzzers (the native ones through the native
+# build's compile commands, the Windows ones through the mingw-w64 cross
+# build's), and msgfmt --check passes every catalogue (po/*.po).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -12,7 +12,13 @@ cd "$ZORARC_ROOT"
 bash "$ZORARC_ROOT/tests/legs/check-layers.sh"
 
 skip_unless_packages lint clang-format clang-tidy cmake g++ libgtest-dev pkg-config \
-  libfuse3-dev g++-mingw-w64-x86-64 googletest
+  libfuse3-dev g++-mingw-w64-x86-64 googletest gettext
+mapfile -t catalogues < <(git ls-files 'po/*.po')
+say "lint: msgfmt --check on ${#catalogues[@]} catalogues"
+for catalogue in "${catalogues[@]}"; do
+  msgfmt --check --output-file=/dev/null "$catalogue"
+done
+
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 say "lint: clang-format on ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"

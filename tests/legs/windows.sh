@@ -33,6 +33,8 @@ generate_locale "$LOCPATH" ja_JP UTF-8 ja_JP.UTF-8
 generate_locale "$LOCPATH" en_US UTF-8 en_US.UTF-8
 generate_locale "$LOCPATH" zh_CN UTF-8 zh_CN.UTF-8
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# The messages follow the locale alone (LANGUAGE would choose first).
+unset LANGUAGE
 # One server for the whole run, so that each run of the tool starts fast; the
 # prefix is made while the cross build compiles.
 wineserver -p
@@ -45,7 +47,7 @@ cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
 configure "$wine_build" -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe"
 cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
-  wine_console_test wine_paths_test wine_shared_e2e_tests
+  wine_english_test wine_console_test wine_paths_test wine_shared_e2e_tests
 
 if ! wait "$wineboot_pid"; then
   cat "$scratch/wineboot.log" >&2

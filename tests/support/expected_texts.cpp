@@ -43,7 +43,9 @@ Expected Expected::for_locale(const std::string& locale) {
   const bool utf8 =
       locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
   if (utf8) {
-    return Expected("UTF-8");
+    Expected expected("UTF-8");
+    expected.english_ = locale.rfind("en_", 0) == 0;
+    return expected;
   }
   const bool euc =
       locale.find("eucJP") != std::string::npos || locale.find("EUC-JP") != std::string::npos;
@@ -53,6 +55,12 @@ Expected Expected::for_locale(const std::string& locale) {
 Expected Expected::windows_stream() {
   Expected expected("CP932");
   expected.crlf_ = true;
+  return expected;
+}
+
+Expected Expected::windows_stream_in_english() {
+  Expected expected = windows_stream();
+  expected.english_ = true;
   return expected;
 }
 
@@ -91,68 +99,88 @@ std::string Expected::local(const std::string& stored) const {
   return stored;
 }
 
+std::string Expected::says(const std::string& japanese, const std::string& english) const {
+  return text(english_ ? english : japanese);
+}
+
 std::string Expected::around(const std::string& before, const std::string& name,
                              const std::string& after) const {
-  return text(before) + name + text(after);
+  return before + name + after;
 }
 
 std::string Expected::header() const {
-  return text(
-      "\nRORIZE  Version 1.00 (1997/11/29)  (C) zorarc contributors"
-      "\nZOR ARC展開ソフト for Win32\n");
+  return text("\nRORIZE  Version 1.00 (1997/11/29)  (C) zorarc contributors") +
+         says("\nZOR ARC展開ソフト for Win32\n", "\nZOR ARC extraction tool for Win32\n");
 }
 
 std::string Expected::usage() const {
-  return text(
+  return says(
       "\n"
       "Usege: アーカイブ内ファイルのリスト出力   zorarc <arcfile>\n"
       "       アーカイブ内ファイルの取り出し     zorarc <arcfile> <listfile>\n"
-      "       (リストファイルに '*' を指定すると全ファイル展開)\n");
+      "       (リストファイルに '*' を指定すると全ファイル展開)\n",
+      "\n"
+      "Usage: list the archive's files   zorarc <arcfile>\n"
+      "       extract the listed files   zorarc <arcfile> <listfile>\n"
+      "       (giving '*' as the list file extracts every file)\n");
 }
 
 std::string Expected::not_arc() const {
-  return text("このファイルの拡張子は.arcではありません.\n");
+  return says("このファイルの拡張子は.arcではありません.\n",
+              "This file's extension is not .arc.\n");
 }
 
 std::string Expected::cannot_open(const std::string& path) const {
-  return around("ファイル[", path, "]をオープンできません.\n");
+  return around(says("ファイル[", "Cannot open file ["), path,
+                says("]をオープンできません.\n", "].\n"));
 }
 
 std::string Expected::load_failed() const {
-  return text("ファイルリストの読み込みに失敗しました.\n");
+  return says("ファイルリストの読み込みに失敗しました.\n",
+              "Failed to read the archive's file list.\n");
 }
 
 std::string Expected::cannot_create_list(const std::string& list) const {
-  return around("ARCファイル[", list, "]をオープンできません.\n");
+  return around(says("ARCファイル[", "Cannot open ARC file ["), list,
+                says("]をオープンできません.\n", "].\n"));
 }
 
 std::string Expected::list_summary(int count) const {
-  return text("\n全部で" + number(count) + "個のファイルがあります.\n");
+  return says("\n全部で" + number(count) + "個のファイルがあります.\n",
+              "\nThere are " + number(count) + " files in all.\n");
 }
 
 std::string Expected::cannot_open_list(const std::string& list) const {
-  return around("リストファイル[", list, "]をオープンできません.\n");
+  return around(says("リストファイル[", "Cannot open list file ["), list,
+                says("]をオープンできません.\n", "].\n"));
 }
 
 std::string Expected::unknown_numbers(int count) const {
-  return text("リストファイルの番号のうち" + number(count) + "個はアーカイブにありません.\n");
+  return says("リストファイルの番号のうち" + number(count) + "個はアーカイブにありません.\n",
+              number(count) + " of the list file's numbers are not in the archive.\n");
 }
 
 std::string Expected::list_read_stopped(const std::string& list, int line) const {
-  return around("リストファイル[", list, "]は" + number(line) + "行目から読めません.\n");
+  return around(says("リストファイル[", "List file ["), list,
+                says("]は" + number(line) + "行目から読めません.\n",
+                     "] cannot be read from line " + number(line) + " on.\n"));
 }
 
 std::string Expected::extracting(const std::string& name, int number_, int count) const {
-  return member(name) +
-         text("を取り出しています(" + number(number_) + "/" + number(count) + ")...\n");
+  const std::string figures = "(" + number(number_) + "/" + number(count) + ")...\n";
+  return english_ ? text("Extracting ") + member(name) + text(" " + figures)
+                  : member(name) + text("を取り出しています" + figures);
 }
 
 std::string Expected::ends_early(const std::string& name) const {
-  return around("ファイル[", member(name), "]のデータが途中で終わっています.\n");
+  return around(says("ファイル[", "The data of file ["), member(name),
+                says("]のデータが途中で終わっています.\n", "] ends early.\n"));
 }
 
 std::string Expected::unsafe_name(const std::string& name) const {
-  return around("ファイル[", member(name), "]は安全でない名前のため取り出しません.\n");
+  return around(says("ファイル[", "File ["), member(name),
+                says("]は安全でない名前のため取り出しません.\n",
+                     "] is not extracted: its name is unsafe.\n"));
 }
 
 std::string Expected::names_no_file(const std::string& name) const {
@@ -160,19 +188,24 @@ std::string Expected::names_no_file(const std::string& name) const {
 }
 
 std::string Expected::archive_itself(const std::string& name) const {
-  return around("ファイル[", member(name), "]はアーカイブ自身のため取り出しません.\n");
+  return around(says("ファイル[", "File ["), member(name),
+                says("]はアーカイブ自身のため取り出しません.\n",
+                     "] is not extracted: it is the archive itself.\n"));
 }
 
 std::string Expected::cannot_create(const std::string& name) const {
-  return around("ファイル[", name, "]を作成できません.\n");
+  return around(says("ファイル[", "Cannot create file ["), name,
+                says("]を作成できません.\n", "].\n"));
 }
 
 std::string Expected::cannot_write(const std::string& name) const {
-  return around("ファイル[", name, "]に書き込めません.\n");
+  return around(says("ファイル[", "Cannot write to file ["), name,
+                says("]に書き込めません.\n", "].\n"));
 }
 
 std::string Expected::extract_summary(int completed) const {
-  return text("\n全部で" + number(completed) + "個のファイルを出力しました.\n");
+  return says("\n全部で" + number(completed) + "個のファイルを出力しました.\n",
+              "\nExtracted " + number(completed) + " files in all.\n");
 }
 
 std::string Expected::whole_member_lines(std::int64_t size) const {
@@ -180,53 +213,67 @@ std::string Expected::whole_member_lines(std::int64_t size) const {
 }
 
 std::string Expected::pack_header() const {
-  return text(
-      "\nzorarc-pack  Version 1.00  (C) zorarc contributors"
-      "\nZOR ARC作成ソフト\n");
+  return text("\nzorarc-pack  Version 1.00  (C) zorarc contributors") +
+         says("\nZOR ARC作成ソフト\n", "\nZOR ARC creation tool\n");
 }
 
 std::string Expected::pack_usage() const {
-  return text(
+  return says(
       "\n"
       "Usage: ファイルを指定の順に格納           zorarc-pack <arcfile> <file>...\n"
-      "       リストファイルの番号順に格納       zorarc-pack <arcfile> @<listfile>\n");
+      "       リストファイルの番号順に格納       zorarc-pack <arcfile> @<listfile>\n",
+      "\n"
+      "Usage: store the files in the order given     zorarc-pack <arcfile> <file>...\n"
+      "       store in the list file's number order  zorarc-pack <arcfile> @<listfile>\n");
 }
 
 std::string Expected::packing(const std::string& name, int number_, int count) const {
-  return name + text("を格納しています(" + number(number_) + "/" + number(count) + ")...\n");
+  const std::string figures = "(" + number(number_) + "/" + number(count) + ")...\n";
+  return english_ ? text("Storing ") + name + text(" " + figures)
+                  : name + text("を格納しています" + figures);
 }
 
 std::string Expected::pack_summary(int stored) const {
-  return text("\n全部で" + number(stored) + "個のファイルを格納しました.\n");
+  return says("\n全部で" + number(stored) + "個のファイルを格納しました.\n",
+              "\nStored " + number(stored) + " files in all.\n");
 }
 
 std::string Expected::not_regular(const std::string& path) const {
-  return around("ファイル[", path, "]は通常のファイルではありません.\n");
+  return around(says("ファイル[", "File ["), path,
+                says("]は通常のファイルではありません.\n", "] is not a regular file.\n"));
 }
 
 std::string Expected::bad_name(const std::string& name) const {
-  return around("ファイル[", name, "]は格納できない名前です.\n");
+  return around(says("ファイル[", "File ["), name,
+                says("]は格納できない名前です.\n", "] has a name that cannot be stored.\n"));
 }
 
 std::string Expected::unsafe_to_store(const std::string& name) const {
-  return around("ファイル[", name, "]は安全でない名前のため格納しません.\n");
+  return around(
+      says("ファイル[", "File ["), name,
+      says("]は安全でない名前のため格納しません.\n", "] is not stored: its name is unsafe.\n"));
 }
 
 std::string Expected::name_too_long(const std::string& name) const {
-  return around("ファイル[", name, "]の名前は12バイトを超えています.\n");
+  return around(says("ファイル[", "The name of file ["), name,
+                says("]の名前は12バイトを超えています.\n", "] is longer than 12 bytes.\n"));
 }
 
 std::string Expected::not_shift_jis(const std::string& name) const {
-  return around("ファイル[", name, "]の名前はShift_JISで表せません.\n");
+  return around(says("ファイル[", "The name of file ["), name,
+                says("]の名前はShift_JISで表せません.\n", "] cannot be written in Shift_JIS.\n"));
 }
 
 std::string Expected::same_name(const std::string& earlier, const std::string& later) const {
-  return around("ファイル[", earlier, "]と[") + later + text("]は同じ名前です.\n");
+  return around(says("ファイル[", "Files ["), earlier, says("]と[", "] and [")) + later +
+         says("]は同じ名前です.\n", "] have the same name.\n");
 }
 
 std::string Expected::list_given_as_file(const std::string& argument) const {
-  return around("ファイル[", argument, "]はリストファイルです. リストから格納するには@") +
-         argument + text("と指定してください.\n");
+  return around(says("ファイル[", "File ["), argument,
+                says("]はリストファイルです. リストから格納するには@",
+                     "] is a list file. To pack from the list, give @")) +
+         argument + says("と指定してください.\n", ".\n");
 }
 
 std::string Expected::release_line(const std::string& program) const {
@@ -234,68 +281,88 @@ std::string Expected::release_line(const std::string& program) const {
 }
 
 std::string Expected::too_large(const std::string& path) const {
-  return around("ファイル[", path, "]は大きすぎます.\n");
+  return around(says("ファイル[", "File ["), path, says("]は大きすぎます.\n", "] is too large.\n"));
 }
 
-std::string Expected::too_many() const { return text("ファイルが多すぎます.\n"); }
+std::string Expected::too_many() const {
+  return says("ファイルが多すぎます.\n", "Too many files.\n");
+}
 
 std::string Expected::changed(const std::string& path) const {
-  return around("ファイル[", path, "]は読み込み中に変わりました.\n");
+  return around(says("ファイル[", "File ["), path,
+                says("]は読み込み中に変わりました.\n", "] changed while it was read.\n"));
 }
 
 std::string Expected::cannot_read(const std::string& path) const {
-  return around("ファイル[", path, "]を読み込めません.\n");
+  return around(says("ファイル[", "Cannot read file ["), path,
+                says("]を読み込めません.\n", "].\n"));
 }
 
 std::string Expected::packing_itself(const std::string& path) const {
-  return around("ファイル[", path, "]は作成するアーカイブ自身です.\n");
+  return around(says("ファイル[", "File ["), path,
+                says("]は作成するアーカイブ自身です.\n", "] is the archive being made.\n"));
 }
 
 std::string Expected::list_bad_line(const std::string& list, int line) const {
-  return around("リストファイル[", list, "]の" + number(line) + "行目が読めません.\n");
+  return around(says("リストファイル[", "List file ["), list,
+                says("]の" + number(line) + "行目が読めません.\n",
+                     "]: line " + number(line) + " cannot be read.\n"));
 }
 
 std::string Expected::list_duplicate(const std::string& list, int number_) const {
-  return around("リストファイル[", list, "]の番号" + number(number_) + "が重複しています.\n");
+  return around(says("リストファイル[", "List file ["), list,
+                says("]の番号" + number(number_) + "が重複しています.\n",
+                     "] gives number " + number(number_) + " twice.\n"));
 }
 
-std::string Expected::no_descriptor() const { return text("ファイルを開ける数が足りません.\n"); }
+std::string Expected::no_descriptor() const {
+  return says("ファイルを開ける数が足りません.\n", "Not enough files can be open at once.\n");
+}
 
-std::string Expected::nothing_to_pack() const { return text("格納するファイルがありません.\n"); }
+std::string Expected::nothing_to_pack() const {
+  return says("格納するファイルがありません.\n", "There are no files to store.\n");
+}
 
 std::string Expected::mount_header() const {
-  return text(
-      "\nzorarc-mount  Version 1.00  (C) zorarc contributors"
-      "\nZOR ARCマウントソフト\n");
+  return text("\nzorarc-mount  Version 1.00  (C) zorarc contributors") +
+         says("\nZOR ARCマウントソフト\n", "\nZOR ARC mount tool\n");
 }
 
 std::string Expected::mount_usage() const {
-  return text(
+  return says(
       "\n"
       "Usage: フォルダとしてマウント   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
       "       マウントの解除           fusermount3 -u <mountpoint>\n"
       "       (-f を指定するとフォアグラウンドで動作)\n"
-      "       (-o のオプションは man zorarc-mount を参照)\n");
+      "       (-o のオプションは man zorarc-mount を参照)\n",
+      "\n"
+      "Usage: mount as a folder   zorarc-mount [-f] [-o <options>] <arcfile> <mountpoint>\n"
+      "       unmount             fusermount3 -u <mountpoint>\n"
+      "       (giving -f runs it in the foreground)\n"
+      "       (for the options of -o, see man zorarc-mount)\n");
 }
 
 namespace {
 
-// The end of a mount's refusal, after its "."; the system's text for an
-// error number it has no words of its own for, as the C locale gives it.
-std::string mount_reason(int error) {
+// The end of a mount's refusal, after its "." (UTF-8): the system's text
+// for an error number it has no words of its own for, as the C locale
+// gives it.
+std::string mount_reason(int error, bool english) {
   switch (error) {
     case ENOENT:
-      return " フォルダがありません.\n";
+      return english ? " There is no such folder.\n" : " フォルダがありません.\n";
     case ENOTDIR:
-      return " フォルダではありません.\n";
+      return english ? " It is not a folder.\n" : " フォルダではありません.\n";
     case ENOTEMPTY:
-      return " フォルダが空ではありません. 空でないフォルダに重ねるには-o "
-             "nonemptyを指定してください.\n";
+      return english ? " The folder is not empty. Give -o nonempty to mount over a folder that "
+                       "is not empty.\n"
+                     : " フォルダが空ではありません. 空でないフォルダに重ねるには-o "
+                       "nonemptyを指定してください.\n";
     case EACCES:
     case EPERM:
-      return " 許可がありません.\n";
+      return english ? " Not permitted.\n" : " 許可がありません.\n";
     case EBUSY:
-      return " 使用中です.\n";
+      return english ? " It is in use.\n" : " 使用中です.\n";
     default:
       return std::string(" (") + std::strerror(error) + ")\n";
   }
@@ -304,19 +371,24 @@ std::string mount_reason(int error) {
 }  // namespace
 
 std::string Expected::cannot_mount(const std::string& mountpoint, int error) const {
-  return around("[", mountpoint, "]にマウントできません." + mount_reason(error));
+  return around(says("[", "Cannot mount on ["), mountpoint,
+                says("]にマウントできません.", "].") + text(mount_reason(error, english_)));
 }
 
 std::string Expected::cannot_unmount(const std::string& mountpoint, int error) const {
-  return around("[", mountpoint, "]のマウントを解除できません." + mount_reason(error));
+  return around(says("[", "Cannot unmount ["), mountpoint,
+                says("]のマウントを解除できません.", "].") + text(mount_reason(error, english_)));
 }
 
 std::string Expected::fuse_refused(const std::string& mountpoint) const {
-  return around("[", mountpoint, "]にマウントできません. FUSEがマウントを拒みました.\n");
+  return around(
+      says("[", "Cannot mount on ["), mountpoint,
+      says("]にマウントできません. FUSEがマウントを拒みました.\n", "]. FUSE refused the mount.\n"));
 }
 
 std::string Expected::bad_mount_option(const std::string& option) const {
-  return around("オプション[", option, "]は使えません.\n");
+  return around(says("オプション[", "Option ["), option,
+                says("]は使えません.\n", "] cannot be used.\n"));
 }
 
 std::string Expected::packed(const std::vector<Member>& members) const {
@@ -386,50 +458,71 @@ std::string crlf(const std::string& text) {
 }
 
 std::string Expected::kept_existing(const std::string& name) const {
-  return text("ファイル[") + member(name) + text("]は既にあるので取り出しません.\n");
+  return around(
+      says("ファイル[", "File ["), member(name),
+      says("]は既にあるので取り出しません.\n", "] exists already and is not extracted.\n"));
 }
 
 std::string Expected::kept_list(const std::string& bak) const {
-  return around("前のリストファイルを[", bak, "]として残しました.\n");
-}
-
-std::string Expected::cannot_keep_list(const std::string& bak) const {
-  return around("前のリストファイルを[", bak, "]として残せません.\n");
+  return around(says("前のリストファイルを[", "Kept the previous list file as ["), bak,
+                says("]として残しました.\n", "].\n"));
 }
 
 std::string Expected::listing_line(int number_, int size, const std::string& name,
                                    const std::string& mark) const {
-  return number(number_) + "\t" + number(size) + "\t" + member(name) + text("\t" + mark + "\n");
+  // The marks' English forms, by their Japanese.
+  static const std::pair<const char*, const char*> kEnglishMarks[] = {
+      {"データ不足", "data short"},
+      {"アーカイブ外", "outside the archive"},
+      {"安全でない名前", "unsafe name"},
+      {"ファイル名なし", "names no file"},
+  };
+  std::string shown_mark = mark;
+  for (const auto& english : kEnglishMarks) {
+    if (english_ && mark == english.first) {
+      shown_mark = english.second;
+    }
+  }
+  return number(number_) + "\t" + number(size) + "\t" + member(name) +
+         text("\t" + shown_mark + "\n");
 }
 
 std::string Expected::listing_summary(int count, long long bytes) const {
-  return text("\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) +
-              "バイト)があります.\n");
+  return says(
+      "\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) + "バイト)があります.\n",
+      "\nThere are " + number(count) + " files (" + std::to_string(bytes) + " bytes) in all.\n");
 }
 
 std::string Expected::test_passed(int count) const {
-  return text("\n全部で" + number(count) + "個のファイルに問題はありません.\n");
+  return says("\n全部で" + number(count) + "個のファイルに問題はありません.\n",
+              "\nNothing is wrong with the " + number(count) + " files in all.\n");
 }
 
 std::string Expected::test_failed(int count, int failed) const {
-  return text("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
-              "個は完全には取り出せません.\n");
+  return says("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
+                  "個は完全には取り出せません.\n",
+              "\nOf the " + number(count) + " files in all, " + number(failed) +
+                  " cannot be extracted whole.\n");
 }
 
 std::string Expected::unknown_option(const std::string& option) const {
-  return around("オプション[", option, "]はありません.\n");
+  return around(says("オプション[", "There is no option ["), option,
+                says("]はありません.\n", "].\n"));
 }
 
 std::string Expected::option_needs_argument(const std::string& option) const {
-  return around("オプション[", option, "]には引数が必要です.\n");
+  return around(says("オプション[", "Option ["), option,
+                says("]には引数が必要です.\n", "] needs an argument.\n"));
 }
 
 std::string Expected::option_not_in_form(const std::string& option) const {
-  return around("オプション[", option, "]はこの使い方では指定できません.\n");
+  return around(says("オプション[", "Option ["), option,
+                says("]はこの使い方では指定できません.\n", "] cannot be given in this form.\n"));
 }
 
 std::string Expected::options_together(const std::string& first, const std::string& second) const {
-  return text("オプション[") + first + text("]と[") + second + text("]は同時に指定できません.\n");
+  return around(says("オプション[", "Options ["), first, says("]と[", "] and [")) + second +
+         says("]は同時に指定できません.\n", "] cannot be given together.\n");
 }
 
 }  // namespace test_support

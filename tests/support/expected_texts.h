@@ -1,5 +1,6 @@
-// What the programs print, for every suite: their texts in UTF-8, turned
-// into the bytes a run under a given locale prints. The programs' own texts
+// What the programs print, for every suite: their texts in UTF-8, Japanese
+// or English by the locale's language, turned into the bytes a run under a
+// given locale prints. The programs' own texts
 // take the locale's encoding, and so do member names where that is not
 // Shift_JIS (member(), local()); paths and pack inputs are printed as their
 // bytes, so they are joined to the texts unconverted.
@@ -19,23 +20,35 @@ class Expected {
  public:
   // `encoding`: the messages', "UTF-8", "EUC-JP", "CP932" (Shift_JIS, the
   // texts' own) or another iconv codeset. Names convert only in UTF-8, and
-  // in EUC-JP through EUC-JP-MS; elsewhere they are their bytes.
-  explicit Expected(std::string encoding)
+  // in EUC-JP through EUC-JP-MS; elsewhere they are their bytes. `english`
+  // for the English texts.
+  explicit Expected(std::string encoding, bool english = false)
       : encoding_(std::move(encoding)),
         names_encoding_(encoding_ == "UTF-8"    ? "UTF-8"
                         : encoding_ == "EUC-JP" ? "EUC-JP-MS"
-                                                : "") {}
+                                                : ""),
+        english_(english) {}
 
   // The encoding a run under `locale` prints in, for the locales the tests
-  // use: UTF-8 where the name says so, EUC-JP likewise, else Shift_JIS.
+  // use: UTF-8 where the name says so, EUC-JP likewise, else Shift_JIS; and
+  // English texts for an English UTF-8 locale (en_US.UTF-8), else Japanese.
   static Expected for_locale(const std::string& locale);
 
   // What a run of zorarc.exe prints to a file or a pipe: Shift_JIS with
   // CR LF line ends.
   static Expected windows_stream();
+  // The same, from a run whose messages are English.
+  static Expected windows_stream_in_english();
 
   // A text of the program's, in the run's encoding.
   std::string text(const std::string& utf8) const;
+
+  // A text of the program's in the run's language and encoding: its
+  // Japanese or its English form.
+  std::string says(const std::string& japanese, const std::string& english) const;
+
+  // Whether the run's messages are English.
+  bool english() const { return english_; }
 
   // A member's name as a message shows it, from its stored bytes: each
   // byte 0x00 to 0x1F and 0x7F as '?', and in a run that converts names
@@ -75,7 +88,6 @@ class Expected {
   std::string extract_summary(int completed) const;
   std::string kept_existing(const std::string& name) const;  // -n
   std::string kept_list(const std::string& bak) const;
-  std::string cannot_keep_list(const std::string& bak) const;
   // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
   std::string listing_line(int number, int size, const std::string& name,
                            const std::string& mark) const;
@@ -134,13 +146,15 @@ class Expected {
   bool crlf_line_ends() const { return crlf_; }
 
  private:
-  // text(before) + name + text(after).
+  // before + name + after: the texts around a name, already in the run's
+  // encoding.
   std::string around(const std::string& before, const std::string& name,
                      const std::string& after) const;
 
   std::string encoding_;
   std::string names_encoding_;  // empty where names keep their bytes
   bool crlf_ = false;
+  bool english_ = false;
 };
 
 // `text` converted whole by iconv from `from` to `to` into `out`. Returns

@@ -35,20 +35,23 @@ bool locale_loads(const std::string& name, const std::string& codeset) {
 void expect_generated_locales() {
   ASSERT_NE("", generated_locales())
       << "ZORARC_TEST_LOCPATH is not set: run the tests through ctest, whose test "
-         "generated_locales makes ja_JP.SJIS and ja_JP.eucJP first";
+         "generated_locales makes ja_JP.SJIS, ja_JP.eucJP and en_US.UTF-8 first";
   ASSERT_TRUE(locale_loads("ja_JP.SJIS", "SHIFT_JIS"))
       << "ja_JP.SJIS does not load from " << generated_locales();
   ASSERT_TRUE(locale_loads("ja_JP.eucJP", "EUC-JP"))
       << "ja_JP.eucJP does not load from " << generated_locales();
+  ASSERT_TRUE(locale_loads(kEnglishLocale, "UTF-8"))
+      << kEnglishLocale << " does not load from " << generated_locales();
 }
 
 const std::vector<std::string>& console_locales() {
-  static const std::vector<std::string> locales = {"C", "C.UTF-8"};
+  static const std::vector<std::string> locales = {"C", "C.UTF-8", kEnglishLocale};
   return locales;
 }
 
 std::string locale_label(const std::string& locale) {
-  return Expected::for_locale(locale).encoding() == "UTF-8" ? "Utf8" : "ShiftJis";
+  const Expected expected = Expected::for_locale(locale);
+  return expected.english() ? "English" : expected.encoding() == "UTF-8" ? "Utf8" : "ShiftJis";
 }
 
 }  // namespace test_support

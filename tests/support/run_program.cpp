@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/locales.h"
+
 namespace test_support {
 
 namespace {
@@ -34,6 +36,11 @@ std::vector<std::string> run_environment(const RunOptions& options) {
   std::vector<std::string> variables = {"PATH=/usr/bin:/bin"};
   if (!options.locale.empty()) {
     variables.push_back("LC_ALL=" + options.locale);
+  }
+  // The English locale comes from the generated ones, where a machine
+  // lacks it.
+  if (options.locale == kEnglishLocale && !generated_locales().empty()) {
+    variables.push_back("LOCPATH=" + generated_locales());
   }
   variables.insert(variables.end(), options.environment.begin(), options.environment.end());
   // A sanitized build reports its findings as these options say, and as

@@ -25,8 +25,9 @@ const std::vector<Runner>& native_runners() {
   static const std::vector<Runner> runners = [] {
     std::vector<Runner> made;
     for (const std::string& locale : console_locales()) {
-      made.push_back({locale_label(locale) == "Utf8" ? "Utf8" : "ShiftJis", System::kLinux, locale,
-                      run_native});
+      const std::string label = locale_label(locale);
+      const char* name = label == "English" ? "English" : label == "Utf8" ? "Utf8" : "ShiftJis";
+      made.push_back({name, System::kLinux, locale, run_native});
     }
     return made;
   }();

@@ -102,26 +102,64 @@ TEST(WriteListFile, OneLinePerEntry) {
   TempDir dir;
   Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
   ASSERT_EQ(ListWriteResult::kWritten,
-            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 3));
+            write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                            entries.table.get(), 3));
   const std::string nl = text_line_end();
   EXPECT_EQ("0\tA.BIN" + nl + "1\tABCDEFGHIJKL" + nl + "2\t\x95\x5C.TXT" + nl,
             read_file(dir.file("x.lst")));
 }
 
-TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndReplacesOldOne) {
+TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndKeepsTheOldOne) {
   TempDir dir;
   write_file(dir.file("x.lst"), "old contents");
   Entries entries(0);
-  ASSERT_EQ(ListWriteResult::kWritten,
-            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 0));
+  ASSERT_EQ(ListWriteResult::kWrittenKept,
+            write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                            entries.table.get(), 0));
   EXPECT_EQ("", read_file(dir.file("x.lst")));
+  EXPECT_EQ("old contents", read_file(dir.file("x.lst.bak")));
+}
+
+// The earlier list is compared as the new one is written, a chunk at a
+// time: a difference anywhere, even past the first chunk or in a byte
+// after the new list's end, keeps it; the same bytes replace it.
+TEST(WriteListFile, AnEarlierListIsKeptUnlessItHoldsTheSameBytes) {
+  const std::string list =
+      test_support::list_text(test_support::numbered_names("N", 5000), text_line_end());
+  std::string late_change = list;
+  late_change[list.size() - 3] ^= 1;
+  struct Case {
+    const char* what;
+    std::string earlier;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the same", list, false},
+      {"a byte changed near the end", late_change, true},
+      {"a line added", list + "5000\tN5000" + text_line_end(), true},
+      {"the last line deleted", list.substr(0, list.size() - 3), true},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.file("x.lst"), c.earlier);
+    write_file(dir.file("x.lst.bak"), "older");
+    Entries entries(5000);
+    EXPECT_EQ(c.kept ? ListWriteResult::kWrittenKept : ListWriteResult::kWritten,
+              write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                              entries.table.get(), 5000));
+    EXPECT_EQ(list, read_file(dir.file("x.lst")));
+    EXPECT_EQ(c.kept ? c.earlier : "older", read_file(dir.file("x.lst.bak")));
+  }
 }
 
 TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
   TempDir dir;
   Entries entries(5000);
   ASSERT_EQ(ListWriteResult::kWritten,
-            write_list_file(dir.file("x.lst").c_str(), entries.table.get(), 5000));
+            write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                            entries.table.get(), 5000));
   EXPECT_EQ(test_support::list_text(test_support::numbered_names("N", 5000), text_line_end()),
             read_file(dir.file("x.lst")));
 }
@@ -130,7 +168,8 @@ TEST(WriteListFile, CannotCreate) {
   TempDir dir;
   Entries entries(1);
   EXPECT_EQ(ListWriteResult::kCannotCreate,
-            write_list_file(dir.file("missing/x.lst").c_str(), entries.table.get(), 1));
+            write_list_file(dir.file("missing/x.lst").c_str(),
+                            dir.file("missing/x.lst.bak").c_str(), entries.table.get(), 1));
 }
 
 TEST(ReadSelection, Grammar) {

@@ -250,9 +250,11 @@ void start_sessions(const std::vector<ConsoleSession>& sessions) {
         "new-session", "-d", "-x",         "120", "-y",
         "50",          "-s", session.name, "-c",  g_socket_dir->path()};
     if (!session.locale.empty()) {
+      // Another language than Japanese would make the messages English.
       for (const char* variable : {"LANG=", "LC_ALL="}) {
         args.insert(args.end(), {"-e", variable + session.locale});
       }
+      args.insert(args.end(), {"-e", "LANGUAGE=ja"});
     }
     args.emplace_back("/usr/bin/wine cmd");
     const test_support::RunResult started = tmux(args);

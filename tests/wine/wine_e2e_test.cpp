@@ -6,7 +6,7 @@
 // archive's own name in another letter case, control bytes that no file
 // name may hold, and links of directories as reparse points. The tables
 // that every runner runs, Wine's too, are in tests/e2e/ (commands_test.cpp,
-// malformed_test.cpp, extract_paths_test.cpp), built again with the Wine
+// malformed_test.cpp, extract_paths_test.cpp, zorarc_options_test.cpp), built again with the Wine
 // runner (wine_*_test).
 //
 // Wine must find ANSI code page 932 (LANG and LC_ALL a Japanese UTF-8 locale)
@@ -66,13 +66,21 @@ TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
   const std::string archive = packed_layout(
       {{"A.TXT", "alpha"}, {hyo_sjis() + ".TXT", "hyo"}, {"ABCDEFGH.BIN", pattern(1500)}});
   write_file(dir.file("DATA.ARC"), archive);
-  write_file(dir.file("DATA.lst"), "an earlier list, longer than the new one\r\n\r\n\r\n");
+  const std::string earlier = "an earlier list, longer than the new one\r\n\r\n\r\n";
+  write_file(dir.file("DATA.lst"), earlier);
   const WineRun listed = run_wine({"DATA.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
-  EXPECT_EQ(says().header() + says().list_summary(3), listed.out);
+  EXPECT_EQ(says().header() + says().list_summary(3) + says().kept_list("DATA.lst.bak"),
+            listed.out);
   const std::string list = "0\tA.TXT\r\n1\t" + hyo_sjis() + ".TXT\r\n2\tABCDEFGH.BIN\r\n";
-  EXPECT_EQ((Tree{{"DATA.ARC", file_node(archive)}, {"DATA.lst", file_node(list)}}),
+  EXPECT_EQ((Tree{{"DATA.ARC", file_node(archive)},
+                  {"DATA.lst", file_node(list)},
+                  {"DATA.lst.bak", file_node(earlier)}}),
             tree_of(dir.path()));
+  // Listed again, the same list is replaced with no copy kept.
+  const WineRun again = run_wine({"DATA.ARC"}, dir.path());
+  EXPECT_EQ(says().header() + says().list_summary(3), again.out);
+  EXPECT_EQ(earlier, read_file(dir.file("DATA.lst.bak")));
 
   const WineRun extracted = run_wine({"DATA.ARC", "DATA.lst"}, dir.path());
   EXPECT_EQ(0, extracted.status);
@@ -83,6 +91,7 @@ TEST_F(WineTest, ListModeWritesCrLfLinesAndTheyReadBack) {
             extracted.out);
   EXPECT_EQ((Tree{{"DATA.ARC", file_node(archive)},
                   {"DATA.lst", file_node(list)},
+                  {"DATA.lst.bak", file_node(earlier)},
                   {"A.TXT", file_node("alpha")},
                   {hyo() + ".TXT", file_node("hyo")},
                   {"ABCDEFGH.BIN", file_node(pattern(1500))}}),

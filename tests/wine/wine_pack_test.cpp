@@ -222,7 +222,11 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
                 run.out);
       EXPECT_EQ(old, read_file(dir.file(target)));
     }
-    EXPECT_EQ(test_support::sorted({"A.TXT", "SRC.ARC", target}), list_dir(dir.path()));
+    // A list replaced had other bytes: it is kept as the list's .bak.
+    const bool kept = c.replaced && !c.pack;
+    EXPECT_EQ(kept ? test_support::sorted({"A.TXT", "SRC.ARC", target, target + ".bak"})
+                   : test_support::sorted({"A.TXT", "SRC.ARC", target}),
+              list_dir(dir.path()));
   }
 }
 

@@ -16,8 +16,9 @@ std::string environment_value(const char* name) {
 
 std::vector<std::string> wine_environment() {
   std::vector<std::string> variables;
-  variables.reserve(5);
-  for (const char* name : {"LANG", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
+  variables.reserve(6);
+  for (const char* name :
+       {"LANG", "LANGUAGE", "LOCPATH", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
     const char* value = std::getenv(name);
     if (value != nullptr) {
       variables.push_back(std::string(name) + "=" + value);

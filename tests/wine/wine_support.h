@@ -25,7 +25,8 @@ inline std::string hyo_sjis() { return "\x95\x5C"; }
 std::string environment_value(const char* name);
 
 // The variables of the calling environment that Wine runs under, as
-// "NAME=value": the locale, the prefix and Wine's own settings.
+// "NAME=value": the locale and the messages' language, the prefix and
+// Wine's own settings.
 std::vector<std::string> wine_environment();
 
 // The options of a run of the Windows program `exe` under Wine.
