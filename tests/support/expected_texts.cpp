@@ -184,7 +184,9 @@ std::string Expected::unsafe_name(const std::string& name) const {
 }
 
 std::string Expected::names_no_file(const std::string& name) const {
-  return around("ファイル[", member(name), "]はファイルの名前にならないため取り出しません.\n");
+  return around(says("ファイル[", "File ["), member(name),
+                says("]はファイルの名前にならないため取り出しません.\n",
+                     "] is not extracted: its name names no file.\n"));
 }
 
 std::string Expected::archive_itself(const std::string& name) const {
