@@ -341,18 +341,23 @@ fill() {
 # time_peers TAG ROW PREPARE COMMAND [EXTRA-NAME EXTRA-COMMAND EXTRA-PREPARE]:
 # the row ROW for every peer, in rounds like the rest, PREPARE and COMMAND
 # filled for each (fill); an empty PREPARE mounts every peer once before the
-# rounds and keeps it mounted. An extra command (ext4's yardstick) may join
+# rounds and keeps it mounted, as does one that begins "keep:", whose rest
+# is then run before each run. An extra command (ext4's yardstick) may join
 # the group.
 time_peers() {
-  local tag=$1 row=$2 prepare=$3 command=$4 label round
+  local tag=$1 row=$2 prepare=$3 command=$4 label round keep=0
   local names=() commands=() prepares=()
+  if [ -z "$prepare" ] || [[ $prepare == keep:* ]]; then
+    keep=1
+    prepare=${prepare#keep:}
+  fi
   for label in "${peer_labels[@]}"; do
     names+=("$row: $label")
     commands+=("$(fill "$label" "$command")")
-    if [ -n "$prepare" ]; then
+    if [ "$keep" = 0 ]; then
       prepares+=("$(fill "$label" "$prepare")")
     else
-      prepares+=(true)
+      prepares+=("${prepare:-true}")
       eval "$(fill "$label" "fusermount3 -u -q {mnt} 2>/dev/null; {mount}")" ||
         fail "$label cannot mount its image of $kind"
     fi
@@ -364,7 +369,7 @@ time_peers() {
   fi
   for ((round = 1; round <= rounds; round++)); do
     time_group "$tag" "$round" "$w" prepares names commands
-    [ -n "$prepare" ] && unmount_peers
+    if [ "$keep" = 0 ]; then unmount_peers; fi
   done
   unmount_peers
   peer_rows "$tag" "$row"
@@ -463,7 +468,7 @@ mount_reading() {
 mount_copying() {
   local label
   for label in "${peer_labels[@]}"; do mkdir -p "$w/${peer_point[$label]}"; done
-  time_peers copy "cp -r of the 500-member tree" "rm -rf $w/copy" "cp -r {mnt} $w/copy" \
+  time_peers copy "cp -r of the 500-member tree" "keep:rm -rf $w/copy" "cp -r {mnt} $w/copy" \
     "cp -r (the members on ext4)" "cp -r $w/members $w/copy" "rm -rf $w/copy"
   local ms n
   read -r ms n < <(run_stats "cp -r (the members on ext4)" "$w/copy"-*.json)
@@ -549,6 +554,11 @@ for kind in $workloads; do
   list_names=("zorarc (list)" "zorarc (list, no W.lst before)" "tar -tf")
   list_commands=("$zorarc $w/W.arc" "$zorarc $w/W.arc" "tar -tf $w/W.tar")
   list_prepares=(true "rm -f $out/W.lst" true)
+  # The listing on standard output against tar's long listing, and the test,
+  # which reads every member once, against reading the archive whole.
+  list_names+=("zorarc -l" "tar -tvf" "zorarc -t" "cat (read limit)")
+  list_commands+=("$zorarc -l $w/W.arc" "tar -tvf $w/W.tar" "$zorarc -t $w/W.arc" "cat $w/W.arc")
+  list_prepares+=(true true true true)
   # The second row, which no target uses, replaces the archive of its
   # previous run, and so flushes it to the disk before the rename.
   pack_names=(zorarc-pack "zorarc-pack (replacing W3.arc)" "tar -cf" "cp (copy limit, packing)")
@@ -621,6 +631,11 @@ for kind in $workloads; do
   esac
   if [ "$kind" = tiny ]; then
     check "tiny: zorarc list ÷ tar -tf" "$(ratio "$list_ms" "${median[tar -tf]}")" 0.3
+    check "tiny: zorarc -l ÷ tar -tvf" "$(ratio "${median[zorarc -l]}" "${median[tar -tvf]}")" 0.2
+  fi
+  # -t reads at no less than 0.9 times the speed of reading the archive.
+  if [ "$kind" = large ]; then
+    check "large: zorarc -t ÷ cat" "$(ratio "${median[zorarc -t]}" "${median[cat (read limit)]}")" 1.11
   fi
   # No slower than the baseline, with the allowance of bench/wine_console.sh:
   # two builds of the same extraction have measured 0.84 to 1.05 here.

@@ -25,7 +25,7 @@ zorarc-pack puts files back into an archive, in the order given or in the
 order of such a list file, and zorarc-mount shows an archive as a
 read-only folder through FUSE.
 The messages are Japanese, printed in Shift_JIS or, in a UTF-8 locale, in
-UTF-8.")
+UTF-8; in a locale of another language they are English.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)

@@ -233,11 +233,13 @@ std::string archive_cut_short(const std::string& name, std::int64_t size, std::s
 }
 
 // A cmd of the tmux server: its session, the locale its Wine runs under
-// ("" for the test's own, a Japanese one) and the code page chcp sets.
+// ("" for the test's own, a Japanese one), the code page chcp sets, and
+// whether LANGUAGE=ja keeps the Japanese texts under another locale.
 struct ConsoleSession {
   std::string name;
   std::string locale;
   int code_page;
+  bool japanese_texts = true;
 };
 
 // Starts one cmd per session, sets its code page with chcp and waits for
@@ -250,11 +252,13 @@ void start_sessions(const std::vector<ConsoleSession>& sessions) {
         "new-session", "-d", "-x",         "120", "-y",
         "50",          "-s", session.name, "-c",  g_socket_dir->path()};
     if (!session.locale.empty()) {
-      // Another language than Japanese would make the messages English.
       for (const char* variable : {"LANG=", "LC_ALL="}) {
         args.insert(args.end(), {"-e", variable + session.locale});
       }
-      args.insert(args.end(), {"-e", "LANGUAGE=ja"});
+      // Another language than Japanese makes the messages English.
+      if (session.japanese_texts) {
+        args.insert(args.end(), {"-e", "LANGUAGE=ja"});
+      }
     }
     args.emplace_back("/usr/bin/wine cmd");
     const test_support::RunResult started = tmux(args);
@@ -435,7 +439,9 @@ class EnglishConsoleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     wine_support::expect_wine_environment();
-    start_sessions({{"english", "en_US.UTF-8", 437}, {"english-1252", "en_US.UTF-8", 1252}});
+    start_sessions({{"english", "en_US.UTF-8", 437},
+                    {"english-1252", "en_US.UTF-8", 1252},
+                    {"english-texts", "en_US.UTF-8", 1252, false}});
   }
 
   static void TearDownTestSuite() { stop_sessions(); }
@@ -498,6 +504,22 @@ TEST_F(EnglishConsoleTest, MemberNamesShowAsThemselves) {
     EXPECT_EQ("0", packed.status);
     EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
   }
+}
+
+// English Windows as it is: the messages in English, the member names as
+// the Japanese they are amid them.
+TEST_F(EnglishConsoleTest, MessagesAreEnglish) {
+  const test_support::Expected english("UTF-8", true);
+  TempDir dir;
+  const ConsoleRun usage = run_in_console("english-texts", dir.path(), "zorarc.exe");
+  EXPECT_EQ(split_lines(english.header() + english.usage()), usage.output) << joined(usage.screen);
+  write_file(dir.file("J.ARC"), packed_layout({{shift_jis("表.TXT"), "hyo"}}));
+  const ConsoleRun extracted = run_in_console("english-texts", dir.path(), "zorarc.exe J.ARC *");
+  EXPECT_EQ(split_lines(english.header() + english.extracting(shift_jis("表.TXT"), 0, 1) +
+                        english.done() + english.extract_summary(1)),
+            extracted.output)
+      << joined(extracted.screen);
+  EXPECT_EQ("0", extracted.status);
 }
 
 }  // namespace
