@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "archive/io_buffer.h"
+#include "archive/member_folders.h"
+#include "archive/results.h"
 #include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
@@ -91,13 +93,21 @@ MemberOutcome copy_entry_data(ArchiveWindow* window, std::int64_t archive_size,
   return MemberOutcome::kComplete;
 }
 
+// What an entry's file is checked against: the archive, which no member
+// may overwrite (null when its identity cannot be read), and the folders
+// of all entries, whose paths no file may take.
+struct Surroundings {
+  const FileIdentity* archive;
+  const MemberFolders* folders;
+  ExistingFiles existing;  // what becomes of a file already at a member's path
+};
+
 // Creates the entry's file and writes it. Returns the outcome, with the
 // bytes written in `*written`; `started` is reported once the file exists,
 // and a member is complete only once its file is closed whole.
 MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
-                            const FileIdentity* archive_identity, ExistingFiles existing,
-                            const ArchiveEntry& entry, int number, int count,
-                            const ExtractReport& report, std::int64_t* written) {
+                            const Surroundings& around, const ArchiveEntry& entry, int number,
+                            int count, const ExtractReport& report, std::int64_t* written) {
   *written = 0;
   MemberPath path;
   member_path(entry.name, kSystemNameRules, &path);
@@ -107,12 +117,15 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
     case PathVerdict::kUnsafe:
       return MemberOutcome::kUnsafeName;
     case PathVerdict::kNamesNoFile:
-      return MemberOutcome::kCannotCreate;
+      return MemberOutcome::kNamesNoFile;
+  }
+  if (is_member_folder(*around.folders, path)) {
+    return MemberOutcome::kNamesNoFile;
   }
   MemberFile file{};
-  const int created = existing == ExistingFiles::kKeep
+  const int created = around.existing == ExistingFiles::kKeep
                           ? create_new_member_file(path, &file)
-                          : create_member_file(path, archive_identity, &file);
+                          : create_member_file(path, around.archive, &file);
   switch (created) {
     case kMemberCreated:
       break;
@@ -149,8 +162,13 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       stored_count != count) {
     return kExtractCountChanged;
   }
+  MemberFolders folders{};
+  if (gather_member_folders(table, count, &folders) == kArchiveNoMemory) {
+    return kArchiveNoMemory;
+  }
   FileIdentity identity{};
-  const FileIdentity* archive_identity = file_identity(archive, &identity) ? &identity : nullptr;
+  const Surroundings around{file_identity(archive, &identity) ? &identity : nullptr, &folders,
+                            existing};
   std::int64_t archive_size = 0;
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
@@ -167,8 +185,8 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
       continue;
     }
     std::int64_t written = 0;
-    const MemberOutcome member = extract_entry(&window, archive_size, archive_identity, existing,
-                                               entry, i, count, report, &written);
+    const MemberOutcome member =
+        extract_entry(&window, archive_size, around, entry, i, count, report, &written);
     report.finished(report.context, member, entry, written);
     if (member == MemberOutcome::kComplete) {
       ++outcome->completed;
@@ -185,5 +203,6 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
     }
   }
   release_io_buffer(&window.buffer);
+  release_member_folders(&folders);
   return result == kExtractStopped ? kExtractStopped : outcome->completed;
 }

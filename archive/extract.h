@@ -16,6 +16,7 @@ enum class MemberOutcome {
   kComplete,       // written whole
   kDataEndsEarly,  // the archive holds fewer bytes than the size says; written in part
   kUnsafeName,     // the name would leave the current directory, or pass through a link; skipped
+  kNamesNoFile,    // the name names a folder (member_path()), or is another entry's folder; skipped
   kArchiveItself,  // the name is the archive being read; skipped
   kCannotCreate,   // the output file could not be created; extraction stops
   kCannotWrite,    // writing or closing it failed; extraction stops
@@ -56,9 +57,14 @@ struct ExtractOutcome {
 // Writes every selected entry of `table`, in entry-number order, to a file of
 // its name in the current directory. `count` is the number of entries
 // load_directory() loaded; the archive's count is read again and must agree.
+// Each entry lands at its path (member_path()); one whose path is a
+// directory of any entry's path (member_folders.h) is skipped as naming no
+// file, as the mounted folder shows that directory.
 // Returns the number of completed files, or:
 //   kExtractCountChanged  the count cannot be read again or differs: nothing
 //                         is written and the records are left as they are;
+//   kArchiveNoMemory      the entries' folders could not be held: nothing is
+//                         written and the records are left as they are;
 //   kExtractStopped       an output file could not be created or written:
 //                         later entries are not visited, the files already
 //                         written stay, and every record of `table` has been

@@ -19,7 +19,8 @@ enum class PackProblem {
   kNotShiftJis,   // the input's name has no code page 932 form (stored_member_name())
   kUnsafeName,    // the name is unsafe to extract (member_path())
   kNameTooLong,   // the name has more than kEntryNameBytes bytes
-  kBadName,       // the name is empty or cannot stand in a list (is_packable_name())
+  kBadName,       // the name is empty, names no file, or cannot stand in a list
+                  // (is_packable_name())
   kCannotOpen,    // the input cannot be opened
   kNotRegular,    // the input is a directory, a device or a pipe
   kIsArchive,     // the input is the archive being written

@@ -9,6 +9,7 @@
 #include "archive/pack_names.h"
 #include "archive/results.h"
 #include "platform/input_files.h"
+#include "platform/member_path.h"
 
 struct TextBlocks::Block {
   Block* previous;
@@ -108,6 +109,20 @@ int add_input_by_path(PackInputs* inputs, const char* path) {
   return add_input(inputs, path, path, false);
 }
 
+int add_input_by_local_name(PackInputs* inputs, const char* name) {
+  char landing[kMaxLocalNameBytes];
+  if (!local_name_lands_elsewhere(name, landing)) {
+    return add_input(inputs, name, name, false);
+  }
+  const std::size_t length = std::strlen(landing) + 1;
+  char* path = take_text(&inputs->texts, length);
+  if (path == nullptr) {
+    return kArchiveNoMemory;
+  }
+  std::memcpy(path, landing, length);
+  return add_input(inputs, path, name, false);
+}
+
 int add_input_by_name(PackInputs* inputs, const char* name, const char* path) {
   if (path == nullptr) {
     char* listed = take_text(&inputs->texts, listed_path_capacity(std::strlen(name)));
@@ -130,11 +145,12 @@ int store_pack_names(PackInputs* inputs, PackProblem* why, int* failed) {
       }
       continue;
     }
+    // The name as typed or listed: the path it is read from may differ.
     char stored[kEntryNameBytes + 1];
-    if (!make_stored_name(member.path, stored, why)) {
+    if (!make_stored_name(member.name, stored, why)) {
       return kInputsRefused;
     }
-    if (std::strcmp(stored, member.path) != 0) {
+    if (std::strcmp(stored, member.name) != 0) {
       const std::size_t length = std::strlen(stored) + 1;
       char* copy = take_text(&inputs->texts, length);
       if (copy == nullptr) {

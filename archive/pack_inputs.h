@@ -54,6 +54,13 @@ int reserve_pack_inputs(PackInputs* inputs, int count);
 // kArchiveNoMemory.
 int add_input_by_path(PackInputs* inputs, const char* path);
 
+// Adds an input that a list of local names gives as `name`, stored under
+// its code page 932 form as a typed one is, and read from the file that
+// extraction makes of that name (local_name_lands_elsewhere()): a
+// backslash in it separates as '/' does. Returns kInputsDone,
+// kInputsTooMany or kArchiveNoMemory.
+int add_input_by_local_name(PackInputs* inputs, const char* name);
+
 // Adds an input stored under the bytes `name` as they are, read from
 // `path`; a null `path` reads it from the file that extraction makes of
 // that name (listed_input_path()), as a list that holds stored names asks.

@@ -99,23 +99,28 @@ bool first_repeat(const NameKeys& keys, int count, int* earlier, int* later) {
 }  // namespace
 
 bool is_listable_name(const char* name) {
-  for (const char* p = name; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (is_control_byte(byte) || byte == ' ') {
+  // The list reader drops the blanks around a name, and keeps those inside.
+  if (name[0] == ' ') {
+    return false;
+  }
+  const char* p = name;
+  for (; *p != '\0'; ++p) {
+    if (is_control_byte(static_cast<unsigned char>(*p))) {
       return false;
     }
   }
-  return true;
+  return p == name || p[-1] != ' ';
 }
 
 bool is_storable_name(const char* name, PackProblem* why) {
   const std::size_t length = std::strlen(name);
-  if (member_path_verdict(name) == PathVerdict::kUnsafe) {
+  const PathVerdict verdict = member_path_verdict(name);
+  if (verdict == PathVerdict::kUnsafe) {
     *why = PackProblem::kUnsafeName;
   } else if (length > kEntryNameBytes) {
     *why = PackProblem::kNameTooLong;
-  } else if (length == 0) {
-    *why = PackProblem::kBadName;
+  } else if (length == 0 || verdict == PathVerdict::kNamesNoFile) {
+    *why = PackProblem::kBadName;  // extraction would skip it
   } else {
     return true;
   }

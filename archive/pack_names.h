@@ -7,15 +7,16 @@
 #include "archive/format.h"
 #include "archive/pack.h"
 
-// Whether `name` can stand in a list file's line: no white space or other
-// control byte (is_control_byte(), or a space), which would end the name
-// there when the list is read back.
+// Whether `name` can stand in a list file's line as it is: no control byte
+// (is_control_byte(), TAB among them), and no space at its start or end,
+// which the list reader drops; a space inside it is kept.
 bool is_listable_name(const char* name);
 
 // Whether `name` can be an entry's name: safe to extract (member_path()
-// by the system's rules), and 1 to kEntryNameBytes bytes. When it
-// cannot, `why` receives the first of these it breaks, in that order:
-// kUnsafeName, kNameTooLong, kBadName.
+// by the system's rules), 1 to kEntryNameBytes bytes, and the name of a
+// file, which extraction would not skip. When it cannot, `why` receives
+// the first of these it breaks, in that order: kUnsafeName, kNameTooLong,
+// kBadName.
 bool is_storable_name(const char* name, PackProblem* why);
 
 // Whether the packer takes `name` as it is, to store: storable

@@ -83,8 +83,9 @@ enum class EntryState {
   kShort,        // written in part: entry_bytes_held() of its bytes
   kOutside,      // its file is made empty: no byte of it is in the archive
   kUnsafe,       // skipped: it would land outside, or on a device or stream
-  kNamesNoFile,  // no file can have its name (empty, or ending in a separator
-                 // or "."): extraction stops there
+  kNamesNoFile,  // skipped: no file can have its name (empty, or ending in a
+                 // separator or "."); extraction skips as well an entry that
+                 // is another's folder (archive/member_folders.h)
 };
 
 EntryState entry_state(const ArchiveEntry& entry, std::int64_t archive_size, NameRules rules);

@@ -17,6 +17,8 @@
 #include "archive/entry_check.h"
 #include "archive/extract.h"
 #include "archive/format.h"
+#include "archive/member_folders.h"
+#include "archive/results.h"
 #include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/list_file.h"
@@ -91,8 +93,9 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   const ExtractReport report = extract_screen_report(&line);
   ExtractOutcome outcome{};
   const int extracted = extract_selected(table, count, archive, report, &outcome, existing);
-  if (extracted == kExtractCountChanged) {
-    console_print(kDirectoryFailed);  // the archive changed since it was loaded
+  if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
+    // The archive changed since it was loaded, or its folders cannot be held.
+    console_print(kDirectoryFailed);
   }
   console_print(kExtractSummary, {outcome.completed});
   const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;
@@ -102,7 +105,13 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
 // ---- Listing and test --------------------------------------------------------
 
 // The line of an entry in the listing, by what extraction would make of it.
-const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size, bool unreadable) {
+const char* listing_line(const ArchiveEntry& entry, std::int64_t archive_size,
+                         const MemberFolders& folders, bool unreadable) {
+  MemberPath path;
+  member_path(entry.name, kSystemNameRules, &path);
+  if (is_member_folder(folders, path)) {
+    return kListingNoFile;  // another entry's folder, which extraction skips
+  }
   switch (entry_state(entry, archive_size, kSystemNameRules)) {
     case EntryState::kComplete:
       break;
@@ -129,14 +138,29 @@ std::int64_t archive_size_of(std::FILE* archive) {
   return file_size(archive, &size) ? size : kMaxArchiveBytes;
 }
 
+// The entries' folders, which no entry may take (archive/member_folders.h).
+// Returns false after the message when they cannot be held.
+bool gather_folders(const EntryTable* table, int count, MemberFolders* folders) {
+  if (gather_member_folders(table, count, folders) == kArchiveNoMemory) {
+    console_print(kDirectoryFailed);  // as a directory that cannot be held
+    return false;
+  }
+  return true;
+}
+
 int run_listing(std::FILE* archive, const EntryTable* table, int count) {
   const std::int64_t archive_size = archive_size_of(archive);
+  MemberFolders folders{};
+  if (!gather_folders(table, count, &folders)) {
+    return kExitFailure;
+  }
   long long total = 0;
   for (int i = 0; i < count; ++i) {
     const ArchiveEntry& entry = *table->slots[i];
-    print_listing_line(listing_line(entry, archive_size, false), entry, i);
+    print_listing_line(listing_line(entry, archive_size, folders, false), entry, i);
     total += entry.size > 0 ? entry.size : 0;
   }
+  release_member_folders(&folders);
   console_print(kListingSummary, {count, total});
   return kExitOk;
 }
@@ -151,15 +175,20 @@ int run_test(std::FILE* archive, const EntryTable* table, int count) {
     console_print(kDirectoryFailed);  // as a directory that cannot be held
     return kExitFailure;
   }
+  MemberFolders folders{};
+  if (!gather_folders(table, count, &folders)) {
+    return kExitFailure;
+  }
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     const ArchiveEntry& entry = *table->slots[i];
-    const char* line = listing_line(entry, archive_size, unreadable[i]);
+    const char* line = listing_line(entry, archive_size, folders, unreadable[i]);
     if (line != kListingComplete) {
       print_listing_line(line, entry, i);
       ++failed;
     }
   }
+  release_member_folders(&folders);
   if (failed == 0) {
     console_print(kTestPassed, {count});
     return kExitOk;

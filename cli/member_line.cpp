@@ -84,6 +84,9 @@ void show_extracted(void* context, MemberOutcome outcome, const ArchiveEntry& en
     case MemberOutcome::kUnsafeName:
       console_print(kUnsafeName, {name});
       break;
+    case MemberOutcome::kNamesNoFile:
+      console_print(kNamesNoFile, {name});
+      break;
     case MemberOutcome::kArchiveItself:
       console_print(kArchiveItself, {name});
       break;

@@ -92,7 +92,7 @@ int add_list_inputs(PackList* list, PackInputs* inputs) {
   for (int line = 0; line < list->count && added == kInputsDone; ++line) {
     const char* name = list->lines[line].name;
     added = list->names_stored ? add_input_by_name(inputs, name, nullptr)
-                               : add_input_by_path(inputs, name);
+                               : add_input_by_local_name(inputs, name);
   }
   release_pack_list_lines(list);
   return added;

@@ -49,6 +49,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/extract.cpp
   archive/held_inputs.cpp
   archive/io_buffer.cpp
+  archive/member_folders.cpp
   archive/member_index.cpp
   archive/pack.cpp
   archive/pack_inputs.cpp

@@ -101,15 +101,27 @@ void record_finished(void* context, MemberOutcome outcome, const ArchiveEntry& e
   }
 }
 
+// Where the separator at or after `start` is: a '/', or a backslash that
+// is not the trail byte of a code page 932 pair (the run keeps names as
+// their bytes). The end of the name when there is none.
+std::size_t next_separator(const std::string& name, std::size_t start) {
+  std::size_t i = start;
+  while (i < name.size() && name[i] != '/' && name[i] != '\\') {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0U;
+    const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+    i += lead && trail ? 2 : 1;
+  }
+  return i < name.size() ? i : name.size();
+}
+
 // The path components of a name, without empty ones and ".".
 std::vector<std::string> components(const std::string& name) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) {
-      end = name.size();
-    }
+    const std::size_t end = next_separator(name, start);
     const std::string part = name.substr(start, end - start);
     if (!part.empty() && part != ".") {
       parts.push_back(part);
@@ -120,7 +132,7 @@ std::vector<std::string> components(const std::string& name) {
 }
 
 bool climbs_out(const std::string& name) {
-  if (!name.empty() && name[0] == '/') {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
     return true;
   }
   const std::vector<std::string> parts = components(name);

@@ -72,10 +72,12 @@ struct Input {
   std::uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
-// A byte a packed name may hold, in one component: any but NUL and '/',
-// and white space and control bytes, which no list could give back
-// (is_packable_name()).
-bool valid_name_byte(std::uint8_t byte) { return byte > ' ' && byte != 0x7F && byte != '/'; }
+// A byte a packed name may hold, in one component: any but NUL, '/' and
+// '\\', which separate, and white space and control bytes, which no list
+// could give back (is_packable_name()).
+bool valid_name_byte(std::uint8_t byte) {
+  return byte > ' ' && byte != 0x7F && byte != '/' && byte != '\\';
+}
 
 // Random bytes, made once, that members take their bytes from: a loop per
 // byte in every run would cost more than packing them.

@@ -70,6 +70,14 @@ std::vector<Seed> name_seeds() {
       {"name-dotdot", packed_layout({{"..", "x"}})},
       {"name-subdir", packed_layout({{"sub/x", "x"}})},
       {"name-controls", packed_layout({{"\x01\x02\x1b\x7f", "x"}})},
+      // A backslash separates as '/' does, but not as a trail byte (表).
+      {"name-parent-backslash", packed_layout({{"..\\X", "x"}})},
+      {"name-root-backslash", packed_layout({{"\\x", "x"}})},
+      {"name-backslash-dir", packed_layout({{"BG\\01.BMP", "x"}, {"BG/02.BMP", "y"}})},
+      {"name-trail-backslash", packed_layout({{"\x95\x5C..", "x"}, {"\x95\x5C\\..", "y"}})},
+      {"name-ends-in-backslash", packed_layout({{"f\\", "x"}, {"OK", "y"}})},
+      {"name-folder-of-another", packed_layout({{"D", "x"}, {"D\\E", "y"}})},
+      {"name-windows-devices", packed_layout({{"CONIN$", "x"}, {"COM0", "y"}, {"a /B.TXT", "z"}})},
   };
 }
 

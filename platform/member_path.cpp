@@ -182,6 +182,12 @@ bool foreign_local_name(const char* name, std::size_t length, char* local,
 
 }  // namespace
 
+std::size_t member_local_name(const char* name, char* local) {
+  std::size_t length = 0;
+  system_local_name(name, std::strlen(name), local, &length);
+  return length;
+}
+
 void member_path(const char* name, NameRules rules, MemberPath* path) {
   path->local[0] = '\0';
   path->local_length = 0;
@@ -207,4 +213,42 @@ PathVerdict member_path_verdict(const char* name) {
   MemberPath path;
   member_path(name, kSystemNameRules, &path);
   return path.verdict;
+}
+
+void member_path_folder(const MemberPath& path, std::size_t components, MemberPath* folder) {
+  const PathComponent& last = path.components[components - 1];
+  folder->verdict = PathVerdict::kLands;
+  folder->local[0] = '\0';
+  folder->local_length = 0;
+  folder->path_length = static_cast<std::size_t>(last.start) + last.length;
+  std::memcpy(folder->path, path.path, folder->path_length);
+  folder->path[folder->path_length] = '\0';
+  std::memcpy(folder->components, path.components, components * sizeof(PathComponent));
+  folder->component_count = components;
+}
+
+bool local_name_lands_elsewhere(const char* name, char* path) {
+  const std::size_t length = std::strlen(name);
+  // A separator the system reads itself ('/', and on Windows '\\') needs no
+  // other path; nor can a name longer than a local name be one.
+  if (system_name_separator('\\') || std::strchr(name, '\\') == nullptr ||
+      length >= kMaxLocalNameBytes) {
+    return false;
+  }
+  char stored[2 * kMaxLocalNameBytes + 1];
+  std::size_t stored_length = 0;
+  if (stored_member_name(name, stored, sizeof stored, &stored_length) != kStoredNameMade ||
+      stored_length > kMaxStoredNameBytes) {
+    return false;
+  }
+  MemberPath landing;
+  member_path(stored, kSystemNameRules, &landing);
+  // Only where the name is the stored one's own local name: then its
+  // separators are those that extraction split it at.
+  if (landing.verdict != PathVerdict::kLands || landing.local_length != length ||
+      std::memcmp(landing.local, name, length) != 0) {
+    return false;
+  }
+  std::memcpy(path, landing.path, landing.path_length + 1);
+  return true;
 }

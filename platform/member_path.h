@@ -77,6 +77,22 @@ void member_path(const char* name, NameRules rules, MemberPath* path);
 // member_path() says of `name` by the system's own rules.
 PathVerdict member_path_verdict(const char* name);
 
+// Writes into `folder` the path of the directory that holds the first
+// `components` components of `path`: those components alone, and the
+// verdict kLands; the local name is left empty.
+// REQUIRES: 0 < components <= path.component_count.
+void member_path_folder(const MemberPath& path, std::size_t components, MemberPath* folder);
+
+// Where extraction puts the file of the member whose local name is `name`
+// (as a list of local names gives it, which zorarc-pack reads back), when
+// that is not `name` itself: on Linux, a name with a backslash that
+// separates lands at its path with '/' there (Windows reads the backslash
+// itself). Writes that path, NUL-terminated, into
+// `path`, which holds strlen(name) + 1 bytes, and returns true; returns
+// false when the file is at `name`, or the name stores no member that
+// lands (the packer then judges it).
+bool local_name_lands_elsewhere(const char* name, char* path);
+
 // ---- Same-name keys ------------------------------------------------------------
 
 // The most bytes member_name_key() writes: room for a key of two bytes for

@@ -225,12 +225,6 @@ bool system_local_name(const char* name, std::size_t length, char* local,
   return false;
 }
 
-std::size_t member_local_name(const char* name, char* local) {
-  std::size_t length = 0;
-  system_local_name(name, std::strlen(name), local, &length);
-  return length;
-}
-
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
   NameConverters& state = converters();
   const std::size_t input_length = std::strlen(input);

@@ -47,10 +47,6 @@ bool system_local_name(const char* name, std::size_t length, char* local,
   return true;
 }
 
-std::size_t member_local_name(const char* name, char* local) {
-  return decoded_member_name(name, std::strlen(name), local, kMaxLocalNameBytes);
-}
-
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length) {
   WidePath wide{};
   if (!widen_path(input, &wide)) {

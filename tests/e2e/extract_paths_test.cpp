@@ -65,6 +65,7 @@ void give_away(const std::string& path, mode_t mode) {
 enum class Fate {
   kWritten,       // extracted whole
   kThroughLink,   // refused with the unsafe-name message; the next member follows
+  kNamesNoFile,   // skipped as naming no file; the next member follows
   kCannotCreate,  // "cannot create", and no later member is tried
 };
 
@@ -122,6 +123,10 @@ class MemberDirectories : public test_support::RunnerTest {
       const Fate fate = windows() && member.fate_on_windows ? *member.fate_on_windows : member.fate;
       if (fate == Fate::kThroughLink) {
         body += says.unsafe_name(member.name);
+        continue;
+      }
+      if (fate == Fate::kNamesNoFile) {
+        body += says.names_no_file(member.name);
         continue;
       }
       if (fate == Fate::kCannotCreate) {
@@ -196,19 +201,28 @@ TEST_P(MemberDirectories, MissingDirectoriesAreMade) {
        {{"work/SUB", dir_node()}},
        {"SUB/new"}},
       {"dot and empty components", {{"./made//x", Fate::kWritten, "made/x"}}, {}, {"made"}},
-      {"a name that ends in a separator: nothing made", {{"made/", Fate::kCannotCreate}}, {}, {}},
-      {"a name that ends in a dot component: nothing made",
-       {{"made/new/.", Fate::kCannotCreate}},
+      {"a name that ends in a separator: nothing made, the next one written",
+       {{"made/", Fate::kNamesNoFile}, {"B.TXT", Fate::kWritten}},
        {},
        {}},
+      {"a name that ends in a dot component: nothing made",
+       {{"made/new/.", Fate::kNamesNoFile}},
+       {},
+       {}},
+      {"a name that ends in a backslash", {{"made\\", Fate::kNamesNoFile}}, {}, {}},
+      {"a backslash separates", {{"bs\\in\\X", Fate::kWritten, "bs/in/X"}}, {}, {"bs", "bs/in"}},
       {"a file in the way: later members are not tried",
        {{"A.TXT", Fate::kWritten}, {"F/X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
        {{"work/F", file_node("a file")}},
        {}},
-      {"an earlier member's file in the way: the directory made stays",
-       {{"made/F", Fate::kWritten}, {"made/F/X", Fate::kCannotCreate}},
+      {"a member that is a later member's folder: the folder is made",
+       {{"made/F", Fate::kNamesNoFile}, {"made/F/X", Fate::kWritten}},
        {},
-       {"made"}},
+       {"made", "made/F"}},
+      {"a member that is an earlier member's folder, spelt another way",
+       {{"made\\F/X", Fate::kWritten, "made/F/X"}, {"./made/F", Fate::kNamesNoFile}},
+       {},
+       {"made", "made/F"}},
       {"a named pipe in the way",
        {{"P/X.TXT", Fate::kCannotCreate}, {"C.TXT", Fate::kWritten}},
        {{"work/P", pipe_node()}},
@@ -383,12 +397,16 @@ struct NameRow {
   // `name`, its directories made; and on Windows, where that differs.
   std::string lands = "";
   std::string lands_on_windows = "";
+  // A name that names no file is skipped with a message of its own.
+  bool no_file = false;  // on Linux
+  bool no_file_on_windows = false;
 };
 
 using UnsafeNames = test_support::RunnerTest;
 
 // A name that would leave the current directory is refused with its
-// message, and the next member follows; every other name is extracted.
+// message, and so is one that names no file, with its own; the next member
+// follows, and every other name is extracted.
 // Each is the first of two members, and a directory SUB stands ready.
 TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
   const std::string ok = member_bytes(10, 11);
@@ -421,6 +439,21 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
       {"./DOT", false, false, "DOT"},
       // Read with its trail byte as a separator, this would end in "..".
       {hyo + "..", false, false, says.local(hyo + ".."), "\xE8\xA1\xA8"},
+      // Windows' console devices, and COM0 and LPT0.
+      {"CONIN$", false, true},
+      {"conout$.txt", false, true},
+      {"CONERR$", false, true},
+      {"COM0", false, true},
+      {"LPT0.TXT", false, true},
+      // Windows drops the dots and spaces that end every component.
+      {"a /B.TXT", false, false, "", "a/B.TXT"},
+      // Names of no file: skipped, and the next member extracted.
+      {"f/", false, false, "", "", true, true},
+      {"G\\", false, false, "", "", true, true},
+      {"SUB/.", false, false, "", "", true, true},
+      {".", false, false, "", "", true, true},
+      {"x/ ", false, false, "", "", false, true},
+      {"SUB\\. ", false, false, "SUB/. ", "", false, true},
   };
   std::remove(kAbsolute);  // left by a faulty build, it would blame this one
   for (const NameRow& row : rows) {
@@ -439,6 +472,10 @@ TEST_P(UnsafeNames, AreSkippedAndTheRestExtracted) {
     if (on_system(row.unsafe, row.unsafe_on_windows)) {
       EXPECT_EQ(kExitFailed, result.status);
       EXPECT_EQ(output(says.unsafe_name(row.name) + extract_ok + says.extract_summary(1)),
+                result.out);
+    } else if (on_system(row.no_file, row.no_file_on_windows)) {
+      EXPECT_EQ(kExitFailed, result.status);
+      EXPECT_EQ(output(says.names_no_file(row.name) + extract_ok + says.extract_summary(1)),
                 result.out);
     } else {
       EXPECT_EQ(0, result.status);

@@ -159,19 +159,50 @@ TEST_P(Extraction, OutputThatCannotBeCreatedStopsExtraction) {
   Case pipe = stops_at("name of a pipe that nobody reads", "P");
   pipe.pipes = {"P"};
   const Case cases[] = {
-      stops_at("empty name", ""),
-      stops_at("\".\", the current directory", "."),
       directory,
       pipe,
       {"the first entry: nothing completed",
-       packed_layout({{"", a}, {"C.TXT", c}}),
-       says.cannot_create("") + says.extract_summary(0),
+       packed_layout({{"SUB", a}, {"C.TXT", c}}),
+       says.cannot_create("SUB") + says.extract_summary(0),
        kExitFailed,
-       {}},
+       {},
+       {"*"},
+       nullptr,
+       {"SUB"}},
   };
   for (const Case& row : cases) {
     check(row);
   }
+}
+
+// A name that names no file (empty, or a last component empty or ".",
+// with either separator), or that is another entry's folder, is skipped
+// with its own message: nothing is made of it, it is not counted, later
+// members are written, and the run ends with -1 as for an unsafe name.
+TEST_P(Extraction, NamesOfNoFileAreSkipped) {
+  const std::string a = member_bytes(10, 7);
+  const std::string c = member_bytes(20, 8);
+  auto skips = [&](const std::string& name) {
+    return Case{"",
+                packed_layout({{"A.TXT", a}, {name, c}, {"C.TXT", c}}),
+                says.extracting("A.TXT", 0, 3) + kDone + says.names_no_file(name) +
+                    says.extracting("C.TXT", 2, 3) + kDone + says.extract_summary(2),
+                kExitFailed,
+                {{"A.TXT", file_node(a)}, {"C.TXT", file_node(c)}}};
+  };
+  for (const char* name : {"", ".", "./", "f/", "f\\", "a/.", "a\\.", "a//", "./."}) {
+    SCOPED_TRACE(name);
+    Case row = skips(name);
+    row.label = "a name of no file";
+    check(row);
+  }
+  const Case folder = {
+      "an entry that is a later entry's folder",
+      packed_layout({{"D", a}, {"D/E.TXT", c}}),
+      says.names_no_file("D") + says.extracting("D/E.TXT", 1, 2) + kDone + says.extract_summary(1),
+      kExitFailed,
+      {{"D", dir_node()}, {"D/E.TXT", file_node(c)}}};
+  check(folder);
 }
 
 // Under `ulimit -f`, SIGXFSZ at its default action would kill the run: the

@@ -254,6 +254,43 @@ TEST_P(PackCommandLine, ProgressLinesAreThoseOfExtraction) {
   EXPECT_EQ(extraction + says.extract_summary(4), extracted.out);
 }
 
+// A backslash separates as '/' does, on every system: a member named
+// BG\01.BMP extracts to BG/01.BMP, its list keeps the name as stored, and
+// the pack from the list reads BG/01.BMP and stores BG\01.BMP again. A
+// space inside a name comes back too. The packing lines show the paths
+// read.
+TEST_P(PackCommandLine, BackslashesAndInnerSpacesPackBack) {
+  const std::string hyo = "\x95\x5C";  // 表: its 0x5C is a trail byte, no separator
+  const std::vector<Member> members = {
+      {"BG\\01.BMP", "bmp"}, {"END 1.TXT", "end"}, {hyo + "\\X", "x"}, {"a b\\c d", "cd"}};
+  const std::vector<std::string> read_from = {"BG/01.BMP", "END 1.TXT", hyo + "/X", "a b/c d"};
+  Sandbox box;
+  const std::string original = packed_layout(members);
+  write_file(box.file("A.ARC"), original);
+  ASSERT_EQ(0, run({"A.ARC"}, box.cwd()).status);
+  const RunResult extracted = run({"A.ARC", "*"}, box.cwd());
+  ASSERT_EQ(0, extracted.status) << extracted.out;
+  Tree extracted_tree = {{"A.ARC", file_node(original)},
+                         {"A.lst", file_node(read_file(box.file("A.lst")))},
+                         {"BG", dir_node()},
+                         {says.local(hyo), dir_node()},
+                         {"a b", dir_node()}};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    extracted_tree[says.local(read_from[i])] = file_node(members[i].data);
+  }
+  EXPECT_EQ(extracted_tree, tree_of(box.cwd()));
+  EXPECT_EQ("0\tBG\\01.BMP\n1\tEND 1.TXT\n2\t" + says.local(hyo + "\\X") + "\n3\ta b\\c d\n",
+            read_file(box.file("A.lst")));
+  const RunResult packing = pack({"B.ARC", "@A.lst"}, box.cwd());
+  EXPECT_EQ(0, packing.status) << packing.out;
+  std::vector<Member> shown;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    shown.push_back({says.local(read_from[i]), members[i].data});
+  }
+  EXPECT_EQ(says.packed(shown), packing.out);
+  EXPECT_EQ(original, read_file(box.file("B.ARC")));
+}
+
 TEST_P(PackCommandLine, RoundTripThroughZorarcGivesTheSameBytes) {
   struct Case {
     const char* label;

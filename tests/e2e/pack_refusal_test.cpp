@@ -50,7 +50,7 @@ void plant_refusal_files(const Sandbox& box) {
   ASSERT_EQ(0, link(box.file("OLD.ARC").c_str(), box.file("HARD.ARC").c_str()));
   test_support::make_link("OLD.ARC", box.file("SOFT.ARC"));
   make_dir(box.file("DIR.ARC"));
-  for (const char* name : {"ABCDEFGHI.TXT", "A B", "A\tB", "A\x7F", "A\x01"}) {
+  for (const char* name : {"ABCDEFGHI.TXT", " AB", "AB ", "A\tB", "A\x7F", "A\x01"}) {
     write_file(box.file(name), "a file of that name");
   }
   const std::vector<std::pair<const char*, std::string>> lists = {
@@ -65,6 +65,7 @@ void plant_refusal_files(const Sandbox& box) {
       {"TWICE.lst", "0\tA.TXT\n1\tB.TXT\n0\tB.TXT\n"},
       {"LONG.lst", "0\tA.TXT\n1\tABCDEFGHI.TXT\n"},
       {"CLIMB.lst", "0\t../A.TXT\n"},
+      {"DOTDIR.lst", "0\tsub/.\n"},
   };
   for (const auto& list : lists) {
     write_file(box.file(list.first), list.second);
@@ -95,7 +96,12 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
       {"13 bytes holding a space",
        {"OLD.ARC", "ABCDEF GH.TXT"},
        says.name_too_long("ABCDEF GH.TXT")},
-      {"space", {"OLD.ARC", "A B"}, says.bad_name("A B")},
+      {"a leading space", {"OLD.ARC", " AB"}, says.bad_name(" AB")},
+      {"a trailing space", {"OLD.ARC", "AB "}, says.bad_name("AB ")},
+      {"a name that names no file", {"OLD.ARC", "sub/"}, says.bad_name("sub/")},
+      {"a name that names no file, from a list",
+       {"OLD.ARC", "@DOTDIR.lst"},
+       says.bad_name("sub/.")},
       // Control bytes show as '?' in the message.
       {"TAB", {"OLD.ARC", "A\tB"}, says.bad_name("A?B")},
       {"TAB from a list", {"OLD.ARC", "@TABNAME.lst"}, says.bad_name("A?B")},
@@ -110,13 +116,13 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
       {"unsafe before too long",
        {"OLD.ARC", "../ABCDEFGHIJ"},
        says.unsafe_to_store("../ABCDEFGHIJ")},
-      {"unsafe before white space", {"OLD.ARC", "/A B"}, says.unsafe_to_store("/A B")},
+      {"unsafe before white space", {"OLD.ARC", "/A "}, says.unsafe_to_store("/A ")},
       {"names before inputs: a missing file ahead of an unsafe name",
        {"OLD.ARC", "NONE.TXT", "sub/../A.TXT"},
        says.unsafe_to_store("sub/../A.TXT")},
       {"the first name that breaks a rule is told",
-       {"OLD.ARC", "A.TXT", "A B", "../A.TXT"},
-       says.bad_name("A B")},
+       {"OLD.ARC", "A.TXT", "A\tB", "../A.TXT"},
+       says.bad_name("A?B")},
       {"the archive by its name", {"OLD.ARC", "A.TXT", "OLD.ARC"}, says.packing_itself("OLD.ARC")},
       {"the archive spelled ./", {"OLD.ARC", "./OLD.ARC"}, says.packing_itself("./OLD.ARC")},
       {"the archive given as ./", {"./OLD.ARC", "OLD.ARC"}, says.packing_itself("OLD.ARC")},

@@ -187,7 +187,7 @@ struct MarkedArchive {
 };
 
 MarkedArchive marked_archive(const test_support::Expected& says) {
-  const std::int64_t start = data_start(8);
+  const std::int64_t start = data_start(10);
   const std::string data = member_bytes(100, 3);
   const std::int64_t end = start + 100;
   const std::vector<arc_writer::Field> fields = {
@@ -195,6 +195,8 @@ MarkedArchive marked_archive(const test_support::Expected& says) {
       {"AWAY.TXT", 10, end},      {"../UP.TXT", 5, start}, {"NEG.TXT", -1, start},
       {"SUB/", 5, start},          // a folder's name: no file
       {"..\\BACK.TXT", 5, start},  // the backslash separates on every system
+      {"DIR", 5, start},           // the folder of the next entry: no file
+      {"DIR\\IN.TXT", 5, start},
   };
   const std::string short_mark = "データ不足";
   const std::string outside_mark = "アーカイブ外";
@@ -206,10 +208,12 @@ MarkedArchive marked_archive(const test_support::Expected& says) {
                          says.listing_line(4, 5, "../UP.TXT", unsafe_mark) +
                          says.listing_line(5, -1, "NEG.TXT", outside_mark) +
                          says.listing_line(6, 5, "SUB/", "ファイル名なし") +
-                         says.listing_line(7, 5, "..\\BACK.TXT", unsafe_mark);
+                         says.listing_line(7, 5, "..\\BACK.TXT", unsafe_mark) +
+                         says.listing_line(8, 5, "DIR", "ファイル名なし");
   marked.lines = says.listing_line(0, 60, "WHOLE.TXT", "") +
-                 says.listing_line(1, 0, "EMPTY.TXT", "") + marked.failing_lines;
-  marked.total = 60 + 0 + 50 + 10 + 5 + 5 + 5;
+                 says.listing_line(1, 0, "EMPTY.TXT", "") + marked.failing_lines +
+                 says.listing_line(9, 5, "DIR\\IN.TXT", "");
+  marked.total = 60 + 0 + 50 + 10 + 5 + 5 + 5 + 5 + 5;
   return marked;
 }
 
@@ -220,7 +224,7 @@ TEST_P(Options, ListingShowsEveryEntryAndWhatExtractionWouldMakeOfIt) {
   const Tree before = tree_of(box.cwd());
   const auto result = run({"-l", "DATA.ARC"}, box.cwd());
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(output(marked.lines + says.listing_summary(8, marked.total)), result.out);
+  EXPECT_EQ(output(marked.lines + says.listing_summary(10, marked.total)), result.out);
   EXPECT_EQ(before, tree_of(box.cwd()));  // no list file
 }
 
@@ -258,7 +262,7 @@ TEST_P(Options, TestPassesOnlyWhenEveryEntryWouldBeWrittenWhole) {
        says.listing_line(1, 1500, "B.BIN", "データ不足") +
            says.listing_line(2, 0, "C.TXT", "アーカイブ外") + says.test_failed(3, 2),
        kExitFailed},
-      {"every mark", marked.bytes, marked.failing_lines + says.test_failed(8, 6), kExitFailed},
+      {"every mark", marked.bytes, marked.failing_lines + says.test_failed(10, 7), kExitFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

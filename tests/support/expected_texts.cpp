@@ -183,6 +183,12 @@ std::string Expected::unsafe_name(const std::string& name) const {
                      "] is not extracted: its name is unsafe.\n"));
 }
 
+std::string Expected::names_no_file(const std::string& name) const {
+  return around(says("ファイル[", "File ["), member(name),
+                says("]はファイルの名前にならないため取り出しません.\n",
+                     "] is not extracted: its name names no file.\n"));
+}
+
 std::string Expected::archive_itself(const std::string& name) const {
   return around(says("ファイル[", "File ["), member(name),
                 says("]はアーカイブ自身のため取り出しません.\n",

@@ -80,6 +80,7 @@ class Expected {
   std::string extracting(const std::string& name, int number, int count) const;
   std::string ends_early(const std::string& name) const;
   std::string unsafe_name(const std::string& name) const;
+  std::string names_no_file(const std::string& name) const;
   std::string archive_itself(const std::string& name) const;
   // These name a member or a path, and take the bytes shown.
   std::string cannot_create(const std::string& name) const;

@@ -46,7 +46,7 @@ struct Entries {
 
 // A name is listable when reading its line back takes it whole: no byte the
 // reader splits at, nor another control byte.
-TEST(IsListableName, WhiteSpaceAndControlBytesAreNot) {
+TEST(IsListableName, OuterSpacesAndControlBytesAreNot) {
   struct Case {
     const char* label;
     std::string name;
@@ -58,7 +58,11 @@ TEST(IsListableName, WhiteSpaceAndControlBytesAreNot) {
       {"Shift_JIS with a 0x5C trail byte", "\x95\x5C.TXT", true},
       {"bytes 0x80 and 0xFF", "\x80\xFF", true},
       {"the lowest printable byte", "!", true},
-      {"a space", "A B", false},
+      {"a space inside, which the reader keeps", "END 1.TXT", true},
+      {"spaces inside", "A  B C", true},
+      {"a leading space", " AB", false},
+      {"a trailing space", "AB ", false},
+      {"a space alone", " ", false},
       {"a TAB", "A\tB", false},
       {"a LF", "A\nB", false},
       {"a CR at the end", "A\r", false},

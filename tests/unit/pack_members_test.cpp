@@ -86,7 +86,10 @@ TEST(IsPackableName, StorableThenListable) {
   } cases[] = {
       {"A.TXT", true, {}},
       {"sub/A.TXT", true, {}},
-      {"A B", false, PackProblem::kBadName},
+      {"A B", true, {}},  // the list keeps a space inside a name
+      {"A ", false, PackProblem::kBadName},
+      {" A", false, PackProblem::kBadName},
+      {"sub/", false, PackProblem::kBadName},  // extraction would skip it
       {"A\x01", false, PackProblem::kBadName},
       {"A\t", false, PackProblem::kBadName},
       {"", false, PackProblem::kBadName},
@@ -145,7 +148,7 @@ TEST(PackInputs, EveryNameIsCheckedBeforeAnyInput) {
       {"ABCDEFGHIJKLM", false, PackProblem::kNameTooLong},
       {"", false, PackProblem::kBadName},
       {"..", false, PackProblem::kUnsafeName},
-      {"A B", false, PackProblem::kBadName},
+      {"A ", false, PackProblem::kBadName},
       {"ABCDEFGHIJKLM", true, PackProblem::kNameTooLong},
       {"sub/../A", true, PackProblem::kUnsafeName},
       {"A\x01", true, PackProblem::kBadName},

@@ -148,7 +148,7 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
   };
   const Case cases[] = {
       {"not .arc", {"OUT.DAT", "A.TXT"}, says().not_arc()},
-      {"a space", {"OLD.ARC", "A B"}, says().bad_name("A B")},
+      {"a trailing space", {"OLD.ARC", "A "}, says().bad_name("A ")},
       {"a parent step with a backslash",
        {"OLD.ARC", "..\\A.TXT"},
        says().unsafe_to_store("..\\A.TXT")},
