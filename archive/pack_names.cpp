@@ -96,6 +96,29 @@ bool first_repeat(const NameKeys& keys, int count, int* earlier, int* later) {
   return *later >= 0;
 }
 
+// Sorts the members' numbers by their keys, for has_key().
+void sort_by_key(const NameKeys& keys, int count) {
+  int* order = keys.order.get();
+  for (int i = 0; i < count; ++i) {
+    order[i] = i;
+  }
+  std::sort(order, order + count, [&keys](int a, int b) { return compare_keys(keys, a, b) < 0; });
+}
+
+// Whether a member of `keys` (sorted by sort_by_key()) has the key `key`
+// of `length` bytes.
+bool has_key(const NameKeys& keys, int count, const char* key, std::size_t length) {
+  const std::uint32_t* start = keys.start.get();
+  const int* order = keys.order.get();
+  const int* found = std::lower_bound(order, order + count, 0, [&](int member, int /*unused*/) {
+    return compare_name_keys(keys.bytes.get() + start[member], start[member + 1] - start[member],
+                             key, length) < 0;
+  });
+  return found != order + count &&
+         compare_name_keys(keys.bytes.get() + start[*found], start[*found + 1] - start[*found], key,
+                           length) == 0;
+}
+
 }  // namespace
 
 bool is_listable_name(const char* name) {
@@ -176,4 +199,28 @@ int find_same_names(const PackMember* members, int count, int* earlier, int* lat
     return kArchiveNoMemory;
   }
   return first_repeat(keys, count, earlier, later) ? kNamesSame : kNamesDistinct;
+}
+
+int count_lost_names(const PackMember* members, int count, const char* const* old_names,
+                     int old_count, int* first_lost) {
+  *first_lost = -1;
+  NameKeys keys;
+  if (!gather_keys(members, count, &keys)) {
+    return kArchiveNoMemory;
+  }
+  sort_by_key(keys, count);
+  int lost = 0;
+  for (int i = 0; i < old_count; ++i) {
+    MemberPath path;
+    member_path(old_names[i], kSystemNameRules, &path);
+    char key[kMaxNameKeyBytes];
+    const std::size_t length = member_name_key(path, key);
+    if (!has_key(keys, count, key, length)) {
+      if (lost == 0) {
+        *first_lost = i;
+      }
+      ++lost;
+    }
+  }
+  return lost;
 }

@@ -46,4 +46,12 @@ constexpr int kNamesSame = 1;
 // first that has its name; or kArchiveNoMemory.
 int find_same_names(const PackMember* members, int count, int* earlier, int* later);
 
+// Finds the names of `old_names` (`old_count` stored names, an existing
+// archive's members in entry order) that no name of `members` has by the
+// system's reading (member_name_key()): the members a new archive of
+// `members` would lose. Returns how many there are, with `*first_lost`
+// the first of them (-1 when none); or kArchiveNoMemory.
+int count_lost_names(const PackMember* members, int count, const char* const* old_names,
+                     int old_count, int* first_lost);
+
 #endif  // ZORARC_ARCHIVE_PACK_NAMES_H_

@@ -7,13 +7,25 @@
 //                                       zorarc's format names, in the order
 //                                       of their numbers ('@-': the list is
 //                                       standard input)
+//
+// Over an existing file it packs only when no member of the old archive
+// would go, unless --replace is given.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "archive/directory.h"
 #include "archive/pack.h"
 #include "archive/pack_inputs.h"
+#include "archive/pack_names.h"
+#include "archive/results.h"
 #include "cli/driver.h"
 #include "cli/member_line.h"
 #include "cli/messages.h"
 #include "cli/pack_command.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/input_files.h"
 #include "platform/replacement.h"
 
 namespace {
@@ -64,14 +76,115 @@ bool empty_pack_would_replace(const PackInputs& inputs, const char* archive_path
   return true;
 }
 
-int run(const char* archive_path, char** arguments, int argument_count) {
+// What the command line asks for besides the archive and its inputs.
+struct Settings {
+  bool replace;  // --replace: the new archive takes the old one's place whatever it held
+};
+
+constexpr int kOptionReplace = 3;
+
+constexpr OptionSpec kOptions[] = {
+    kHelpOption,
+    kVersionOption,
+    {kOptionReplace, '\0', "replace", false},
+};
+
+bool take_option(void* context, int id, const char* /*shown*/, const char* /*argument*/) {
+  auto* settings = static_cast<Settings*>(context);
+  if (id == kOptionReplace) {
+    settings->replace = true;
+  }
+  return true;
+}
+
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// The names of the members a new archive of `inputs` would drop from the
+// one at `archive_path`, whose directory `table` holds (`count` entries):
+// prints kMembersWouldGo and returns true when there is one.
+bool members_would_go(const PackInputs& inputs, const char* archive_path, const EntryTable& table,
+                      int count) {
+  std::unique_ptr<const char*[], FreeBlock> names(static_cast<const char**>(
+      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(const char*))));
+  if (names == nullptr) {
+    console_print(kTooMany);
+    return true;
+  }
+  for (int i = 0; i < count; ++i) {
+    names[static_cast<std::size_t>(i)] = table.slots[i]->name;
+  }
+  int first = -1;
+  const int lost = count_lost_names(inputs.members, inputs.count, names.get(), count, &first);
+  if (lost == kArchiveNoMemory) {
+    console_print(kTooMany);
+    return true;
+  }
+  if (lost == 0) {
+    return false;
+  }
+  console_print(kMembersWouldGo, {user_path(archive_path), lost,
+                                  member_name(names[static_cast<std::size_t>(first)])});
+  return true;
+}
+
+// Whether packing `inputs` may take the place of what is at `archive_path`
+// without --replace: nothing is there, or an archive all of whose members
+// the new one holds under their names. A user who packs three translated
+// files back over a game's archive would otherwise be left with an archive
+// of three. Only a regular file is opened to load, so that a FIFO reached
+// through a link never blocks the run; what cannot be replaced at all is
+// left to the packing's own refusal. Returns false after printing why not.
+bool may_pack_over(const PackInputs& inputs, const char* archive_path) {
+  if (!replacement_target_exists(archive_path) || !may_replace_node(archive_path)) {
+    return true;
+  }
+  InputState state{};
+  std::FILE* file = inspect_input_file(archive_path, &state) == kInputOpened
+                        ? open_user_file(archive_path)
+                        : nullptr;
+  EntryTable* table = file != nullptr ? new_entry_table() : nullptr;
+  const int count = table != nullptr ? load_directory(table, file) : kLoadShortRead;
+  if (file != nullptr) {
+    std::fclose(file);
+  }
+  bool may = false;
+  if (file == nullptr && open_lacked_descriptor()) {
+    console_print(kNoDescriptor);
+  } else if (count < 0) {
+    console_print(kExistingNotArchive, {user_path(archive_path)});
+  } else {
+    may = !members_would_go(inputs, archive_path, *table, count);
+  }
+  delete_entry_table(table, count > 0 ? count : 0);
+  return may;
+}
+
+// Whether two inputs would be one file when extracted: a name check, made
+// before the old archive is compared, as packing makes it again. Prints
+// the pair and returns true when there are.
+bool names_repeat(const PackInputs& inputs) {
+  int earlier = 0;
+  int later = 0;
+  const int found = find_same_names(inputs.members, inputs.count, &earlier, &later);
+  if (found == kNamesSame) {
+    report_same_name(nullptr, inputs.members[earlier], inputs.members[later]);
+  } else if (found == kArchiveNoMemory) {
+    console_print(kTooMany);
+  }
+  return found != kNamesDistinct;
+}
+
+int run(const Settings& settings, const char* archive_path, char** arguments, int argument_count) {
   if (!check_arc_path(archive_path, nullptr)) {
     return kExitFailure;
   }
   PackLists lists;
   PackInputs inputs;
   if (!read_pack_arguments(arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
-      empty_pack_would_replace(inputs, archive_path)) {
+      empty_pack_would_replace(inputs, archive_path) ||
+      (!settings.replace && (names_repeat(inputs) || !may_pack_over(inputs, archive_path)))) {
     return kExitFailure;
   }
   MemberLine line;
@@ -86,20 +199,23 @@ int run(const char* archive_path, char** arguments, int argument_count) {
   return kExitOk;
 }
 
-// REQUIRES: argc >= 2 (the frame answers a command line without arguments).
-int run_program(int argc, char** argv) {
-  if (argc < 3) {
+// The archive and its inputs, after the options.
+int run_positional(void* context, int count, char** positional) {
+  if (count < 2) {
     // An archive and nothing to put in it is a command line cut short, not
     // a request for an empty archive in place of an existing one.
     print_usage();
     return kExitFailure;
   }
-  return run(argv[1], argv + 2, argc - 2);
+  return run(*static_cast<const Settings*>(context), positional[0], positional + 1, count - 1);
 }
 
 }  // namespace
 
 int program_main(int argc, char** argv) {
   const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
-  return drive_program(argc, argv, face, run_program);
+  Settings settings{};
+  const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
+                               &settings};
+  return drive_program_with_options(argc, argv, face, options, run_positional);
 }

@@ -47,10 +47,8 @@ TEST_P(Commands, ArchiveWithNothingToPutInItIsRefusedWithUsage) {
 }
 
 // Both programs' frame: --help and -h alone are a run without arguments,
-// --version alone names the release after the banner. zorarc reads them
-// among its options, before the archive; zorarc-pack, which takes no
-// options, only alone: with anything else beside them, or spelled
-// otherwise, they are what they always were there, an archive's name.
+// --version alone names the release after the banner. Both programs read
+// them among their options, before the archive.
 TEST_P(Commands, HelpAndVersionOfBothPrograms) {
   const std::string zorarc_usage = says.header() + says.usage();
   const std::string pack_usage = says.pack_header() + says.pack_usage();
@@ -76,11 +74,12 @@ TEST_P(Commands, HelpAndVersionOfBothPrograms) {
       {true, {"--help"}, pack_usage, 0},
       {true, {"-h"}, pack_usage, 0},
       {true, {"--version"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
-      {true, {"--help", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      {true, {"--version", "A.TXT"}, says.pack_header() + says.not_arc(), kExitFailed},
-      // An archive and nothing to put in it, as before.
-      {true, {"--Version"}, pack_usage, kExitFailed},
-      {true, {"-v"}, pack_usage, kExitFailed},
+      {true, {"--help", "A.TXT"}, pack_usage, 0},
+      {true, {"--version", "A.TXT"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
+      {true, {"--Version"}, says.pack_header() + says.unknown_option("--Version"), kExitFailed},
+      {true, {"-v"}, says.pack_header() + says.unknown_option("-v"), kExitFailed},
+      // An archive first, even one that begins with '-', is read as ever.
+      {true, {"-v.arc"}, pack_usage, kExitFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.packer ? "zorarc-pack" : "zorarc") + testing::PrintToString(c.args));

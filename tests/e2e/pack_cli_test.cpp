@@ -189,7 +189,10 @@ TEST_P(PackCommandLine, ListGivenWithoutItsAtNeverReplacesTheArchive) {
     write_file(box.file("B.BIN"), member_bytes(200, 9));
     write_file(box.file(c.name), c.bytes);
     Tree tree = tree_of(box.root());
-    const RunResult run = pack(c.args, box.cwd());
+    // The packed rows drop members of the old archive, by request.
+    Args args = {"--replace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = pack(args, box.cwd());
     if (c.refusal.empty()) {
       EXPECT_EQ(0, run.status);
       EXPECT_EQ(says.packed(c.packed), run.out);
@@ -213,12 +216,12 @@ TEST_P(PackCommandLine, ListCheckReadsRegularFilesAlone) {
   const Tree before = tree_of(box.root());
   for (const char* name : {"FIFO.lst", "ZERO.lst", "DIR.lst"}) {
     SCOPED_TRACE(name);
-    const RunResult run = pack({"DATA.ARC", name}, box.cwd());
+    const RunResult run = pack({"--replace", "DATA.ARC", name}, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says.pack_header() + says.not_regular(name), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
-  const RunResult missing = pack({"DATA.ARC", "NONE.lst"}, box.cwd());
+  const RunResult missing = pack({"--replace", "DATA.ARC", "NONE.lst"}, box.cwd());
   EXPECT_EQ(kExitFailed, missing.status);
   EXPECT_EQ(says.pack_header() + says.cannot_open("NONE.lst"), missing.out);
   EXPECT_EQ(before, tree_of(box.root()));

@@ -139,7 +139,7 @@ TEST_P(PackInputs, ChangedOrUnreadableInputsAreRefusedAndToldApart) {
         RunOptions options;
         options.file_size_limit = c.file_size_limit;
         options.open_file_limit = open_file_limit;
-        run = pack({"OLD.ARC", "A.TXT", kInput}, box.cwd(), options);
+        run = pack({"--replace", "OLD.ARC", "A.TXT", kInput}, box.cwd(), options);
       }
       EXPECT_FALSE(reads.act_failed);
       const std::string started =
@@ -195,7 +195,7 @@ TEST_P(PackInputs, KernelFileWhoseReadFails) {
   write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
   test_support::make_link("/proc/self/mem", box.file("MEM"));
   const Tree before = tree_of(box.root());
-  const RunResult run = pack({"OLD.ARC", "A.TXT", "MEM"}, box.cwd());
+  const RunResult run = pack({"--replace", "OLD.ARC", "A.TXT", "MEM"}, box.cwd());
   EXPECT_EQ(kExitFailed, run.status);
   EXPECT_EQ(says.pack_header() + says.packing("A.TXT", 0, 2) + kDone + says.packing("MEM", 1, 2) +
                 says.cannot_read("MEM"),

@@ -156,7 +156,10 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
     Sandbox box;
     plant_refusal_files(box);
     const Tree before = tree_of(box.root());
-    const RunResult run = pack(c.args, box.cwd());
+    // Over the old archive by request: each refusal is the input's own.
+    Args args = {"--replace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = pack(args, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says.pack_header() + c.message, run.out);
     EXPECT_EQ(before, tree_of(box.root()));
@@ -209,7 +212,7 @@ TEST_P(PackRefusals, InputsOfOneNameAreRefused) {
     write_file(box.file("AB.lst"), "0\tA\n1\t./B\n");
     write_file(box.file("AA.lst"), "5\t./A\n2\tA\n");
     const Tree before = tree_of(box.root());
-    Args args = {"OLD.ARC"};
+    Args args = {"--replace", "OLD.ARC"};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const RunResult run = pack(args, box.cwd());
     if (!c.later.empty()) {
@@ -259,7 +262,7 @@ TEST_P(PackRefusals, TooLargeNamesTheMemberThatCrossesTheLimit) {
     SCOPED_TRACE(c.label);
     Sandbox box;
     write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
-    Args args = {"OLD.ARC"};
+    Args args = {"--replace", "OLD.ARC"};
     for (const auto& file : c.files) {
       make_sparse(box.file(file.first), file.second);
       args.push_back(file.first);
@@ -368,7 +371,7 @@ TEST_P(PackRefusals, InputThatChangesWhileItIsRead) {
     write_file(box.file("OLD.ARC"), packed_layout({{"OLD", "the archive before"}}));
     test_support::make_link(c.target, box.file(c.name));
     const Tree before = tree_of(box.root());
-    const RunResult run = pack({"OLD.ARC", "A.TXT", c.name}, box.cwd());
+    const RunResult run = pack({"--replace", "OLD.ARC", "A.TXT", c.name}, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
     // The share of the first step is shown once its bytes are read.
     EXPECT_EQ(says.pack_header() + says.packing("A.TXT", 0, 2) + kDone +
@@ -379,6 +382,131 @@ TEST_P(PackRefusals, InputThatChangesWhileItIsRead) {
   }
   if (!not_run.empty()) {
     GTEST_SKIP() << "not run: this system has no regular file" << not_run << " of that size";
+  }
+}
+
+// Packing over an existing file drops none of its members silently: when
+// one of them would be lost, or the file's directory does not load, nothing
+// is written without --replace. The check follows the name checks and comes
+// before any input is opened.
+TEST_P(PackRefusals, PackingOverAnArchiveNeverDropsMembersUnasked) {
+  const std::string kanji = "\x8A\xBF\x8E\x9A.TXT";  // 漢字.TXT
+  const std::string two = packed_layout({{"A.TXT", "old a"}, {"B.TXT", "old b"}});
+  const std::string three =
+      packed_layout({{kanji, "old k"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}});
+  const std::string one_cut = packed_layout({{"A.TXT", "old a"}}).substr(0, 26);
+  const std::vector<Member> a = {{"A.TXT", "alpha"}};
+  const std::vector<Member> a_b = {{"A.TXT", "alpha"}, {"B.TXT", "beta"}};
+  struct Case {
+    const char* label;
+    std::string old;             // OLD.ARC's bytes; "-> X" for a link to X
+    Args args;                   // after the program's name
+    std::string refusal;         // after the banner; empty when packed
+    std::vector<Member> packed;  // what OLD.ARC then holds
+  };
+  const Case cases[] = {
+      {"one member would go",
+       two,
+       {"OLD.ARC", "A.TXT"},
+       says.members_would_go("OLD.ARC", 1, "B.TXT"),
+       {}},
+      {"the first of those that go is named",
+       three,
+       {"OLD.ARC", "B.TXT"},
+       says.members_would_go("OLD.ARC", 2, kanji),
+       {}},
+      {"the archive as typed",
+       two,
+       {"./OLD.ARC", "A.TXT"},
+       says.members_would_go("./OLD.ARC", 1, "B.TXT"),
+       {}},
+      {"from a list", two, {"OLD.ARC", "@A.lst"}, says.members_would_go("OLD.ARC", 1, "B.TXT"), {}},
+      {"letters of two cases are two names here",
+       two,
+       {"OLD.ARC", "a.txt", "B.TXT"},
+       says.members_would_go("OLD.ARC", 1, "A.TXT"),
+       {}},
+      {"every member kept", two, {"OLD.ARC", "A.TXT", "B.TXT"}, "", a_b},
+      {"kept under another spelling",
+       two,
+       {"OLD.ARC", "B.TXT", "./A.TXT"},
+       "",
+       {{"B.TXT", "beta"}, {"./A.TXT", "alpha"}}},
+      {"an empty archive loses nothing", std::string(4, '\0'), {"OLD.ARC", "A.TXT"}, "", a},
+      {"a member cut short is kept by name", one_cut, {"OLD.ARC", "A.TXT"}, "", a},
+      {"--replace drops members", two, {"--replace", "OLD.ARC", "A.TXT"}, "", a},
+      {"a file that is no archive",
+       "not an archive",
+       {"OLD.ARC", "A.TXT"},
+       says.existing_not_archive("OLD.ARC"),
+       {}},
+      {"an empty file", "", {"OLD.ARC", "A.TXT"}, says.existing_not_archive("OLD.ARC"), {}},
+      {"a directory cut short",
+       two.substr(0, 30),
+       {"OLD.ARC", "A.TXT", "B.TXT"},
+       says.existing_not_archive("OLD.ARC"),
+       {}},
+      {"a dangling link",
+       "-> NOWHERE",
+       {"OLD.ARC", "A.TXT"},
+       says.existing_not_archive("OLD.ARC"),
+       {}},
+      {"a link to a directory",
+       "-> sub",
+       {"OLD.ARC", "A.TXT"},
+       says.existing_not_archive("OLD.ARC"),
+       {}},
+      {"a link to an archive whose members are kept",
+       "-> TWO.ARC",
+       {"OLD.ARC", "A.TXT", "B.TXT"},
+       "",
+       a_b},
+      {"--replace over a file that is no archive",
+       "not an archive",
+       {"--replace", "OLD.ARC", "A.TXT"},
+       "",
+       a},
+      {"a name check comes first",
+       two,
+       {"OLD.ARC", "ABCDEFGHI.TXT"},
+       says.name_too_long("ABCDEFGHI.TXT"),
+       {}},
+      {"so does one of the same name",
+       two,
+       {"OLD.ARC", "A.TXT", "./A.TXT"},
+       says.same_name("A.TXT", "./A.TXT"),
+       {}},
+      {"before any input is opened",
+       two,
+       {"OLD.ARC", "NONE.TXT", "A.TXT"},
+       says.members_would_go("OLD.ARC", 1, "B.TXT"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    write_file(box.file("A.TXT"), "alpha");
+    write_file(box.file("a.txt"), "alpha");
+    write_file(box.file("B.TXT"), "beta");
+    write_file(box.file("A.lst"), "0\tA.TXT\n");
+    write_file(box.file("TWO.ARC"), two);
+    make_dir(box.file("sub"));
+    if (c.old.rfind("-> ", 0) == 0) {
+      test_support::make_link(c.old.substr(3), box.file("OLD.ARC"));
+    } else {
+      write_file(box.file("OLD.ARC"), c.old);
+    }
+    Tree tree = tree_of(box.root());
+    const RunResult run = pack(c.args, box.cwd());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(says.packed(c.packed), run.out);
+      tree["work/OLD.ARC"] = test_support::file_node(packed_layout(c.packed));
+    } else {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says.pack_header() + c.refusal, run.out);
+    }
+    EXPECT_EQ(tree, tree_of(box.root()));
   }
 }
 

@@ -91,7 +91,7 @@ TEST_P(PackSignals, EveryEndingSignalLeavesTheOldArchiveAndNoTemporaryFile) {
   test_support::SmallDisk disk(box.cwd(), "1g");
   const std::string old = packed_layout({{"OLD", "the archive before"}});
   write_file(box.file("OLD.ARC"), old);
-  std::vector<std::string> args = {"OLD.ARC"};
+  std::vector<std::string> args = {"--replace", "OLD.ARC"};
   for (int i = 0; i < kMembers; ++i) {
     const std::string name = "M" + std::to_string(i);
     write_file(box.file(name), "");

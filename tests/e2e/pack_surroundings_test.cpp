@@ -41,7 +41,7 @@ TEST_P(PackSurroundings, WriteFailureRemovesTheTemporaryFile) {
     const Tree before = tree_of(box.root());
     RunOptions options;
     options.file_size_limit = limit;
-    const RunResult run = pack({"OLD.ARC", "A.TXT", "BIG.BIN"}, box.cwd(), options);
+    const RunResult run = pack({"--replace", "OLD.ARC", "A.TXT", "BIG.BIN"}, box.cwd(), options);
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_TRUE(cut_short(run.out, whole, says.cannot_write("OLD.ARC"))) << run.out.substr(0, 400);
     EXPECT_EQ(before, tree_of(box.root()));
@@ -60,7 +60,7 @@ TEST_P(PackSurroundings, FullDiskRemovesTheTemporaryFile) {
   const std::vector<Member> members = {{"BIG.BIN", member_bytes(200000, 4)}};
   write_file(box.file("BIG.BIN"), members[0].data);
   const Tree before = tree_of(box.root());
-  const RunResult run = pack({"full/OLD.ARC", "BIG.BIN"}, box.cwd());
+  const RunResult run = pack({"--replace", "full/OLD.ARC", "BIG.BIN"}, box.cwd());
   EXPECT_EQ(kExitFailed, run.status);
   EXPECT_TRUE(cut_short(run.out, says.packed(members), says.cannot_write("full/OLD.ARC")))
       << run.out.substr(0, 400);
@@ -108,7 +108,7 @@ TEST_P(PackSurroundings, FinalWriteOrRenameFailingAfterEveryMember) {
     } else if (row.fault == Fault::kRename) {
       options.failed_calls = {{SYS_rename, EIO}, {SYS_renameat, EIO}, {SYS_renameat2, EIO}};
     }
-    const RunResult run = pack({"out/OLD.ARC", "A.TXT", "B.BIN"}, box.cwd(), options);
+    const RunResult run = pack({"--replace", "out/OLD.ARC", "A.TXT", "B.BIN"}, box.cwd(), options);
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(shown + says.cannot_write("out/OLD.ARC"), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
@@ -125,8 +125,8 @@ TEST_P(PackSurroundings, OutOfDescriptorsIsSaidSo) {
     Args args;
   };
   const Row rows[] = {
-      {"the input, opened for its copy", 4, {"O.ARC", "A.TXT"}},
-      {"a listed input", 4, {"O.ARC", "@L.lst"}},
+      {"the input, opened for its copy", 4, {"--replace", "O.ARC", "A.TXT"}},
+      {"a listed input", 4, {"--replace", "O.ARC", "@L.lst"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -184,7 +184,7 @@ TEST_P(PackSurroundings, StandardOutputClosedOrUnwritable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Sandbox box;
-    Args args = {"OLD.ARC"};
+    Args args = {"--replace", "OLD.ARC"};
     Tree expected;
     for (const Member& member : members) {
       write_file(box.file(member.name), member.data);
@@ -222,7 +222,7 @@ TEST_P(PackSurroundings, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {
   write_file(box.file("OLD.ARC"), "the old archive");
   ASSERT_EQ(0, chmod(box.file("OLD.ARC").c_str(), 0604));
   ASSERT_EQ(0, link(box.file("OLD.ARC").c_str(), box.file("KEPT.ARC").c_str()));
-  EXPECT_EQ(0, pack({"OLD.ARC", "A.TXT"}, box.cwd()).status);
+  EXPECT_EQ(0, pack({"--replace", "OLD.ARC", "A.TXT"}, box.cwd()).status);
   EXPECT_EQ(archive, read_file(box.file("OLD.ARC")));
   EXPECT_EQ("the old archive", read_file(box.file("KEPT.ARC")));
   ASSERT_EQ(0, lstat(box.file("OLD.ARC").c_str(), &status));
@@ -235,7 +235,7 @@ TEST_P(PackSurroundings, ArchiveIsANewFileInPlaceOfWhateverHadItsName) {
   test_support::make_link("../NOWHERE", box.file("DANGLING.ARC"));
   for (const char* name : {"LINK.ARC", "DANGLING.ARC"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(0, pack({name, "A.TXT"}, box.cwd()).status);
+    EXPECT_EQ(0, pack({"--replace", name, "A.TXT"}, box.cwd()).status);
     ASSERT_EQ(0, lstat(box.file(name).c_str(), &status));
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(archive, read_file(box.file(name)));

@@ -54,7 +54,7 @@ const Writer kWriters[] = {
 
 // The arguments of each writer's run when its target is replaced.
 Args writer_args(const Writer& writer) {
-  return writer.pack ? Args{"T.ARC", "A.TXT", "B.TXT"} : Args{"SRC.ARC"};
+  return writer.pack ? Args{"--replace", "T.ARC", "A.TXT", "B.TXT"} : Args{"SRC.ARC"};
 }
 
 // The inputs of both writers in `cwd`: the members, and SRC.ARC, whose list

@@ -325,6 +325,27 @@ std::string Expected::nothing_to_pack() const {
   return says("格納するファイルがありません.\n", "There are no files to store.\n");
 }
 
+std::string Expected::members_would_go(const std::string& archive, int count,
+                                       const std::string& first) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]にある" + number(count) + "個のファイル([",
+                     "] holds " + number(count) + " files ([")) +
+         member(first) +
+         says(
+             "]など)が新しいアーカイブにありません. "
+             "一部を入れ替えるには-uを, 作り直すには--replaceを指定してください.\n",
+             "] among them) that the new archive lacks. "
+             "Give -u to replace some of them, or --replace to make it anew.\n");
+}
+
+std::string Expected::existing_not_archive(const std::string& archive) const {
+  return around(text("["), archive,
+                says("]はファイルリストを読み込めないので置き換えません. "
+                     "作り直すには--replaceを指定してください.\n",
+                     "] is not replaced, since its file list cannot be read. "
+                     "Give --replace to make it anew.\n"));
+}
+
 std::string Expected::mount_header() const {
   return text("\nzorarc-mount  Version 1.00  (C) zorarc contributors") +
          says("\nZOR ARCマウントソフト\n", "\nZOR ARC mount tool\n");

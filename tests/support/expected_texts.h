@@ -127,6 +127,10 @@ class Expected {
   std::string list_bad_line(const std::string& list, int line) const;
   std::string list_duplicate(const std::string& list, int number) const;
   std::string nothing_to_pack() const;
+  // `archive` as typed, and the stored name of the first member to go.
+  std::string members_would_go(const std::string& archive, int count,
+                               const std::string& first) const;
+  std::string existing_not_archive(const std::string& archive) const;
   // The whole output of a run that stores `members` in their order, each
   // one whole, from the banner on.
   std::string packed(const std::vector<Member>& members) const;
