@@ -19,6 +19,7 @@
 #include "archive/pack_names.h"
 #include "archive/results.h"
 #include "archive/rules.h"
+#include "cli/catalogues.h"
 #include "cli/messages.h"
 #include "platform/code_page.h"
 #include "platform/member_names.h"
@@ -199,6 +200,36 @@ void zw_close_archive(WebArchive* archive) {
   }
 }
 
+// The programs' texts that the page shows, by number (web/texts.js names
+// them), with the identifiers that their catalogue entries carry.
+struct ShownText {
+  const char* identifier;
+  const char* stored;  // code page 932, as the programs print it
+};
+const ShownText kShownTexts[] = {
+    {"kDirectoryFailed", kDirectoryFailed},
+    {"kBadName", kBadName},
+    {"kPackUnsafeName", kPackUnsafeName},
+    {"kNameTooLong", kNameTooLong},
+    {"kNotShiftJis", kNotShiftJis},
+    {"kSameName", kSameName},
+    {"kTooLarge", kTooLarge},
+    {"kTooMany", kTooMany},
+    {"kUnsafeName", kUnsafeName},
+    {"kDataEndsEarly", kDataEndsEarly},
+};
+const int kShownTextCount = static_cast<int>(sizeof kShownTexts / sizeof kShownTexts[0]);
+
+// The translation of the text `identifier` in `catalogue`, or nullptr.
+const char* translation(const Catalogue& catalogue, const char* identifier) {
+  for (std::size_t e = 0; e < catalogue.count; ++e) {
+    if (std::strcmp(catalogue.entries[e].identifier, identifier) == 0) {
+      return catalogue.entries[e].text;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -366,15 +397,25 @@ EMSCRIPTEN_KEEPALIVE int zw_decode(const char* bytes, int length, char* text, in
                                           static_cast<std::size_t>(capacity)));
 }
 
-// The programs' texts that the page shows, by number (web/texts.js names
-// them), as stored: code page 932.
+// The program text `number` as stored: code page 932; "" past the last.
 EMSCRIPTEN_KEEPALIVE const char* zw_program_text(int number) {
-  static const char* const kTexts[] = {
-      kDirectoryFailed, kBadName,  kPackUnsafeName, kNameTooLong, kNotShiftJis,
-      kSameName,        kTooLarge, kTooMany,        kUnsafeName,  kDataEndsEarly,
-  };
-  return number >= 0 && number < static_cast<int>(sizeof kTexts / sizeof kTexts[0]) ? kTexts[number]
-                                                                                    : "";
+  return number >= 0 && number < kShownTextCount ? kShownTexts[number].stored : "";
+}
+
+// The program text `number` in the catalogue of `language` (po/LANGUAGE.po),
+// UTF-8; "" where that catalogue does not translate it, so that the page
+// shows the programs' own text.
+EMSCRIPTEN_KEEPALIVE const char* zw_program_text_in(int number, const char* language) {
+  if (number < 0 || number >= kShownTextCount) {
+    return "";
+  }
+  for (std::size_t c = 0; c < kCatalogueCount; ++c) {
+    if (std::strcmp(kCatalogues[c].language, language) == 0) {
+      const char* text = translation(kCatalogues[c], kShownTexts[number].identifier);
+      return text != nullptr ? text : "";
+    }
+  }
+  return "";
 }
 
 }  // extern "C"
