@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,28 @@ std::string name_key(const char* stored) {
   return std::string(key, member_name_key(path, key));
 }
 
+// Marks as naming no file each landing entry whose path is a folder of
+// another's, as extraction skips it: the folder is made there instead.
+void mark_member_folders(WebArchive* archive) {
+  std::vector<std::string> keys(static_cast<std::size_t>(archive->count));
+  std::set<std::string> folders;
+  for (int i = 0; i < archive->count; ++i) {
+    if (archive->facts[i].state < static_cast<std::int32_t>(EntryState::kUnsafe)) {
+      std::string& key = keys[static_cast<std::size_t>(i)];
+      key = name_key(archive->facts[i].stored);
+      for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1)) {
+        folders.insert(key.substr(0, at));
+      }
+    }
+  }
+  for (int i = 0; i < archive->count; ++i) {
+    if (archive->facts[i].state < static_cast<std::int32_t>(EntryState::kUnsafe) &&
+        folders.count(keys[static_cast<std::size_t>(i)]) != 0) {
+      archive->facts[i].state = static_cast<std::int32_t>(EntryState::kNamesNoFile);
+    }
+  }
+}
+
 // One member of a planned archive, as web/worker.js lays it out.
 struct PlanInput {
   std::int32_t stored;       // 1: `name` is the stored bytes; 0: text, UTF-8, to store
@@ -282,6 +305,7 @@ EMSCRIPTEN_KEEPALIVE WebArchive* zw_open(const unsigned char* bytes, int length,
   for (int i = 0; i < count; ++i) {
     fill_facts(entries[i], archive->archive_size, &facts[i]);
   }
+  mark_member_folders(archive);
   return archive;
 }
 
