@@ -101,17 +101,24 @@ void check_extraction(const std::vector<ArchiveEntry>& entries, std::int64_t arc
       case MemberOutcome::kUnsafeName:
         FUZZ_CHECK(state == EntryState::kUnsafe);
         break;
-      case MemberOutcome::kCannotCreate:
-        // No file can have the name, or an earlier member's file or
-        // folder stands in its way.
+      case MemberOutcome::kNamesNoFile:
+        // The name names no file, or is another entry's folder, which the
+        // state of one entry alone cannot tell.
         FUZZ_CHECK(state != EntryState::kUnsafe);
+        break;
+      case MemberOutcome::kCannotCreate:
+        // An earlier member's file or folder stands in its way.
+        FUZZ_CHECK(state != EntryState::kUnsafe && state != EntryState::kNamesNoFile);
+        break;
+      case MemberOutcome::kKeptExisting:
+        FUZZ_CHECK(false);  // the run replaces what is there
         break;
       case MemberOutcome::kArchiveItself:
       case MemberOutcome::kCannotWrite:
         break;
     }
     FUZZ_CHECK(state != EntryState::kUnsafe || ending == MemberOutcome::kUnsafeName);
-    FUZZ_CHECK(state != EntryState::kNamesNoFile || ending == MemberOutcome::kCannotCreate);
+    FUZZ_CHECK(state != EntryState::kNamesNoFile || ending == MemberOutcome::kNamesNoFile);
   }
   if (result != kExtractStopped) {
     FUZZ_CHECK(ended.outcomes.size() == entries.size());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "archive/pack_names.h"
 #include "archive/results.h"
 #include "archive/rules.h"
+#include "cli/catalogues.h"
 #include "cli/messages.h"
 #include "platform/code_page.h"
 #include "platform/member_names.h"
@@ -175,6 +177,28 @@ std::string name_key(const char* stored) {
   return std::string(key, member_name_key(path, key));
 }
 
+// Marks as naming no file each landing entry whose path is a folder of
+// another's, as extraction skips it: the folder is made there instead.
+void mark_member_folders(WebArchive* archive) {
+  std::vector<std::string> keys(static_cast<std::size_t>(archive->count));
+  std::set<std::string> folders;
+  for (int i = 0; i < archive->count; ++i) {
+    if (archive->facts[i].state < static_cast<std::int32_t>(EntryState::kUnsafe)) {
+      std::string& key = keys[static_cast<std::size_t>(i)];
+      key = name_key(archive->facts[i].stored);
+      for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1)) {
+        folders.insert(key.substr(0, at));
+      }
+    }
+  }
+  for (int i = 0; i < archive->count; ++i) {
+    if (archive->facts[i].state < static_cast<std::int32_t>(EntryState::kUnsafe) &&
+        folders.count(keys[static_cast<std::size_t>(i)]) != 0) {
+      archive->facts[i].state = static_cast<std::int32_t>(EntryState::kNamesNoFile);
+    }
+  }
+}
+
 // One member of a planned archive, as web/worker.js lays it out.
 struct PlanInput {
   std::int32_t stored;       // 1: `name` is the stored bytes; 0: text, UTF-8, to store
@@ -197,6 +221,36 @@ void zw_close_archive(WebArchive* archive) {
     std::free(archive->facts);
     delete archive;
   }
+}
+
+// The programs' texts that the page shows, by number (web/texts.js names
+// them), with the identifiers that their catalogue entries carry.
+struct ShownText {
+  const char* identifier;
+  const char* stored;  // code page 932, as the programs print it
+};
+const ShownText kShownTexts[] = {
+    {"kDirectoryFailed", kDirectoryFailed},
+    {"kBadName", kBadName},
+    {"kPackUnsafeName", kPackUnsafeName},
+    {"kNameTooLong", kNameTooLong},
+    {"kNotShiftJis", kNotShiftJis},
+    {"kSameName", kSameName},
+    {"kTooLarge", kTooLarge},
+    {"kTooMany", kTooMany},
+    {"kUnsafeName", kUnsafeName},
+    {"kDataEndsEarly", kDataEndsEarly},
+};
+const int kShownTextCount = static_cast<int>(sizeof kShownTexts / sizeof kShownTexts[0]);
+
+// The translation of the text `identifier` in `catalogue`, or nullptr.
+const char* translation(const Catalogue& catalogue, const char* identifier) {
+  for (std::size_t e = 0; e < catalogue.count; ++e) {
+    if (std::strcmp(catalogue.entries[e].identifier, identifier) == 0) {
+      return catalogue.entries[e].text;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -251,6 +305,7 @@ EMSCRIPTEN_KEEPALIVE WebArchive* zw_open(const unsigned char* bytes, int length,
   for (int i = 0; i < count; ++i) {
     fill_facts(entries[i], archive->archive_size, &facts[i]);
   }
+  mark_member_folders(archive);
   return archive;
 }
 
@@ -366,15 +421,25 @@ EMSCRIPTEN_KEEPALIVE int zw_decode(const char* bytes, int length, char* text, in
                                           static_cast<std::size_t>(capacity)));
 }
 
-// The programs' texts that the page shows, by number (web/texts.js names
-// them), as stored: code page 932.
+// The program text `number` as stored: code page 932; "" past the last.
 EMSCRIPTEN_KEEPALIVE const char* zw_program_text(int number) {
-  static const char* const kTexts[] = {
-      kDirectoryFailed, kBadName,  kPackUnsafeName, kNameTooLong, kNotShiftJis,
-      kSameName,        kTooLarge, kTooMany,        kUnsafeName,  kDataEndsEarly,
-  };
-  return number >= 0 && number < static_cast<int>(sizeof kTexts / sizeof kTexts[0]) ? kTexts[number]
-                                                                                    : "";
+  return number >= 0 && number < kShownTextCount ? kShownTexts[number].stored : "";
+}
+
+// The program text `number` in the catalogue of `language` (po/LANGUAGE.po),
+// UTF-8; "" where that catalogue does not translate it, so that the page
+// shows the programs' own text.
+EMSCRIPTEN_KEEPALIVE const char* zw_program_text_in(int number, const char* language) {
+  if (number < 0 || number >= kShownTextCount) {
+    return "";
+  }
+  for (std::size_t c = 0; c < kCatalogueCount; ++c) {
+    if (std::strcmp(kCatalogues[c].language, language) == 0) {
+      const char* text = translation(kCatalogues[c], kShownTexts[number].identifier);
+      return text != nullptr ? text : "";
+    }
+  }
+  return "";
 }
 
 }  // extern "C"

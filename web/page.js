@@ -50,7 +50,7 @@ function ask(op, fields = {}, progress = null) {
 // ---- Words -----------------------------------------------------------------
 
 let language = (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
-let programTextsJa = [];
+let programTexts = { ja: [], en: [] };
 
 function fill(text, args) {
   return text.replace(/\{(\d)\}/g, (_, n) => String(args[Number(n)]));
@@ -63,7 +63,8 @@ function t(key, ...args) {
 // A program's message in the page's language, its %s filled from `args`.
 function programText(key, ...args) {
   const number = PROGRAM_TEXT_NUMBERS[key];
-  const text = language === 'ja' && programTextsJa[number] ? programTextsJa[number] : PROGRAM_TEXTS_EN[number];
+  // A text that the language's catalogue leaves out is the programs' own.
+  const text = programTexts[language][number] || programTexts.ja[number] || '';
   let next = 0;
   return text.replace(/%s/g, () => String(args[next++] ?? '')).trim();
 }
@@ -822,7 +823,7 @@ window.addEventListener('unhandledrejection', (event) => {
 window.zorarcPage = {
   tabs,
   downloadOnly: false,
-  ready: ask('texts').then((answer) => { programTextsJa = answer.texts; applyTexts(document); }),
+  ready: ask('texts').then((answer) => { programTexts = answer.texts; applyTexts(document); }),
   takeOutInto,
   openArchive,
   // The module's memory, which the page's heap does not count.

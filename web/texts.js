@@ -1,6 +1,6 @@
 // The page's own words in each language. The programs' messages (refusals,
-// a directory that does not load) come from the programs' table through the
-// worker (programText below), in Japanese; their English forms are here.
+// a directory that does not load) come from the programs' table and their
+// catalogue (po/) through the worker, by the numbers below.
 'use strict';
 
 const PAGE_TEXTS = {
@@ -100,21 +100,9 @@ const PAGE_TEXTS = {
   },
 };
 
-// The programs' texts that the page shows (zw_program_text() numbers them),
-// in English; the Japanese ones come from the programs' own table.
+// The programs' texts that the page shows, by their numbers in
+// zw_program_text() and zw_program_text_in().
 const PROGRAM_TEXT_NUMBERS = {
   directoryFailed: 0, badName: 1, packUnsafeName: 2, nameTooLong: 3, notShiftJis: 4,
   sameName: 5, tooLarge: 6, tooMany: 7, unsafeName: 8, dataEndsEarly: 9,
 };
-const PROGRAM_TEXTS_EN = [
-  'The file list could not be read.',
-  'The file [%s] has a name that cannot be stored.',
-  'The file [%s] has an unsafe name and is not stored.',
-  'The name of the file [%s] is longer than 12 bytes.',
-  'The name of the file [%s] cannot be written in Shift_JIS.',
-  'The files [%s] and [%s] have the same name.',
-  'The file [%s] is too large.',
-  'There are too many files.',
-  'The file [%s] has an unsafe name and is not taken out.',
-  'The data of the file [%s] ends early.',
-];

@@ -210,14 +210,20 @@ async function zip(request) {
 }
 
 const operations = {
+  // The programs' texts: Japanese as the programs store them, English from
+  // their catalogue (po/en.po); a text the catalogue leaves out stays ''.
   async texts() {
-    const texts = [];
+    const ja = [];
+    const en = [];
+    const english = copyIn(new TextEncoder().encode('en'));
     for (let number = 0; ; ++number) {
       const bytes = cStringAt(wasm._zw_program_text(number));
       if (bytes.length === 0) break;
-      texts.push(decode(bytes));
+      ja.push(decode(bytes));
+      en.push(new TextDecoder().decode(cStringAt(wasm._zw_program_text_in(number, english))));
     }
-    return { texts };
+    wasm._zw_free(english);
+    return { texts: { ja, en } };
   },
   async decode(request) { return { text: decode(request.bytes) }; },
   async filter(request) {

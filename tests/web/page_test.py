@@ -10,6 +10,7 @@ screenshots of each view are kept. Prints a line per check and ends with
 'N passed, N failed'.
 """
 
+import ast
 import base64
 import os
 import shutil
@@ -53,18 +54,52 @@ def check(name):
     return run
 
 
-def start_browser(extra_arguments=()):
+def read_catalogue(path):
+    """The catalogue po/LANGUAGE.po as {identifier: (Japanese, translation)}."""
+    entries = {}
+    fields = {}
+    field = None
+    with open(path, encoding="utf-8") as file:
+        lines = file.read().splitlines() + [""]
+    for line in lines:
+        if line.startswith(("msgctxt ", "msgid ", "msgstr ")):
+            field, _, quoted = line.partition(" ")
+            fields[field] = ast.literal_eval(quoted)
+        elif line.startswith('"') and field:
+            fields[field] += ast.literal_eval(line)
+        elif not line.strip() and "msgctxt" in fields:
+            entries[fields["msgctxt"]] = (fields["msgid"], fields["msgstr"])
+            fields, field = {}, None
+        elif not line.strip():
+            fields, field = {}, None
+    return entries
+
+
+CATALOGUE = read_catalogue(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                        "..", "..", "po", "en.po"))
+
+
+def program_text(identifier, language, *names):
+    """A program's text as the page shows it: from the catalogue, in Japanese
+    or English, its %s filled with `names`."""
+    text = CATALOGUE[identifier][0 if language == "ja" else 1]
+    for name in names:
+        text = text.replace("%s", name, 1)
+    return text.strip()
+
+
+def start_browser(extra_arguments=(), language="en-US"):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--window-size=1400,900", "--enable-precise-memory-info",
-                     "--lang=en-US", *extra_arguments):
+                     f"--lang={language}", *extra_arguments):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.add_experimental_option("prefs", {
         "download.default_directory": DOWNLOADS,
         "download.prompt_for_download": False,
-        "intl.accept_languages": "en-US",
+        "intl.accept_languages": language,
     })
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -76,10 +111,11 @@ def start_browser(extra_arguments=()):
     return browser
 
 
-def wait_for(browser, script, timeout=10):
-    """Waits until `script` returns something true, and returns it."""
+def wait_for(browser, script, *arguments, timeout=10):
+    """Waits until `script`, given `arguments`, returns something true, and
+    returns it."""
     return WebDriverWait(browser, timeout, poll_frequency=0.05).until(
-        lambda b: b.execute_script(script))
+        lambda b: b.execute_script(script, *arguments))
 
 
 def open_archive(browser, name):
@@ -325,23 +361,38 @@ def save_changed():
     assert saved == PACKED["bytes"]
 
 
-@check("a name the packer refuses is refused in the page's language")
-def save_refused():
+def add_long_name(browser, changed):
+    """Adds a file whose name is longer than an entry holds; waits until
+    `changed` rows show as changed."""
     inputs = tempfile.mkdtemp(dir=SCRATCH)
     path = os.path.join(inputs, "MUCH-TOO-LONG-NAME.TXT")
     with open(path, "wb") as file:
         file.write(b"x")
     browser.find_element(By.CSS_SELECTOR, ".view:not([hidden]) .add-files").send_keys(path)
-    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 3")
+    wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === "
+             + str(changed))
+
+
+def resave_in(browser, language, refused):
+    """Switches to `language` and saves again: the refusal of the long name
+    is the catalogue's text in that language after the page's `refused`."""
+    choose_language(browser, language)
+    press(browser, "save")
+    expected = program_text("kNameTooLong", language, "MUCH-TOO-LONG-NAME.TXT")
+    text = wait_for(browser, """const m = document.querySelector('.view:not([hidden]) .message.error');
+        return m && m.textContent.includes(arguments[0]) && m.textContent""", expected)
+    assert text == refused + expected, text
+
+
+@check("a name the packer refuses is refused in the page's language")
+def save_refused():
+    add_long_name(browser, 3)
     press(browser, "save")
     text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
-    assert "MUCH-TOO-LONG-NAME.TXT" in text and "12 bytes" in text, text
+    english = program_text("kNameTooLong", "en", "MUCH-TOO-LONG-NAME.TXT")
+    assert text == "The archive cannot be saved: " + english, text
     shot(browser, "refusal-pack")
-    choose_language(browser, "ja")
-    press(browser, "save")
-    text = wait_for(browser, """const m = document.querySelector('.view:not([hidden]) .message.error');
-        return m && m.textContent.includes('12バイト') && m.textContent""")
-    assert "ファイル[MUCH-TOO-LONG-NAME.TXT]の名前は12バイトを超えています." in text, text
+    resave_in(browser, "ja", "アーカイブを保存できません: ")
     shot(browser, "refusal-pack-ja")
     choose_language(browser, "en")
 
@@ -473,7 +524,7 @@ def damaged_save():
     wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 1")
     press(browser, "save")
     text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
-    assert text == "The archive cannot be saved: The data of the file [SHORT.TXT] ends early.", text
+    assert text == "The archive cannot be saved: " + program_text("kDataEndsEarly", "en", "SHORT.TXT"), text
 
 
 @check("archives that do not load get the library's verdicts")
@@ -552,6 +603,25 @@ def nothing_leaves():
 
 
 browser.quit()
+
+# A page opened under a Japanese navigator.language starts in Japanese.
+japanese_browser = start_browser(language="ja-JP")
+
+
+@check("under a Japanese navigator.language a refusal is the catalogue's Japanese, switchable to English")
+def refusal_japanese():
+    browser = japanese_browser
+    open_archive(browser, "NAMES.ARC")
+    add_long_name(browser, 1)
+    browser.execute_script("window.zorarcPage.downloadOnly = true")
+    press(browser, "save")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
+    assert text == "アーカイブを保存できません: " + program_text(
+        "kNameTooLong", "ja", "MUCH-TOO-LONG-NAME.TXT"), text
+    resave_in(browser, "en", "The archive cannot be saved: ")
+
+
+japanese_browser.quit()
 
 # The folder-writing code, handed a directory of the origin-private file
 # system, which has a picked folder's interface: this alone needs the flag.
