@@ -51,6 +51,47 @@ TEST_F(WinePack, Usage) {
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
+// Over an existing archive, a member that no new one has by name is not
+// dropped unasked; names are one here whatever the letters' case.
+TEST_F(WinePack, PackingOverAnArchiveNeverDropsMembersUnasked) {
+  const std::string old = packed_layout({{"A.TXT", "old a"}, {"B.TXT", "old b"}});
+  const std::vector<Member> a = {{"A.TXT", "alpha"}};
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string refusal;         // after the banner; empty when packed
+    std::vector<Member> packed;  // what OLD.ARC then holds
+  };
+  const Case cases[] = {
+      {"one member would go",
+       {"OLD.ARC", "A.TXT"},
+       says().members_would_go("OLD.ARC", 1, "B.TXT"),
+       {}},
+      {"kept in another case",
+       {"OLD.ARC", "a.txt", "b.txt"},
+       "",
+       {{"a.txt", "alpha"}, {"b.txt", "beta"}}},
+      {"--replace drops members", {"--replace", "OLD.ARC", "A.TXT"}, "", a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("A.TXT"), "alpha");
+    write_file(dir.file("B.TXT"), "beta");
+    write_file(dir.file("OLD.ARC"), old);
+    const RunResult run = pack(c.args, dir.path());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(says().packed(c.packed), run.out);
+      EXPECT_EQ(packed_layout(c.packed), read_file(dir.file("OLD.ARC")));
+    } else {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(says().pack_header() + c.refusal, run.out);
+      EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+    }
+  }
+}
+
 TEST_F(WinePack, NamesHoldingHyoAsTypedAreStoredInShiftJis) {
   TempDir dir;
   ASSERT_EQ(0, mkdir(dir.file(hyo()).c_str(), 0755));
@@ -177,7 +218,10 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
     write_file(dir.file("BAD.lst"), "0\tA.TXT\r\n1x A B\r\n");
     write_file(dir.file("GOOD.lst"), "0\tA.TXT\r\n");
     const std::vector<std::string> before = list_dir(dir.path());
-    const RunResult run = pack(c.args, dir.path());
+    // Over the old archive by request: each refusal is the input's own.
+    std::vector<std::string> args = {"--replace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = pack(args, dir.path());
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says().pack_header() + c.message, run.out);
     EXPECT_EQ(before, list_dir(dir.path()));
@@ -210,8 +254,8 @@ TEST_F(WinePack, ReadOnlyTargetIsKept) {
     const std::string target = c.pack ? "OLD.ARC" : "SRC.lst";
     write_file(dir.file(target), old);
     ASSERT_EQ(0, chmod(dir.file(target).c_str(), c.mode));
-    const RunResult run =
-        c.pack ? pack({"OLD.ARC", "A.TXT"}, dir.path()) : zorarc({"SRC.ARC"}, dir.path());
+    const RunResult run = c.pack ? pack({"--replace", "OLD.ARC", "A.TXT"}, dir.path())
+                                 : zorarc({"SRC.ARC"}, dir.path());
     EXPECT_EQ(c.replaced ? 0 : kExitFailed, run.status);
     if (c.replaced) {
       EXPECT_EQ(c.pack ? packed_layout({{"A.TXT", "alpha"}}) : "0\tA.TXT\r\n",
@@ -311,7 +355,7 @@ TEST_F(WinePack, KilledRunLeavesNoTemporaryFile) {
   write_file(dir.file("OLD.ARC"), old);
   write_file(dir.file("BIG"), "");
   ASSERT_EQ(0, truncate(dir.file("BIG").c_str(), std::int64_t{1} << 30));
-  test_support::RunningProgram run({"OLD.ARC", "BIG"}, dir.path(),
+  test_support::RunningProgram run({"--replace", "OLD.ARC", "BIG"}, dir.path(),
                                    wine_support::wine_options(ZORARC_WINDOWS_PACK_EXE));
   // The temporary file has its name while it is written; the output is
   // left unread, so that the run waits on its pipe with the file open. Its
@@ -349,7 +393,7 @@ TEST_F(WinePack, ReplacedArchiveKeepsItsHiddenAttribute) {
   ASSERT_TRUE(shown_hidden(dir.path(), "HIDDEN.ARC"));
   for (const char* name : {"HIDDEN.ARC", "SHOWN.ARC", "NEW.ARC"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(0, pack({name, "A.TXT"}, dir.path()).status);
+    EXPECT_EQ(0, pack({"--replace", name, "A.TXT"}, dir.path()).status);
     EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file(name)));
     EXPECT_EQ(std::string(name) == "HIDDEN.ARC", shown_hidden(dir.path(), name));
   }
@@ -407,7 +451,7 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs /dev/fuse and mount "
                         "rights)";
       }
-      run = pack({"OLD.ARC", "A.TXT", input}, dir.path());
+      run = pack({"--replace", "OLD.ARC", "A.TXT", input}, dir.path());
     }
     EXPECT_FALSE(reads.act_failed);
     switch (c.outcome) {
