@@ -240,6 +240,10 @@ const ShownText kShownTexts[] = {
     {"kTooMany", kTooMany},
     {"kUnsafeName", kUnsafeName},
     {"kDataEndsEarly", kDataEndsEarly},
+    {"kListingShort", kListingShort},
+    {"kListingOutside", kListingOutside},
+    {"kListingUnsafe", kListingUnsafe},
+    {"kListingNoFile", kListingNoFile},
 };
 const int kShownTextCount = static_cast<int>(sizeof kShownTexts / sizeof kShownTexts[0]);
 

@@ -69,6 +69,15 @@ function programText(key, ...args) {
   return text.replace(/%s/g, () => String(args[next++] ?? '')).trim();
 }
 
+// The mark of an entry's state, as zorarc -l ends its line: none for a
+// complete entry.
+const STATE_LISTINGS = [null, 'listingShort', 'listingOutside', 'listingUnsafe', 'listingNoFile'];
+function stateMark(state) {
+  if (!STATE_LISTINGS[state]) return '';
+  const line = programText(STATE_LISTINGS[state]);
+  return line.slice(line.lastIndexOf('\t') + 1);
+}
+
 function applyTexts(root) {
   for (const element of root.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
   for (const element of root.querySelectorAll('[data-tp]')) element.placeholder = t(element.dataset.tp);
@@ -305,7 +314,7 @@ function rowState(tab, row) {
   if (row >= tab.count) return t('added');
   if (tab.removed[row]) return t('removed');
   if (tab.replaced.has(row)) return t('replaced');
-  return t(STATE_KEYS[tab.states[row]]);
+  return stateMark(tab.states[row]);
 }
 
 function sortRows(tab) {

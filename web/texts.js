@@ -22,11 +22,6 @@ const PAGE_TEXTS = {
     save: 'Save archive',
     entries: '{0} entries, {1} bytes; {2} selected',
     shown: '{0} shown',
-    complete: '',
-    short: 'data short',
-    outside: 'outside the archive',
-    unsafe: 'unsafe name',
-    namesNoFile: 'names no file',
     replaced: 'replaced',
     added: 'new',
     removed: 'removed',
@@ -69,11 +64,6 @@ const PAGE_TEXTS = {
     save: 'アーカイブを保存',
     entries: '{0}個のファイル, {1}バイト; {2}個を選択',
     shown: '{0}個を表示',
-    complete: '',
-    short: 'データ不足',
-    outside: 'アーカイブ外',
-    unsafe: '安全でない名前',
-    namesNoFile: 'ファイル名なし',
     replaced: '置き換え',
     added: '追加',
     removed: '削除',
@@ -105,4 +95,7 @@ const PAGE_TEXTS = {
 const PROGRAM_TEXT_NUMBERS = {
   directoryFailed: 0, badName: 1, packUnsafeName: 2, nameTooLong: 3, notShiftJis: 4,
   sameName: 5, tooLarge: 6, tooMany: 7, unsafeName: 8, dataEndsEarly: 9,
+  // zorarc -l's lines of an entry in each state but complete: the page
+  // shows their last field, the state's mark.
+  listingShort: 10, listingOutside: 11, listingUnsafe: 12, listingNoFile: 13,
 };
