@@ -74,7 +74,7 @@ int run_face(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
 // Reads the options to their end, handing each to the program.
 Request read_options(const ProgramOptions& options, OptionCursor* cursor) {
   for (;;) {
-    const int id = next_option(cursor, options.specs, options.count);
+    const int id = next_option(cursor, options.rules, options.count);
     switch (id) {
       case kOptionsEnd:
         return Request::kRun;

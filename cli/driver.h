@@ -61,7 +61,7 @@ int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run
 // The options of a program that takes them (cli/options.h), and what
 // becomes of each.
 struct ProgramOptions {
-  const OptionSpec* specs;  // kHelpOption and kVersionOption among them
+  const OptionRule* rules;  // kHelpOption and kVersionOption among them
   std::size_t count;
   // Takes one option given other than help and version, in the order given:
   // `shown` as typed alone ("-n"), `argument` null for a flag. Returns false,

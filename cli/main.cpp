@@ -216,7 +216,7 @@ constexpr int kOptionListing = 'l';
 constexpr int kOptionTest = 't';
 constexpr int kOptionKeep = 'n';
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     kHelpOption,
     kVersionOption,
     {kOptionListing, 'l', nullptr, false},

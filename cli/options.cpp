@@ -9,34 +9,34 @@ namespace {
 
 bool is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
-const OptionSpec* find_short(char name, const OptionSpec* specs, std::size_t count) {
+const OptionRule* find_short(char name, const OptionRule* rules, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (specs[i].short_name != '\0' && specs[i].short_name == name) {
-      return &specs[i];
+    if (rules[i].short_name != '\0' && rules[i].short_name == name) {
+      return &rules[i];
     }
   }
   return nullptr;
 }
 
-const OptionSpec* find_long(const char* name, const OptionSpec* specs, std::size_t count) {
+const OptionRule* find_long(const char* name, const OptionRule* rules, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (specs[i].long_name != nullptr && std::strcmp(specs[i].long_name, name) == 0) {
-      return &specs[i];
+    if (rules[i].long_name != nullptr && std::strcmp(rules[i].long_name, name) == 0) {
+      return &rules[i];
     }
   }
   return nullptr;
 }
 
-int next_long_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t count) {
+int next_long_option(OptionCursor* cursor, const OptionRule* rules, std::size_t count) {
   const char* text = cursor->argv[cursor->index++];
   cursor->shown = text;
-  const OptionSpec* spec = find_long(text + 2, specs, count);
-  return spec != nullptr ? spec->id : kOptionUnknown;
+  const OptionRule* rule = find_long(text + 2, rules, count);
+  return rule != nullptr ? rule->id : kOptionUnknown;
 }
 
 // The next option of a group of short ones ("-nq"), whose argument, if it
 // takes one, is the rest of the group or else the next argument.
-int next_short_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t count) {
+int next_short_option(OptionCursor* cursor, const OptionRule* rules, std::size_t count) {
   const char* text = cursor->argv[cursor->index];
   const std::size_t at = cursor->offset == 0 ? 1 : cursor->offset;
   const char name = text[at];
@@ -45,23 +45,23 @@ int next_short_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t
   cursor->short_shown[1] = name;
   cursor->short_shown[2] = '\0';
   cursor->shown = cursor->short_shown;
-  const OptionSpec* spec = find_short(name, specs, count);
-  if (spec == nullptr || !spec->takes_argument) {
+  const OptionRule* rule = find_short(name, rules, count);
+  if (rule == nullptr || !rule->takes_argument) {
     cursor->offset = text[rest] == '\0' ? 0 : rest;
     cursor->index += cursor->offset == 0 ? 1 : 0;
-    return spec != nullptr ? spec->id : kOptionUnknown;
+    return rule != nullptr ? rule->id : kOptionUnknown;
   }
   cursor->offset = 0;
   ++cursor->index;
   if (text[rest] != '\0') {
     cursor->argument = text + rest;
-    return spec->id;
+    return rule->id;
   }
   if (cursor->index == cursor->argc) {
     return kOptionMissingArgument;
   }
   cursor->argument = cursor->argv[cursor->index++];
-  return spec->id;
+  return rule->id;
 }
 
 }  // namespace
@@ -74,10 +74,10 @@ void start_options(int argc, char** argv, OptionCursor* cursor) {
   cursor->ended = argc > 1 && has_arc_extension(argv[1]);
 }
 
-int next_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t count) {
+int next_option(OptionCursor* cursor, const OptionRule* rules, std::size_t count) {
   cursor->argument = nullptr;
   if (cursor->offset != 0) {
-    return next_short_option(cursor, specs, count);
+    return next_short_option(cursor, rules, count);
   }
   if (cursor->ended || cursor->index >= cursor->argc || !is_option(cursor->argv[cursor->index])) {
     cursor->ended = true;
@@ -90,7 +90,7 @@ int next_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t count
       cursor->ended = true;
       return kOptionsEnd;
     }
-    return next_long_option(cursor, specs, count);
+    return next_long_option(cursor, rules, count);
   }
-  return next_short_option(cursor, specs, count);
+  return next_short_option(cursor, rules, count);
 }

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 // One option a program takes.
-struct OptionSpec {
+struct OptionRule {
   int id;                 // what next_option() gives for it, above 0
   char short_name;        // '\0' for a long option alone
   const char* long_name;  // without its "--"; null for a short option alone
@@ -21,8 +21,8 @@ struct OptionSpec {
 // frame answers itself (cli/driver.h).
 constexpr int kOptionHelp = 1;     // -h, --help
 constexpr int kOptionVersion = 2;  // --version
-constexpr OptionSpec kHelpOption = {kOptionHelp, 'h', "help", false};
-constexpr OptionSpec kVersionOption = {kOptionVersion, '\0', "version", false};
+constexpr OptionRule kHelpOption = {kOptionHelp, 'h', "help", false};
+constexpr OptionRule kVersionOption = {kOptionVersion, '\0', "version", false};
 
 // What next_option() gives besides an option's id.
 constexpr int kOptionsEnd = 0;              // no option is left
@@ -46,10 +46,10 @@ struct OptionCursor {
 // command line is read as it always was: the walk is then at its end.
 void start_options(int argc, char** argv, OptionCursor* cursor);
 
-// Reads the next option of `specs` (`count` of them): gives its id, with
+// Reads the next option of `rules` (`count` of them): gives its id, with
 // `argument` and `shown` set, or kOptionsEnd once the next argument is not
 // an option ("--" is passed over), or kOptionUnknown or
 // kOptionMissingArgument with `shown` set.
-int next_option(OptionCursor* cursor, const OptionSpec* specs, std::size_t count);
+int next_option(OptionCursor* cursor, const OptionRule* rules, std::size_t count);
 
 #endif  // ZORARC_CLI_OPTIONS_H_

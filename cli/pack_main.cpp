@@ -83,7 +83,7 @@ struct Settings {
 
 constexpr int kOptionReplace = 3;
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     kHelpOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},

@@ -14,7 +14,7 @@ constexpr int kFlagQ = 'q';
 constexpr int kDirectory = 'C';
 constexpr int kReplace = 'R';
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionRule kRules[] = {
     kHelpOption,
     kVersionOption,
     {kFlagN, 'n', nullptr, false},
@@ -37,7 +37,7 @@ std::vector<std::string> read_all(std::vector<std::string> args) {
   start_options(static_cast<int>(argv.size()), argv.data(), &cursor);
   std::vector<std::string> steps;
   for (;;) {
-    const int id = next_option(&cursor, kSpecs, sizeof kSpecs / sizeof kSpecs[0]);
+    const int id = next_option(&cursor, kRules, sizeof kRules / sizeof kRules[0]);
     if (id == kOptionsEnd) {
       steps.push_back("end@" + std::to_string(cursor.index));
       return steps;
