@@ -346,6 +346,52 @@ std::string Expected::existing_not_archive(const std::string& archive) const {
                      "Give --replace to make it anew.\n"));
 }
 
+std::string Expected::update_is_link(const std::string& archive) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]はシンボリックリンクなので-uで更新できません.\n",
+                     "] is a symbolic link, so -u cannot update it.\n"));
+}
+
+std::string Expected::update_member_bad_name(const std::string& archive,
+                                             const std::string& member_) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]のファイル[", "] cannot be updated with -u: its file [")) +
+         member(member_) +
+         says("]は格納できない名前なので-uで更新できません.\n",
+              "] has a name that cannot be stored.\n");
+}
+
+std::string Expected::update_member_not_whole(const std::string& archive,
+                                              const std::string& member_) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]のファイル[", "] cannot be updated with -u: the data of its file [")) +
+         member(member_) +
+         says("]はデータが欠けているので-uで更新できません.\n", "] is not all there.\n");
+}
+
+std::string Expected::update_two_members(const std::string& input, const std::string& archive,
+                                         const std::string& first,
+                                         const std::string& second) const {
+  return around(says("ファイル[", "File ["), input,
+                says("]はアーカイブ[", "] has the name of two files of archive [")) +
+         archive + says("]の[", "], [") + member(first) + says("]とも[", "] and [") +
+         member(second) +
+         says("]とも同じ名前なので-uで更新できません.\n", "], so -u cannot update it.\n");
+}
+
+std::string Expected::update_too_large(const std::string& archive) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]は更新すると2GiBを超えるので更新できません.\n",
+                     "] is not updated: it would reach 2 GiB.\n"));
+}
+
+std::string Expected::update_summary(int count, int replaced, int added) const {
+  return says("\n全部で" + number(count) + "個のファイルのうち" + number(replaced) +
+                  "個を入れ替え, " + number(added) + "個を追加しました.\n",
+              "\nOf " + number(count) + " files in all, replaced " + number(replaced) +
+                  " and added " + number(added) + ".\n");
+}
+
 std::string Expected::mount_header() const {
   return text("\nzorarc-mount  Version 1.00  (C) zorarc contributors") +
          says("\nZOR ARCマウントソフト\n", "\nZOR ARC mount tool\n");
