@@ -57,8 +57,8 @@ bool put_directory(OutputBuffer* out, const WrittenEntry* entries, int count) {
   for (int i = 0; i < count; ++i) {
     std::int32_t offset = 0;
     static_cast<void>(place_member(&plan, entries[i].size, &offset));
-    encode_entry(entries[i].name, static_cast<int>(std::strlen(entries[i].name)),
-                 entries[i].size, offset, bytes);
+    encode_entry(entries[i].name, static_cast<int>(std::strlen(entries[i].name)), entries[i].size,
+                 offset, bytes);
     if (!put_bytes(out, bytes, kEntryBytes)) {
       return false;
     }
@@ -313,8 +313,7 @@ bool old_archive_unchanged(HeldArchive* old, const char* archive_path) {
            same_file(state.identity, old->state.identity);
   };
   InputState here{};
-  return read && same(now) && inspect_input_here(archive_path, &here) == kInputOpened &&
-         same(here);
+  return read && same(now) && inspect_input_here(archive_path, &here) == kInputOpened && same(here);
 }
 
 struct FreeBlock {

@@ -114,10 +114,9 @@ int find_key(const NameKeys& keys, int count, const char* key, std::size_t lengt
     return compare_name_keys(keys.bytes.get() + start[member], start[member + 1] - start[member],
                              key, length) < 0;
   });
-  const bool same =
-      found != order + count &&
-      compare_name_keys(keys.bytes.get() + start[*found], start[*found + 1] - start[*found], key,
-                        length) == 0;
+  const bool same = found != order + count &&
+                    compare_name_keys(keys.bytes.get() + start[*found],
+                                      start[*found + 1] - start[*found], key, length) == 0;
   return same ? *found : -1;
 }
 

@@ -24,8 +24,8 @@ using Block = std::unique_ptr<T[], FreeBlock>;
 // `count` records of T from the heap, at least one; null when memory is short.
 template <typename T>
 Block<T> allocate(std::int64_t count) {
-  return Block<T>(static_cast<T*>(
-      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T))));
+  return Block<T>(
+      static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T))));
 }
 
 // The first old entry the packer would not take back as it stands.
@@ -49,8 +49,8 @@ bool find_unpackable_entry(const ArchiveEntry* entries, int count, std::int64_t 
 // For each input, the first two old entries that have its name (-1 for
 // none), from `matched` (match_old_names()). Returns false with `*refusal`
 // set for the first input that has two.
-bool find_input_of_two(const int* matched, int old_count, int input_count, int* first,
-                       int* second, UpdateRefusal* refusal) {
+bool find_input_of_two(const int* matched, int old_count, int input_count, int* first, int* second,
+                       UpdateRefusal* refusal) {
   for (int j = 0; j < input_count; ++j) {
     first[j] = -1;
     second[j] = -1;
@@ -141,8 +141,8 @@ int open_old_archive(const char* archive_path, HeldArchive* old, const PackRepor
 // checked inputs, and laid out. Returns false with `*refusal` set when the
 // archive would reach 2 GiB, or with kNone when memory is short.
 bool lay_out_entries(const UpdateSource* sources, int planned, const ArchiveEntry* entries,
-                     const PackInputs& inputs, const CheckedInput* checked,
-                     WrittenEntry* written, UpdateRefusal* refusal) {
+                     const PackInputs& inputs, const CheckedInput* checked, WrittenEntry* written,
+                     UpdateRefusal* refusal) {
   Block<std::int64_t> sizes = allocate<std::int64_t>(planned);
   Block<std::int32_t> offsets = allocate<std::int32_t>(planned);
   if (sizes == nullptr || offsets == nullptr) {
@@ -268,8 +268,8 @@ int update_members(const PackInputs& inputs, const char* archive_path, const Pac
   if (!check_inputs(inputs.members, inputs.count, archive_path, &checked, report)) {
     return kPackRefused;
   }
-  if (!lay_out_entries(sources.get(), planned, entries.get(), inputs, checked.inputs,
-                       written.get(), refusal)) {
+  if (!lay_out_entries(sources.get(), planned, entries.get(), inputs, checked.inputs, written.get(),
+                       refusal)) {
     if (refusal->problem != UpdateProblem::kNone) {
       return kUpdateRefusedForArchive;
     }

@@ -13,15 +13,15 @@
 // Why an update was refused for what the old archive holds; each stops it
 // with nothing written.
 enum class UpdateProblem {
-  kNone,           // not refused, or refused for a PackProblem that `refused` told
-  kArchiveIsLink,  // a symbolic link is at the archive's name: what it reads
-                   // would not be the file replaced
-  kNotArchive,     // the file at the archive's name does not load as an archive
-  kMemberBadName,  // `entry` has a name the packer would not store (is_packable_name())
-  kMemberNotWhole, // `entry`'s data is not all in the archive
-  kTwoMembers,     // `input` has the name of both `entry` and `other`
-  kTooMany,        // more than kMaxEntries members once the new names are added
-  kTooLarge,       // the updated archive would reach 2 GiB
+  kNone,            // not refused, or refused for a PackProblem that `refused` told
+  kArchiveIsLink,   // a symbolic link is at the archive's name: what it reads
+                    // would not be the file replaced
+  kNotArchive,      // the file at the archive's name does not load as an archive
+  kMemberBadName,   // `entry` has a name the packer would not store (is_packable_name())
+  kMemberNotWhole,  // `entry`'s data is not all in the archive
+  kTwoMembers,      // `input` has the name of both `entry` and `other`
+  kTooMany,         // more than kMaxEntries members once the new names are added
+  kTooLarge,        // the updated archive would reach 2 GiB
 };
 
 // What an update was refused for, by the numbers of the old archive's

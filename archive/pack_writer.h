@@ -12,10 +12,10 @@
 
 // One entry of the archive written, placed already (place_member()).
 struct WrittenEntry {
-  const char* name;     // the bytes to store, NUL-terminated
-  std::int32_t size;    // its data's length
-  int input;            // the member whose input holds its bytes, or -1
-  std::int32_t from;    // for no input: where the old archive holds its bytes
+  const char* name;   // the bytes to store, NUL-terminated
+  std::int32_t size;  // its data's length
+  int input;          // the member whose input holds its bytes, or -1
+  std::int32_t from;  // for no input: where the old archive holds its bytes
 };
 
 // The archive an update copies from, open from its check to its last byte.

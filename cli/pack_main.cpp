@@ -36,6 +36,7 @@ void print_usage() {
   console_print(kBlankLine);
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
+  console_print(kPackUsageOptions);
 }
 
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {

@@ -106,8 +106,7 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
 // all in or the file ends; a read error ends it too. Returns how many. The
 // file's own position is not used.
 // REQUIRES: offset >= 0, length >= 0.
-std::int64_t read_input_at(InputFile* file, std::int64_t offset, char* buffer,
-                           std::int64_t length);
+std::int64_t read_input_at(InputFile* file, std::int64_t offset, char* buffer, std::int64_t length);
 
 // Reads the state of an open input as it is now. Returns false when it
 // cannot.

@@ -79,7 +79,7 @@ int open_input_file_here(const char* path, InputFile* file, InputState* state) {
     return open_lacked_descriptor() ? kInputNoDescriptor : kInputCannotOpen;
   }
   struct stat status {};
-  const int result = fstat(fd, &status) != 0      ? kInputCannotOpen
+  const int result = fstat(fd, &status) != 0    ? kInputCannotOpen
                      : !S_ISREG(status.st_mode) ? kInputNotRegular
                                                 : kInputOpened;
   if (result != kInputOpened) {

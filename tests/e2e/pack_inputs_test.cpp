@@ -225,9 +225,7 @@ int rewrite_keeping_size_and_time(const std::string& archive) {
   return utimensat(AT_FDCWD, archive.c_str(), times, 0) == 0 ? 0 : -EIO;
 }
 
-int cut_short(const std::string& archive) {
-  return truncate(archive.c_str(), 30) == 0 ? 0 : -EIO;
-}
+int cut_short(const std::string& archive) { return truncate(archive.c_str(), 30) == 0 ? 0 : -EIO; }
 
 int replace_by_another(const std::string& archive) {
   const std::string other = archive + ".new";

@@ -44,8 +44,7 @@ std::string updated(const Expected& says, const std::vector<Stored>& stored, int
   return out + says.update_summary(count, replaced, added);
 }
 
-const std::vector<Member> kOld = {
-    {"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}};
+const std::vector<Member> kOld = {{"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}};
 
 // An archive whose members lie out of order, with a gap before them and
 // two sharing their bytes: C.TXT first on the disk, then A.TXT, which
@@ -96,11 +95,15 @@ TEST_P(PackUpdate, InputsReplaceTheirMembersAndTheRestStay) {
        {{"sub/X.TXT", 0, "x below"}},
        1,
        {{"sub\\X.TXT", "x below"}, {"A.TXT", "old a"}}},
-      {"from a list", packed_layout(kOld), {"@CB.lst"},
+      {"from a list",
+       packed_layout(kOld),
+       {"@CB.lst"},
        {{"B.TXT", 1, "beta"}, {"C.TXT", 2, "gamma"}},
        2,
        {{"A.TXT", "old a"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}}},
-      {"a list and a file", packed_layout(kOld), {"D.TXT", "@CB.lst"},
+      {"a list and a file",
+       packed_layout(kOld),
+       {"D.TXT", "@CB.lst"},
        {{"B.TXT", 1, "beta"}, {"C.TXT", 2, "gamma"}, {"D.TXT", 3, "delta"}},
        2,
        {{"A.TXT", "old a"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}, {"D.TXT", "delta"}}},
@@ -110,10 +113,18 @@ TEST_P(PackUpdate, InputsReplaceTheirMembersAndTheRestStay) {
        {{"D.TXT", 3, "delta"}},
        0,
        {{"A.TXT", "aaaaaa"}, {"B.TXT", "aaaa"}, {"C.TXT", "ccc"}, {"D.TXT", "delta"}}},
-      {"an empty archive", std::string(4, '\0'), {"A.TXT"}, {{"A.TXT", 0, "alpha"}}, 0,
+      {"an empty archive",
+       std::string(4, '\0'),
+       {"A.TXT"},
+       {{"A.TXT", 0, "alpha"}},
+       0,
        {{"A.TXT", "alpha"}}},
-      {"an empty member stays", packed_layout({{"E", ""}, {"A.TXT", "old a"}}), {"A.TXT"},
-       {{"A.TXT", 1, "alpha"}}, 1, {{"E", ""}, {"A.TXT", "alpha"}}},
+      {"an empty member stays",
+       packed_layout({{"E", ""}, {"A.TXT", "old a"}}),
+       {"A.TXT"},
+       {{"A.TXT", 1, "alpha"}},
+       1,
+       {{"E", ""}, {"A.TXT", "alpha"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -215,19 +226,33 @@ TEST_P(PackUpdate, RefusalsLeaveEveryFileAsItWas) {
        {"-u", "OLD.ARC", "A.TXT"},
        says.update_is_link("OLD.ARC")},
       {"a dangling link", "-> NOWHERE", {"-u", "OLD.ARC", "A.TXT"}, says.update_is_link("OLD.ARC")},
-      {"-u with --replace", packed_layout(kOld), {"-u", "--replace", "OLD.ARC", "A.TXT"},
+      {"-u with --replace",
+       packed_layout(kOld),
+       {"-u", "--replace", "OLD.ARC", "A.TXT"},
        says.options_together("-u", "--replace")},
-      {"--replace with -u", packed_layout(kOld), {"--replace", "-u", "OLD.ARC", "A.TXT"},
+      {"--replace with -u",
+       packed_layout(kOld),
+       {"--replace", "-u", "OLD.ARC", "A.TXT"},
        says.options_together("--replace", "-u")},
-      {"a missing input", packed_layout(kOld), {"-u", "OLD.ARC", "A.TXT", "NONE.TXT"},
+      {"a missing input",
+       packed_layout(kOld),
+       {"-u", "OLD.ARC", "A.TXT", "NONE.TXT"},
        says.cannot_open("NONE.TXT")},
-      {"the archive as an input", packed_layout(kOld), {"-u", "OLD.ARC", "OLD.ARC"},
+      {"the archive as an input",
+       packed_layout(kOld),
+       {"-u", "OLD.ARC", "OLD.ARC"},
        says.packing_itself("OLD.ARC")},
-      {"two inputs of one name", packed_layout(kOld), {"-u", "OLD.ARC", "A.TXT", "./A.TXT"},
+      {"two inputs of one name",
+       packed_layout(kOld),
+       {"-u", "OLD.ARC", "A.TXT", "./A.TXT"},
        says.same_name("A.TXT", "./A.TXT")},
-      {"a name check comes first", packed_layout(kOld), {"-u", "OLD.ARC", "ABCDEFGHI.TXT"},
+      {"a name check comes first",
+       packed_layout(kOld),
+       {"-u", "OLD.ARC", "ABCDEFGHI.TXT"},
        says.name_too_long("ABCDEFGHI.TXT")},
-      {"a directory at the archive's name", "DIR", {"-u", "DIR.ARC", "A.TXT"},
+      {"a directory at the archive's name",
+       "DIR",
+       {"-u", "DIR.ARC", "A.TXT"},
        says.cannot_create("DIR.ARC")},
   };
   for (const Case& c : cases) {

@@ -222,11 +222,16 @@ std::string Expected::pack_header() const {
 std::string Expected::pack_usage() const {
   return says(
       "\n"
-      "Usage: ファイルを指定の順に格納           zorarc-pack <arcfile> <file>...\n"
-      "       リストファイルの番号順に格納       zorarc-pack <arcfile> @<listfile>\n",
+      "Usage: ファイルを指定の順に格納           zorarc-pack [-u|--replace] <arcfile> <file>...\n"
+      "       リストファイルの番号順に格納       zorarc-pack [-u|--replace] <arcfile> @<listfile>\n"
+      "       (-u を指定すると同じ名前のファイルを入れ替え, --replace を指定すると作り直し)\n",
       "\n"
-      "Usage: store the files in the order given     zorarc-pack <arcfile> <file>...\n"
-      "       store in the list file's number order  zorarc-pack <arcfile> @<listfile>\n");
+      "Usage: store the files in the order given     zorarc-pack [-u|--replace] <arcfile> "
+      "<file>...\n"
+      "       store in the list file's number order  zorarc-pack [-u|--replace] <arcfile> "
+      "@<listfile>\n"
+      "       (giving -u replaces the files of the same names, --replace makes the archive "
+      "anew)\n");
 }
 
 std::string Expected::packing(const std::string& name, int number_, int count) const {

@@ -135,8 +135,7 @@ class Expected {
   // stored bytes.
   std::string update_is_link(const std::string& archive) const;
   std::string update_member_bad_name(const std::string& archive, const std::string& member) const;
-  std::string update_member_not_whole(const std::string& archive,
-                                      const std::string& member) const;
+  std::string update_member_not_whole(const std::string& archive, const std::string& member) const;
   std::string update_two_members(const std::string& input, const std::string& archive,
                                  const std::string& first, const std::string& second) const;
   std::string update_too_large(const std::string& archive) const;

@@ -255,7 +255,8 @@ TEST(PlanUpdate, FromAnArchivesBytes) {
        folds_case ? case_folded : case_kept,
        none},
       {"an input of two entries' name, the first such input",
-       packed_layout({{"X", "1"}, {"A.TXT", "2"}, {"sub/X", "3"}, {"./A.TXT", "4"}, {"sub\\X", "5"}}),
+       packed_layout(
+           {{"X", "1"}, {"A.TXT", "2"}, {"sub/X", "3"}, {"./A.TXT", "4"}, {"sub\\X", "5"}}),
        {"B", "sub/X", "A.TXT"},
        kUpdateRefused,
        {},
@@ -292,10 +293,10 @@ TEST(PlanUpdate, FromAnArchivesBytes) {
     std::vector<UpdateSource> sources(static_cast<std::size_t>(count) + inputs.size());
     int planned = -1;
     UpdateRefusal refusal{};
-    EXPECT_EQ(c.result, plan_update(entries.data(), count,
-                                    static_cast<std::int64_t>(c.archive.size()), inputs.data(),
-                                    static_cast<int>(inputs.size()), sources.data(), &planned,
-                                    &refusal));
+    EXPECT_EQ(c.result,
+              plan_update(entries.data(), count, static_cast<std::int64_t>(c.archive.size()),
+                          inputs.data(), static_cast<int>(inputs.size()), sources.data(), &planned,
+                          &refusal));
     std::vector<std::pair<int, int>> got;
     for (int i = 0; i < planned; ++i) {
       got.emplace_back(sources[static_cast<std::size_t>(i)].old_entry,
