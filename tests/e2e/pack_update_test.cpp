@@ -44,7 +44,8 @@ std::string updated(const Expected& says, const std::vector<Stored>& stored, int
   return out + says.update_summary(count, replaced, added);
 }
 
-const std::vector<Member> kOld = {{"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}};
+// The old archive of most cases.
+std::vector<Member> three() { return {{"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}}; }
 
 // An archive whose members lie out of order, with a gap before them and
 // two sharing their bytes: C.TXT first on the disk, then A.TXT, which
@@ -68,13 +69,13 @@ TEST_P(PackUpdate, InputsReplaceTheirMembersAndTheRestStay) {
   const std::string two_a = packed_layout({{"A.TXT", "old a"}, {"a.txt", "old small a"}});
   const Case cases[] = {
       {"one member replaced, its stored name kept",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"./B.TXT"},
        {{"./B.TXT", 1, "beta"}},
        1,
        {{"A.TXT", "old a"}, {"B.TXT", "beta"}, {"C.TXT", "old c"}}},
       {"new names appended in the order given, a replaced one in its place",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"E.TXT", "C.TXT", "D.TXT"},
        {{"C.TXT", 2, "gamma"}, {"E.TXT", 3, "epsilon"}, {"D.TXT", 4, "delta"}},
        1,
@@ -96,13 +97,13 @@ TEST_P(PackUpdate, InputsReplaceTheirMembersAndTheRestStay) {
        1,
        {{"sub\\X.TXT", "x below"}, {"A.TXT", "old a"}}},
       {"from a list",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"@CB.lst"},
        {{"B.TXT", 1, "beta"}, {"C.TXT", 2, "gamma"}},
        2,
        {{"A.TXT", "old a"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}}},
       {"a list and a file",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"D.TXT", "@CB.lst"},
        {{"B.TXT", 1, "beta"}, {"C.TXT", 2, "gamma"}, {"D.TXT", 3, "delta"}},
        2,
@@ -175,7 +176,7 @@ TEST_P(PackUpdate, RefusalsLeaveEveryFileAsItWas) {
     std::string message;
   };
   const std::int64_t start = data_start(2);
-  const std::string cut = packed_layout(kOld);
+  const std::string cut = packed_layout(three());
   const Case cases[] = {
       {"a name that matches two members",
        packed_layout({{"A.TXT", "one"}, {"./A.TXT", "two"}, {"B.TXT", "old b"}}),
@@ -218,7 +219,7 @@ TEST_P(PackUpdate, RefusalsLeaveEveryFileAsItWas) {
        {"-u", "OLD.ARC", "A.TXT"},
        says.existing_not_archive("OLD.ARC")},
       {"a directory cut short",
-       packed_layout(kOld).substr(0, 30),
+       packed_layout(three()).substr(0, 30),
        {"-u", "OLD.ARC", "A.TXT"},
        says.existing_not_archive("OLD.ARC")},
       {"a symbolic link to an archive",
@@ -227,27 +228,27 @@ TEST_P(PackUpdate, RefusalsLeaveEveryFileAsItWas) {
        says.update_is_link("OLD.ARC")},
       {"a dangling link", "-> NOWHERE", {"-u", "OLD.ARC", "A.TXT"}, says.update_is_link("OLD.ARC")},
       {"-u with --replace",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"-u", "--replace", "OLD.ARC", "A.TXT"},
        says.options_together("-u", "--replace")},
       {"--replace with -u",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"--replace", "-u", "OLD.ARC", "A.TXT"},
        says.options_together("--replace", "-u")},
       {"a missing input",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"-u", "OLD.ARC", "A.TXT", "NONE.TXT"},
        says.cannot_open("NONE.TXT")},
       {"the archive as an input",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"-u", "OLD.ARC", "OLD.ARC"},
        says.packing_itself("OLD.ARC")},
       {"two inputs of one name",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"-u", "OLD.ARC", "A.TXT", "./A.TXT"},
        says.same_name("A.TXT", "./A.TXT")},
       {"a name check comes first",
-       packed_layout(kOld),
+       packed_layout(three()),
        {"-u", "OLD.ARC", "ABCDEFGHI.TXT"},
        says.name_too_long("ABCDEFGHI.TXT")},
       {"a directory at the archive's name",
@@ -263,7 +264,7 @@ TEST_P(PackUpdate, RefusalsLeaveEveryFileAsItWas) {
     write_file(box.file("ABCDEFGHI.TXT"), "long");
     make_dir(box.file("sub"));
     write_file(box.file("sub/X.TXT"), "x below");
-    write_file(box.file("TWO.ARC"), packed_layout(kOld));
+    write_file(box.file("TWO.ARC"), packed_layout(three()));
     make_dir(box.file("DIR.ARC"));
     if (c.old.rfind("-> ", 0) == 0) {
       make_link(c.old.substr(3), box.file("OLD.ARC"));

@@ -298,6 +298,7 @@ TEST(PlanUpdate, FromAnArchivesBytes) {
                           inputs.data(), static_cast<int>(inputs.size()), sources.data(), &planned,
                           &refusal));
     std::vector<std::pair<int, int>> got;
+    got.reserve(sources.size());
     for (int i = 0; i < planned; ++i) {
       got.emplace_back(sources[static_cast<std::size_t>(i)].old_entry,
                        sources[static_cast<std::size_t>(i)].input);
