@@ -549,6 +549,10 @@ std::string Expected::kept_list(const std::string& bak) const {
                 says("]として残しました.\n", "].\n"));
 }
 
+std::string Expected::press_enter() const {
+  return says("Enterキーを押すと終了します.", "Press Enter to close.");
+}
+
 std::string Expected::list_in_shift_jis(int number_, const std::string& name) const {
   return around(
       says("番号" + number(number_) + "の名前[", "Entry " + number(number_) + "'s name ["),

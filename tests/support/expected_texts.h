@@ -108,6 +108,8 @@ class Expected {
   std::string option_needs_argument(const std::string& option) const;
   std::string option_not_in_form(const std::string& option) const;
   std::string options_together(const std::string& first, const std::string& second) const;
+  // The last line in a console window of the program's own: no line end.
+  std::string press_enter() const;
 
   // ---- zorarc-pack ----
   std::string pack_header() const;
