@@ -584,6 +584,22 @@ bool is_list_file_name(const char* path) {
   return is_extension(ext, ".lst");
 }
 
+bool is_list_or_kept_list_name(const char* path) {
+  constexpr char kKept[] = ".bak";
+  constexpr std::size_t kKeptLength = sizeof kKept - 1;
+  const std::size_t length = std::strlen(path);
+  if (length < kKeptLength || !is_extension(path + length - kKeptLength, kKept)) {
+    return is_list_file_name(path);
+  }
+  char base[kMaxPathPart + 1];
+  if (length - kKeptLength >= sizeof base) {
+    return false;
+  }
+  std::memcpy(base, path, length - kKeptLength);
+  base[length - kKeptLength] = '\0';
+  return is_list_file_name(base);
+}
+
 PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail) {
   ListReader reader;
   start_reading_memory(&reader, text, length);

@@ -72,6 +72,11 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
 // name list mode gives a list file.
 bool is_list_file_name(const char* path);
 
+// Whether `path` is a list file's name (is_list_file_name()) or that name
+// followed by ".bak" (in any ASCII letter case), the name list mode keeps
+// an edited list under.
+bool is_list_or_kept_list_name(const char* path);
+
 // ---- The packer's list --------------------------------------------------------
 
 // The most bytes of a line of the packer's list, its line end not counted:

@@ -114,6 +114,13 @@ void show_packed(void* line, const PackMember& /*member*/) {
   member_line_whole(static_cast<MemberLine*>(line));
 }
 
+void show_no_start(void* /*context*/, const PackMember& /*member*/, int /*number*/,
+                   int /*count*/) {}
+
+void show_no_progress(void* /*context*/, std::int64_t /*done*/, std::int64_t /*size*/) {}
+
+void show_no_end(void* /*context*/, const PackMember& /*member*/) {}
+
 }  // namespace
 
 void member_line_start(MemberLine* line, const char* text, std::initializer_list<MessageArg> args) {
@@ -154,4 +161,8 @@ ExtractReport extract_screen_report(MemberLine* line) {
 PackReport pack_screen_report(MemberLine* line) {
   *line = MemberLine{};
   return {line, show_packing, show_progress, show_packed, nullptr, nullptr};
+}
+
+PackReport pack_quiet_report() {
+  return {nullptr, show_no_start, show_no_progress, show_no_end, nullptr, nullptr};
 }

@@ -62,4 +62,8 @@ ExtractReport extract_screen_report(MemberLine* line);
 // refusals are the driver's to fill in.
 PackReport pack_screen_report(MemberLine* line);
 
+// The same part of a quiet packing's report (-q): nothing of the members,
+// neither their lines nor their figures.
+PackReport pack_quiet_report();
+
 #endif  // ZORARC_CLI_MEMBER_LINE_H_

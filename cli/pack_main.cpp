@@ -2,7 +2,9 @@
 // extraction.
 //
 //   zorarc-pack <arcfile> <file>...     packs the files in the order given,
-//                                       each under its path as typed
+//                                       each under its path as typed; a
+//                                       folder gives its files below it,
+//                                       in the byte order of their names
 //   zorarc-pack <arcfile> @<listfile>   packs the files that a list in
 //                                       zorarc's format names, in the order
 //                                       of their numbers ('@-': the list is
@@ -79,20 +81,25 @@ bool empty_pack_would_replace(const PackInputs& inputs, const char* archive_path
 // What the command line asks for besides the archive and its inputs.
 struct Settings {
   bool replace;  // --replace: the new archive takes the old one's place whatever it held
+  bool quiet;    // -q: no line for each member, no figures
 };
 
 constexpr int kOptionReplace = 3;
+constexpr int kOptionQuiet = 4;
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
+    {kOptionQuiet, 'q', nullptr, false},
 };
 
 bool take_option(void* context, int id, const char* /*shown*/, const char* /*argument*/) {
   auto* settings = static_cast<Settings*>(context);
   if (id == kOptionReplace) {
     settings->replace = true;
+  } else if (id == kOptionQuiet) {
+    settings->quiet = true;
   }
   return true;
 }
@@ -182,13 +189,13 @@ int run(const Settings& settings, const char* archive_path, char** arguments, in
   }
   PackLists lists;
   PackInputs inputs;
-  if (!read_pack_arguments(arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
+  if (!read_pack_arguments(archive_path, arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
       empty_pack_would_replace(inputs, archive_path) ||
       (!settings.replace && (names_repeat(inputs) || !may_pack_over(inputs, archive_path)))) {
     return kExitFailure;
   }
   MemberLine line;
-  PackReport report = pack_screen_report(&line);
+  PackReport report = settings.quiet ? pack_quiet_report() : pack_screen_report(&line);
   report.refused = report_refused;
   report.same_name = report_same_name;
   const int stored = pack_members(inputs, archive_path, report);
