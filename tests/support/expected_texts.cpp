@@ -278,6 +278,12 @@ std::string Expected::list_given_as_file(const std::string& argument) const {
          argument + says("と指定してください.\n", ".\n");
 }
 
+std::string Expected::list_file_skipped(const std::string& path) const {
+  return around(says("ファイル[", "File ["), path,
+                says("]はリストファイルなので格納しません.\n",
+                     "] is a list file, so it is not packed.\n"));
+}
+
 std::string Expected::release_line(const std::string& program) const {
   return text(program + " " ZORARC_TEST_RELEASE "\n");
 }
