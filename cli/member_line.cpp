@@ -114,8 +114,8 @@ void show_packed(void* line, const PackMember& /*member*/) {
   member_line_whole(static_cast<MemberLine*>(line));
 }
 
-void show_no_start(void* /*context*/, const PackMember& /*member*/, int /*number*/,
-                   int /*count*/) {}
+void show_no_start(void* /*context*/, const PackMember& /*member*/, int /*number*/, int /*count*/) {
+}
 
 void show_no_progress(void* /*context*/, std::int64_t /*done*/, std::int64_t /*size*/) {}
 

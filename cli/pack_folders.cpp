@@ -107,8 +107,7 @@ std::size_t join_path(const Gathering& gathering, const char* relative, char* pa
 // Returns false when memory is short.
 bool keep_path(Gathering* gathering, const char* relative, std::size_t* at) {
   void* texts = gathering->texts;
-  if (!grow(&texts, &gathering->room, gathering->used + joined_capacity(*gathering, relative),
-            1)) {
+  if (!grow(&texts, &gathering->room, gathering->used + joined_capacity(*gathering, relative), 1)) {
     return false;
   }
   gathering->texts = static_cast<char*>(texts);

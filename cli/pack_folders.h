@@ -9,9 +9,9 @@
 
 // A file found below a folder.
 struct FolderFile {
-  const char* path;                   // the typed folder's path, then the path below it
-  char stored[kEntryNameBytes + 1];   // the name it is stored under
-  FileIdentity identity;              // the file the walk found
+  const char* path;                  // the typed folder's path, then the path below it
+  char stored[kEntryNameBytes + 1];  // the name it is stored under
+  FileIdentity identity;             // the file the walk found
 };
 
 // The files of one folder argument, in the order they are packed; freed

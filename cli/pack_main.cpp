@@ -189,8 +189,8 @@ int run(const Settings& settings, const char* archive_path, char** arguments, in
   }
   PackLists lists;
   PackInputs inputs;
-  if (!read_pack_arguments(archive_path, arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
-      empty_pack_would_replace(inputs, archive_path) ||
+  if (!read_pack_arguments(archive_path, arguments, argument_count, &lists, &inputs) ||
+      !store_names(&inputs) || empty_pack_would_replace(inputs, archive_path) ||
       (!settings.replace && (names_repeat(inputs) || !may_pack_over(inputs, archive_path)))) {
     return kExitFailure;
   }

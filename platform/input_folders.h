@@ -32,10 +32,10 @@ bool is_input_folder(const char* path);
 
 // What the walk finds below a folder.
 enum class FolderEntry {
-  kRegular,     // a regular file, with its identity
-  kOtherKind,   // a link (never followed), a pipe, a device or a socket
-  kUnopened,    // a folder below that cannot be opened, or one that became a link
-                // during the walk: nothing below it is found
+  kRegular,      // a regular file, with its identity
+  kOtherKind,    // a link (never followed), a pipe, a device or a socket
+  kUnopened,     // a folder below that cannot be opened, or one that became a link
+                 // during the walk: nothing below it is found
   kPathTooLong,  // longer than the walk's most bytes: nothing below it is found
 };
 

@@ -50,8 +50,9 @@ int walk_open_folder(Walk* walk, int fd, std::size_t length);
 int walk_entry(Walk* walk, int parent, const char* name, std::size_t length) {
   const FileIdentity none{};
   if (length > walk->most_bytes) {
-    return walk->visit(walk->context, walk->relative, FolderEntry::kPathTooLong, none) ? kWalkDone
-                                                                                   : kWalkStopped;
+    return walk->visit(walk->context, walk->relative, FolderEntry::kPathTooLong, none)
+               ? kWalkDone
+               : kWalkStopped;
   }
   struct stat status {};
   FolderEntry entry = FolderEntry::kOtherKind;

@@ -279,9 +279,9 @@ std::string Expected::list_given_as_file(const std::string& argument) const {
 }
 
 std::string Expected::list_file_skipped(const std::string& path) const {
-  return around(says("ファイル[", "File ["), path,
-                says("]はリストファイルなので格納しません.\n",
-                     "] is a list file, so it is not packed.\n"));
+  return around(
+      says("ファイル[", "File ["), path,
+      says("]はリストファイルなので格納しません.\n", "] is a list file, so it is not packed.\n"));
 }
 
 std::string Expected::release_line(const std::string& program) const {
