@@ -606,8 +606,11 @@ PackListResult parse_pack_list(const char* text, std::size_t length, PackList* l
   return read_pack_list_from(&reader, list, detail);
 }
 
-PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
-  std::FILE* file = open_list(path);
+namespace {
+
+// read_pack_list() of the stream `file` (null: it could not be opened),
+// which it closes.
+PackListResult read_pack_list_file(std::FILE* file, PackList* list, int* detail) {
   if (file == nullptr) {
     list->names = nullptr;
     list->lines = nullptr;
@@ -620,6 +623,16 @@ PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
   const PackListResult result = read_pack_list_from(&reader, list, detail);
   // A read error ends the lines early: what was read is not the list.
   return close_list(file) || result != PackListResult::kRead ? result : PackListResult::kCannotRead;
+}
+
+}  // namespace
+
+PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
+  return read_pack_list_file(open_list(path), list, detail);
+}
+
+PackListResult read_input_pack_list(const char* path, PackList* list, int* detail) {
+  return read_pack_list_file(open_input_stream(path), list, detail);
 }
 
 void release_pack_list(PackList* list) {

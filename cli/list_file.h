@@ -124,6 +124,10 @@ enum class PackListResult {
 // release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 
+// The same for a file argument read to tell whether it is a list whose '@'
+// was forgotten: an input, named from the input root (open_input_stream()).
+PackListResult read_input_pack_list(const char* path, PackList* list, int* detail);
+
 // The same for the `length` bytes at `text`, which the list does not keep.
 PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail);
 

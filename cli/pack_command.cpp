@@ -27,7 +27,7 @@ bool is_list_without_at(const char* argument) {
   }
   PackList list{};
   int detail = 0;
-  const bool is_list = read_pack_list(argument, &list, &detail) == PackListResult::kRead;
+  const bool is_list = read_input_pack_list(argument, &list, &detail) == PackListResult::kRead;
   release_pack_list(&list);
   return is_list;
 }

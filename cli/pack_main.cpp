@@ -5,6 +5,10 @@
 //                                       each under its path as typed; a
 //                                       folder gives its files below it,
 //                                       in the byte order of their names
+//
+// -C DIR names the inputs, and a list's names, from DIR; the archive and
+// the list files stay named from the current directory. -q prints no
+// member's line.
 //   zorarc-pack <arcfile> @<listfile>   packs the files that a list in
 //                                       zorarc's format names, in the order
 //                                       of their numbers ('@-': the list is
@@ -28,6 +32,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
+#include "platform/input_folders.h"
 #include "platform/replacement.h"
 
 namespace {
@@ -80,28 +85,49 @@ bool empty_pack_would_replace(const PackInputs& inputs, const char* archive_path
 
 // What the command line asks for besides the archive and its inputs.
 struct Settings {
-  bool replace;  // --replace: the new archive takes the old one's place whatever it held
-  bool quiet;    // -q: no line for each member, no figures
+  bool replace;           // --replace: the new archive takes the old one's place whatever it held
+  bool quiet;             // -q: no line for each member, no figures
+  const char* inputs_in;  // -C: the folder the inputs are named from; null: the current one
 };
 
 constexpr int kOptionReplace = 3;
 constexpr int kOptionQuiet = 4;
+constexpr int kOptionFolder = 5;
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionQuiet, 'q', nullptr, false},
+    {kOptionFolder, 'C', nullptr, true},
 };
 
-bool take_option(void* context, int id, const char* /*shown*/, const char* /*argument*/) {
+bool take_option(void* context, int id, const char* /*shown*/, const char* argument) {
   auto* settings = static_cast<Settings*>(context);
   if (id == kOptionReplace) {
     settings->replace = true;
   } else if (id == kOptionQuiet) {
     settings->quiet = true;
+  } else if (id == kOptionFolder) {
+    settings->inputs_in = argument;
   }
   return true;
+}
+
+// Names the inputs from the folder of -C, which must be there: opened once,
+// through a link that it is itself, as tar's -C follows one. Returns false
+// after printing why not.
+bool name_inputs_from(const char* folder) {
+  switch (set_input_root(folder)) {
+    case kRootOpened:
+      return true;
+    case kRootNoDescriptor:
+      console_print(kNoDescriptor);
+      return false;
+    default:
+      console_print(kCannotOpenFolder, {user_path(folder)});
+      return false;
+  }
 }
 
 struct FreeBlock {
@@ -148,7 +174,7 @@ bool may_pack_over(const PackInputs& inputs, const char* archive_path) {
     return true;
   }
   InputState state{};
-  std::FILE* file = inspect_input_file(archive_path, &state) == kInputOpened
+  std::FILE* file = inspect_user_file(archive_path, &state) == kInputOpened
                         ? open_user_file(archive_path)
                         : nullptr;
   EntryTable* table = file != nullptr ? new_entry_table() : nullptr;
@@ -184,7 +210,8 @@ bool names_repeat(const PackInputs& inputs) {
 }
 
 int run(const Settings& settings, const char* archive_path, char** arguments, int argument_count) {
-  if (!check_arc_path(archive_path, nullptr)) {
+  if (!check_arc_path(archive_path, nullptr) ||
+      (settings.inputs_in != nullptr && !name_inputs_from(settings.inputs_in))) {
     return kExitFailure;
   }
   PackLists lists;

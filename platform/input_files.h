@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/files.h"
 
@@ -70,6 +71,9 @@ constexpr int kInputCannotOpen = -1;    // missing or unreadable
 constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 
+// The paths of this header are named from the input root: the current
+// directory unless set_input_root() named another (platform/input_folders.h).
+
 // Opens `path` for reading, and reads its state.
 int open_input_file(const char* path, InputFile* file, InputState* state);
 
@@ -85,6 +89,15 @@ int reopen_input_file(const char* path, InputFile* file);
 // without opening it: what open_input_file() checks.
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
 int inspect_input_file(const char* path, InputState* state);
+
+// The same for a path named from the current directory whatever the input
+// root (platform/input_folders.h): the archive's own.
+int inspect_user_file(const char* path, InputState* state);
+
+// Opens the input `path` as a stream of bytes, for a file argument read as
+// a list to tell whether its '@' was forgotten. Returns null when it
+// cannot.
+std::FILE* open_input_stream(const char* path);
 
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.

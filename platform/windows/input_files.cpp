@@ -36,13 +36,8 @@ bool handle_state(HANDLE handle, InputState* state) {
   return true;
 }
 
-}  // namespace
-
-int open_input_file(const char* path, InputFile* file, InputState* state) {
-  WidePath wide{};
-  if (!widen_path(path, &wide)) {
-    return kInputCannotOpen;
-  }
+// open_input_file() of a path made wide.
+int open_wide(const WidePath& wide, InputFile* file, InputState* state) {
   const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kInputNotRegular;
@@ -66,6 +61,23 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   return kInputOpened;
 }
 
+// Opens the file, only to read its state.
+int inspect_wide(const WidePath& wide, InputState* state) {
+  InputFile file{};
+  const int opened = open_wide(wide, &file, state);
+  if (opened == kInputOpened) {
+    close_input_file(&file);
+  }
+  return opened;
+}
+
+}  // namespace
+
+int open_input_file(const char* path, InputFile* file, InputState* state) {
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? open_wide(wide, file, state) : kInputCannotOpen;
+}
+
 // Windows reads the state with the type check that keeps a device or a
 // pipe from being read at all.
 int reopen_input_file(const char* path, InputFile* file) {
@@ -75,12 +87,18 @@ int reopen_input_file(const char* path, InputFile* file) {
 }
 
 int inspect_input_file(const char* path, InputState* state) {
-  InputFile file{};
-  const int opened = open_input_file(path, &file, state);
-  if (opened == kInputOpened) {
-    close_input_file(&file);
-  }
-  return opened;
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? inspect_wide(wide, state) : kInputCannotOpen;
+}
+
+int inspect_user_file(const char* path, InputState* state) {
+  WidePath wide{};
+  return widen_path(path, &wide) ? inspect_wide(wide, state) : kInputCannotOpen;
+}
+
+std::FILE* open_input_stream(const char* path) {
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? _wfopen(wide.text, L"rb") : nullptr;
 }
 
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {

@@ -182,7 +182,118 @@ TEST_P(Folders, QuietRunsShowNoMembersLines) {
   }
 }
 
+// The folder of -C, where the inputs and a list's names are found; the
+// archive and the list itself are named from the current folder.
+Tree folder_c_tree() {
+  return {{"A.TXT", file_node("in the current folder")},
+          {"L.lst", file_node("1\tA.TXT\n0\td/B.TXT\n")},
+          {"src", dir_node()},
+          {"src/A.TXT", file_node("in src")},
+          {"src/d", dir_node()},
+          {"src/d/B.TXT", file_node("beta")},
+          {"src/IN.lst", file_node("0\tA.TXT\n")}};
+}
+
+TEST_P(Folders, DashCNamesTheInputsFromItsFolder) {
+  const Member a = {"A.TXT", "in src"};
+  const Member b = {"d/B.TXT", "beta"};
+  struct Case {
+    const char* label;
+    Args args;
+    std::string archive;  // where the archive is made
+    std::string skip;     // the lines before the packing's
+    Members packed;
+  };
+  const Case cases[] = {
+      {"a file", {"-C", "src", "OUT.ARC", "A.TXT"}, "OUT.ARC", "", {a}},
+      {"glued on", {"-Csrc", "OUT.ARC", "d/B.TXT"}, "OUT.ARC", "", {b}},
+      {"its folder",
+       {"-C", "src", "OUT.ARC", "."},
+       "OUT.ARC",
+       says.list_file_skipped("IN.lst"),
+       {a, b}},
+      {"a folder in it", {"-C", "src", "OUT.ARC", "d"}, "OUT.ARC", "", {b}},
+      {"a list of the current folder, its names from -C's",
+       {"-C", "src", "OUT.ARC", "@L.lst"},
+       "OUT.ARC",
+       "",
+       {b, a}},
+      {"the folder a path", {"-C", "./src/", "OUT.ARC", "A.TXT"}, "OUT.ARC", "", {a}},
+      {"the archive inside the folder packed",
+       {"-C", "src", "src/OUT.ARC", "."},
+       "src/OUT.ARC",
+       says.list_file_skipped("IN.lst"),
+       {a, b}},
+      {"-q too", {"-q", "-C", "src", "OUT.ARC", "A.TXT"}, "OUT.ARC", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    make_tree(box.cwd(), folder_c_tree());
+    Tree expected = tree_of(box.cwd());
+    for (int run_number = 0; run_number < 2; ++run_number) {
+      const RunResult run = pack(c.args, box.cwd());
+      EXPECT_EQ(0, run.status);
+      const std::string header = says.pack_header();
+      if (c.packed.empty()) {
+        EXPECT_EQ(header + says.pack_summary(1), run.out);
+        break;
+      }
+      EXPECT_EQ(header + c.skip + says.packed(c.packed).substr(header.size()), run.out);
+      expected[c.archive] = file_node(packed_layout(c.packed));
+      EXPECT_EQ(expected, tree_of(box.cwd()));
+    }
+  }
+}
+
+TEST_P(Folders, DashCRefusals) {
+  struct Case {
+    const char* label;
+    Args args;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no such folder", {"-C", "NONE", "OUT.ARC", "A.TXT"}, says.cannot_open_folder("NONE")},
+      {"a file", {"-C", "A.TXT", "OUT.ARC", "A.TXT"}, says.cannot_open_folder("A.TXT")},
+      {"no folder given", {"OUT.ARC", "-C"}, says.cannot_open("-C")},
+      {"an input missing there", {"-C", "src", "OUT.ARC", "L.lst"}, says.cannot_open("L.lst")},
+      {"a list without its @, there",
+       {"-C", "src", "OUT.ARC", "IN.lst"},
+       says.list_given_as_file("IN.lst")},
+      {"a list named from the current folder",
+       {"-C", "src", "OUT.ARC", "@IN.lst"},
+       says.cannot_open_list("IN.lst")},
+      {"the archive's name first", {"-C", "NONE", "OUT.DAT", "A.TXT"}, says.not_arc()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    make_tree(box.cwd(), folder_c_tree());
+    const Tree expected = tree_of(box.cwd());
+    const RunResult run = pack(c.args, box.cwd());
+    EXPECT_EQ(kExitFailed, run.status);
+    EXPECT_EQ(says.pack_header() + c.body, run.out);
+    EXPECT_EQ(expected, tree_of(box.cwd()));
+  }
+}
+
 #ifndef ZORARC_TEST_UNDER_WINE
+// -C follows a link that is the folder itself, as tar's does; the walk
+// below it still follows none.
+TEST_P(Folders, DashCFollowsALinkThatIsItsFolder) {
+  Sandbox box;
+  make_tree(box.cwd(), folder_c_tree());
+  make_link("src", box.file("LS"));
+  make_link("../A.TXT", box.file("src/d/UP"));
+  const RunResult run = pack({"-C", "LS", "OUT.ARC", "A.TXT"}, box.cwd());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says.packed({{"A.TXT", "in src"}}), run.out);
+  const RunResult walked = pack({"-C", "LS", "NEW.ARC", "d"}, box.cwd());
+  EXPECT_EQ(kExitFailed, walked.status);
+  EXPECT_EQ(says.pack_header() + says.not_regular("d/UP"), walked.out);
+  EXPECT_FALSE(file_exists(box.file("NEW.ARC")));
+}
+
 // What an attacker may leave in a folder: a link is never followed, to a
 // file or a folder, inside or out; a pipe is refused unread; a hard link
 // of the archive is the archive. The folder typed is followed where it is

@@ -284,6 +284,11 @@ std::string Expected::list_file_skipped(const std::string& path) const {
       says("]はリストファイルなので格納しません.\n", "] is a list file, so it is not packed.\n"));
 }
 
+std::string Expected::cannot_open_folder(const std::string& folder) const {
+  return around(says("フォルダ[", "Cannot open folder ["), folder,
+                says("]をオープンできません.\n", "].\n"));
+}
+
 std::string Expected::release_line(const std::string& program) const {
   return text(program + " " ZORARC_TEST_RELEASE "\n");
 }

@@ -3,11 +3,12 @@
 // runs this once per page): a folder's files with Japanese names, found
 // through the folder's handle as UTF-16, stored in code page 932 at both
 // pages and ordered by those bytes; a folder inside a Japanese folder; the
-// archive inside the folder left out; -q's lines.
+// archive inside the folder left out; -q's lines; -C of a Japanese folder.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,6 +98,39 @@ TEST_F(WineFolders, AJapaneseFolderIsNamedAsTyped) {
   EXPECT_EQ(
       says().pack_header() + says().list_file_skipped(sjis("ゲーム.lst")) + says().pack_summary(4),
       quiet.out);
+}
+
+// -C names the inputs from a Japanese folder, through its final path: a
+// typed file, the folder itself and a list of the current folder.
+TEST_F(WineFolders, DashCNamesTheInputsFromAJapaneseFolder) {
+  TempDir dir;
+  make_tree(dir.path(), japanese_folder());
+  write_file(dir.file("ゲーム/表.TXT"), "hyo below");
+  write_file(dir.file("IN.lst"), "0\t" + sjis("表.TXT") + "\r\n1\tB.TXT\r\n");
+  const std::vector<Member> hyo = {{sjis("表.TXT"), "hyo below"}};
+  const std::vector<Member> both = {{"B.TXT", "beta"}, {sjis("表.TXT"), "hyo below"}};
+  const std::vector<Member> listed = {{sjis("表.TXT"), "hyo below"}, {"B.TXT", "beta"}};
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const std::vector<Member>* packed;
+  };
+  const Case cases[] = {
+      {"a typed file", {"-C", "ゲーム", "OUT.ARC", "表.TXT"}, &hyo},
+      {"the folder", {"-Cゲーム\\", "OUT.ARC", "."}, &both},
+      {"a list", {"-C", ".\\ゲーム", "OUT.ARC", "@IN.lst"}, &listed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RunResult packed = pack(c.args, dir.path());
+    EXPECT_EQ(0, packed.status);
+    EXPECT_EQ(says().packed(*c.packed), packed.out);
+    EXPECT_EQ(packed_layout(*c.packed), read_file(dir.file("OUT.ARC")));
+    std::remove(dir.file("OUT.ARC").c_str());
+  }
+  const RunResult missing = pack({"-C", "ゲーム\\無い", "OUT.ARC", "A.TXT"}, dir.path());
+  EXPECT_EQ(kExitFailed, missing.status);
+  EXPECT_EQ(says().pack_header() + says().cannot_open_folder(sjis("ゲーム\\無い")), missing.out);
 }
 
 }  // namespace
