@@ -199,10 +199,8 @@ bool walk_folder(const char* argument, Gathering* gathering) {
   const std::size_t typed = gathering->folder_length + (gathering->add_separator ? 1 : 0);
   const std::size_t most_bytes = typed < kMaxLocalNameBytes ? kMaxLocalNameBytes - typed : 0;
   const int walked = walk_input_folder(argument, most_bytes, gather_entry, gathering);
-  if (gathering->too_many) {
-    console_print(kTooMany);
-  } else if (gathering->no_memory) {
-    console_print(kTooMany);  // the names cannot be held
+  if (gathering->too_many || gathering->no_memory) {
+    console_print(kTooMany);  // more than an archive holds, or than memory does
   } else if (walked == kWalkNoDescriptor) {
     console_print(kNoDescriptor);
   } else if (walked == kWalkCannotOpen) {
@@ -222,8 +220,10 @@ bool take_entries(Gathering* gathering, PackFolder* folder) {
     FoundEntry& entry = gathering->entries[i];
     entry.path = gathering->texts + entry.path_at;
   }
-  std::qsort(gathering->entries, static_cast<std::size_t>(gathering->count), sizeof(FoundEntry),
-             by_path);
+  if (gathering->count > 0) {
+    std::qsort(gathering->entries, static_cast<std::size_t>(gathering->count), sizeof(FoundEntry),
+               by_path);
+  }
   folder->files = static_cast<FolderFile*>(std::malloc(
       static_cast<std::size_t>(gathering->count > 0 ? gathering->count : 1) * sizeof(FolderFile)));
   if (folder->files == nullptr) {

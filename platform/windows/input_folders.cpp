@@ -122,7 +122,7 @@ int walk_open_folder(Walk* walk, HANDLE folder, std::size_t units, std::size_t l
   }
   // The entries come in blocks read from the handle, never by the path;
   // each folder of the walk has its own while those below it are walked.
-  constexpr std::size_t kBlockBytes = 64 * 1024;
+  constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
   void* block = std::malloc(kBlockBytes);
   if (block == nullptr) {
     CloseHandle(folder);

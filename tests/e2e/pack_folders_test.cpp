@@ -39,13 +39,17 @@ Tree folder_tree() {
           {"n", dir_node()}};
 }
 
-const Member kA = {"A.TXT", "alpha"};
-const Member kZ = {"Z.TXT", member_bytes(1500, 1)};
-const Member kUnder = {"_.TXT", ""};
-const Member kB = {"d/B.TXT", "beta"};
-const Member kC = {"d/e/C.TXT", "gamma"};
+// The members that folder_tree()'s files make, in their byte order.
+struct FolderMembers {
+  Member a = {"A.TXT", "alpha"};
+  Member z = {"Z.TXT", member_bytes(1500, 1)};
+  Member under = {"_.TXT", ""};
+  Member b = {"d/B.TXT", "beta"};
+  Member c = {"d/e/C.TXT", "gamma"};
+};
 
 TEST_P(Folders, AFolderGivesItsFilesInTheByteOrderOfTheirNames) {
+  const FolderMembers m;
   const std::string lists = says.list_file_skipped("G.lst") + says.list_file_skipped("G.lst.bak");
   struct Case {
     const char* label;
@@ -54,12 +58,12 @@ TEST_P(Folders, AFolderGivesItsFilesInTheByteOrderOfTheirNames) {
     Members packed;
   };
   const Case cases[] = {
-      {"the current folder", {"."}, lists, {kA, kZ, kUnder, kB, kC}},
-      {"the current folder with its separator", {"./"}, lists, {kA, kZ, kUnder, kB, kC}},
-      {"a folder below", {"d"}, "", {kB, kC}},
-      {"a folder below with its separator", {"d/"}, "", {kB, kC}},
-      {"a leading ./ dropped", {"./d"}, "", {kB, kC}},
-      {"folders and files in the order given", {"Z.TXT", "d/e", "A.TXT"}, "", {kZ, kC, kA}},
+      {"the current folder", {"."}, lists, {m.a, m.z, m.under, m.b, m.c}},
+      {"the current folder with its separator", {"./"}, lists, {m.a, m.z, m.under, m.b, m.c}},
+      {"a folder below", {"d"}, "", {m.b, m.c}},
+      {"a folder below with its separator", {"d/"}, "", {m.b, m.c}},
+      {"a leading ./ dropped", {"./d"}, "", {m.b, m.c}},
+      {"folders and files in the order given", {"Z.TXT", "d/e", "A.TXT"}, "", {m.z, m.c, m.a}},
       {"a folder of folders with no file", {"d/n"}, "", {}},
   };
   for (const Case& c : cases) {
@@ -82,9 +86,10 @@ TEST_P(Folders, AFolderGivesItsFilesInTheByteOrderOfTheirNames) {
 // Packed again into the archive that the folder holds, a folder leaves the
 // archive out: the new one takes the old one's place, the same members.
 TEST_P(Folders, TheArchiveInsideTheFolderIsNoInput) {
+  const FolderMembers m;
   Sandbox box;
   make_tree(box.cwd(), folder_tree());
-  const Members members = {kA, kZ, kUnder, kB, kC};
+  const Members members = {m.a, m.z, m.under, m.b, m.c};
   const std::string lists = says.list_file_skipped("G.lst") + says.list_file_skipped("G.lst.bak");
   Tree expected = tree_of(box.cwd());
   expected["G.ARC"] = file_node(packed_layout(members));
@@ -101,8 +106,8 @@ TEST_P(Folders, TheArchiveInsideTheFolderIsNoInput) {
   EXPECT_EQ(0, below.status);
   const RunResult again = pack({"d/IN.ARC", "d"}, box.cwd());
   EXPECT_EQ(0, again.status);
-  EXPECT_EQ(says.packed({kB, kC}), again.out);
-  EXPECT_EQ(packed_layout({kB, kC}), read_file(box.file("d/IN.ARC")));
+  EXPECT_EQ(says.packed({m.b, m.c}), again.out);
+  EXPECT_EQ(packed_layout({m.b, m.c}), read_file(box.file("d/IN.ARC")));
 }
 
 TEST_P(Folders, WhatAFolderCannotPackIsRefusedBeforeAnythingIsWritten) {
@@ -299,6 +304,7 @@ TEST_P(Folders, DashCFollowsALinkThatIsItsFolder) {
 // of the archive is the archive. The folder typed is followed where it is
 // a link itself, as a typed path is.
 TEST_P(Folders, LinksAndPipesInAFolderAreRefusedUnfollowed) {
+  const FolderMembers m;
   struct Case {
     const char* label;
     Tree extra;
@@ -323,7 +329,7 @@ TEST_P(Folders, LinksAndPipesInAFolderAreRefusedUnfollowed) {
        {{"d/L.lst", link_node("/etc/passwd")}},
        {"d"},
        says.list_file_skipped("d/L.lst"),
-       {kB, kC}},
+       {m.b, m.c}},
       {"the typed folder a link to one",
        {{"LD", link_node("d")}},
        {"LD"},
@@ -354,13 +360,14 @@ TEST_P(Folders, LinksAndPipesInAFolderAreRefusedUnfollowed) {
 }
 
 TEST_P(Folders, AHardLinkOfTheArchiveIsTheArchive) {
+  const FolderMembers m;
   Sandbox box;
   make_tree(box.cwd(), folder_tree());
   ASSERT_EQ(0, pack({"d/IN.ARC", "d"}, box.cwd()).status);
   ASSERT_EQ(0, link(box.file("d/IN.ARC").c_str(), box.file("d/e/SAME.ARC").c_str()));
   const RunResult run = pack({"d/IN.ARC", "d"}, box.cwd());
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(says.packed({kB, kC}), run.out);
+  EXPECT_EQ(says.packed({m.b, m.c}), run.out);
 }
 #endif
 
