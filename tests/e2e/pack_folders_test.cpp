@@ -110,6 +110,24 @@ TEST_P(Folders, TheArchiveInsideTheFolderIsNoInput) {
   EXPECT_EQ(packed_layout({m.b, m.c}), read_file(box.file("d/IN.ARC")));
 }
 
+// -u of the folder that extraction filled: its list is not packed, the
+// archive inside it is not an input, and its files replace or join the
+// members.
+TEST_P(Folders, UpdatingFromTheFolderLeavesOutItsListAndTheArchive) {
+  Sandbox box;
+  make_tree(box.cwd(), {{"A.TXT", file_node("old a")}, {"d", dir_node()}});
+  ASSERT_EQ(0, pack({"G.ARC", "A.TXT"}, box.cwd()).status);
+  make_tree(box.cwd(), {{"d/B.TXT", file_node("beta")}, {"G.lst", file_node("0\tA.TXT\n")}});
+  write_file(box.file("A.TXT"), "new a");
+  const RunResult run = pack({"-u", "G.ARC", "."}, box.cwd());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(says.pack_header() + says.list_file_skipped("G.lst") + says.packing("A.TXT", 0, 2) +
+                says.whole_member_lines(5) + says.packing("d/B.TXT", 1, 2) +
+                says.whole_member_lines(4) + says.update_summary(2, 1, 1),
+            run.out);
+  EXPECT_EQ(packed_layout({{"A.TXT", "new a"}, {"d/B.TXT", "beta"}}), read_file(box.file("G.ARC")));
+}
+
 TEST_P(Folders, WhatAFolderCannotPackIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* label;
