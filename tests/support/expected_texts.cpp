@@ -486,6 +486,11 @@ std::string Expected::kept_existing(const std::string& name) const {
       says("]は既にあるので取り出しません.\n", "] exists already and is not extracted.\n"));
 }
 
+std::string Expected::no_match(const std::string& pattern) const {
+  return around(says("[", "No file matches ["), pattern,
+                says("]に一致するファイルはありません.\n", "].\n"));
+}
+
 std::string Expected::kept_list(const std::string& bak) const {
   return around(says("前のリストファイルを[", "Kept the previous list file as ["), bak,
                 says("]として残しました.\n", "].\n"));
