@@ -24,4 +24,10 @@ struct Catalogue {
 extern const Catalogue kCatalogues[];
 extern const std::size_t kCatalogueCount;
 
+// The catalogue of `language`, exactly as its file is named, or null.
+const Catalogue* catalogue_named(const char* language);
+
+// The translation of the text `identifier` in `catalogue`, or null.
+const char* catalogue_text(const Catalogue* catalogue, const char* identifier);
+
 #endif  // ZORARC_CLI_CATALOGUES_H_

@@ -76,15 +76,6 @@ const Catalogue* catalogue_for_entry(const char* entry, std::size_t length, bool
 
 }  // namespace
 
-const Catalogue* catalogue_named(const char* language) {
-  for (std::size_t i = 0; i < kCatalogueCount; ++i) {
-    if (std::strcmp(kCatalogues[i].language, language) == 0) {
-      return &kCatalogues[i];
-    }
-  }
-  return nullptr;
-}
-
 const Catalogue* catalogue_for_languages(const char* languages) {
   if (languages[0] == '\0') {
     return nullptr;
@@ -104,18 +95,6 @@ const Catalogue* catalogue_for_languages(const char* languages) {
     }
     entry = end + 1;
   }
-}
-
-const char* catalogue_text(const Catalogue* catalogue, const char* identifier) {
-  if (catalogue == nullptr) {
-    return nullptr;
-  }
-  for (std::size_t i = 0; i < catalogue->count; ++i) {
-    if (std::strcmp(catalogue->entries[i].identifier, identifier) == 0) {
-      return catalogue->entries[i].text;
-    }
-  }
-  return nullptr;
 }
 
 bool catalogue_texts(const Catalogue* catalogue, const char** shown) {

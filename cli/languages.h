@@ -21,12 +21,6 @@ constexpr char kFallbackLanguage[] = "en";
 // language does.
 const Catalogue* catalogue_for_languages(const char* languages);
 
-// The catalogue of `language`, exactly as its file is named, or null.
-const Catalogue* catalogue_named(const char* language);
-
-// The translation of the text `identifier` in `catalogue`, or null.
-const char* catalogue_text(const Catalogue* catalogue, const char* identifier);
-
 // Fills `shown` with the form in `catalogue` of each of the program's texts
 // (kProgramTexts, in order), in UTF-8: its translation; where the catalogue
 // has none, the English one; where that is missing too (a text of ASCII

@@ -59,6 +59,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/rules.cpp
 )
 set(ZORARC_CLI_SOURCES
+  cli/catalogues.cpp
   cli/driver.cpp
   cli/languages.cpp
   cli/list_file.cpp

@@ -247,16 +247,6 @@ const ShownText kShownTexts[] = {
 };
 const int kShownTextCount = static_cast<int>(sizeof kShownTexts / sizeof kShownTexts[0]);
 
-// The translation of the text `identifier` in `catalogue`, or nullptr.
-const char* translation(const Catalogue& catalogue, const char* identifier) {
-  for (std::size_t e = 0; e < catalogue.count; ++e) {
-    if (std::strcmp(catalogue.entries[e].identifier, identifier) == 0) {
-      return catalogue.entries[e].text;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 extern "C" {
@@ -437,13 +427,8 @@ EMSCRIPTEN_KEEPALIVE const char* zw_program_text_in(int number, const char* lang
   if (number < 0 || number >= kShownTextCount) {
     return "";
   }
-  for (std::size_t c = 0; c < kCatalogueCount; ++c) {
-    if (std::strcmp(kCatalogues[c].language, language) == 0) {
-      const char* text = translation(kCatalogues[c], kShownTexts[number].identifier);
-      return text != nullptr ? text : "";
-    }
-  }
-  return "";
+  const char* text = catalogue_text(catalogue_named(language), kShownTexts[number].identifier);
+  return text != nullptr ? text : "";
 }
 
 }  // extern "C"

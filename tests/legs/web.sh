@@ -29,6 +29,9 @@ say "web: the page's rules under Node.js against the native programs"
 node "$ZORARC_ROOT/tests/web/rules_test.js" "$build/web/zorarc-wasm.js" "$build/zorarc" \
   "$build/zorarc-pack" "$ZORARC_ROOT/fuzz/corpus/fuzz_directory" "$ZORARC_ROOT/fuzz/corpus/fuzz_extract"
 
+say "web: the page's zip past 4 GiB, ZIP64's records"
+node "$ZORARC_ROOT/tests/web/zip_test.js" "$ZORARC_ROOT/web/zip.js" "$scratch"
+
 say "web: the page in headless Chromium"
 rm -rf "$shots"
 /usr/bin/python3 "$ZORARC_ROOT/tests/web/page_test.py" "$build/web/zorarc.html" "$scratch/archives" \

@@ -577,6 +577,33 @@ def many_zip():
     os.remove(path)
 
 
+@check("an archive of almost 2 GiB opens at once, its last member previewed")
+def almost_2_gib():
+    # The big member is a hole: the page must read the directory and the
+    # last member's slice, never the file whole.
+    import struct
+    big = 2**31 - 1 - 44 - 7
+    path = os.path.join(SCRATCH, "HUGE.ARC")
+    with open(path, "wb") as file:
+        file.write(struct.pack("<i", 2))
+        file.write(b"HUGE.BIN".ljust(12, b"\0") + struct.pack("<ii", big, 44))
+        file.write(b"END.TXT".ljust(12, b"\0") + struct.pack("<ii", 7, 44 + big))
+        file.seek(44 + big)
+        file.write(b"ending\n")
+    started = time.monotonic()
+    before = browser.execute_script("return window.zorarcPage.tabs.length")
+    browser.find_element(By.ID, "open-input").send_keys(path)
+    wait_for(browser, f"return window.zorarcPage.tabs.length > {before} && "
+             f"window.zorarcPage.tabs[{before}].view.classList.contains('loaded')")
+    print(f"      opened in {time.monotonic() - started:.2f} s")
+    assert [row[2:] for row in rows(browser)] == [["HUGE.BIN", f"{big:,}", ""], ["END.TXT", "7", ""]], \
+        rows(browser)
+    click_row(browser, "END.TXT")
+    text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .preview-text')?.textContent")
+    assert text == "ending\n", repr(text)
+    os.remove(path)
+
+
 @check("the page is in Japanese when switched")
 def japanese():
     choose_language(browser, "ja")
