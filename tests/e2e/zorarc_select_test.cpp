@@ -15,12 +15,12 @@ namespace {
 using Select = test_support::RunnerTest;
 using Args = std::vector<std::string>;
 
-const std::string kHyo = "\x95\x5C";  // 表: its trail byte is a backslash
+constexpr char kHyo[] = "\x95\x5C";  // 表: its trail byte is a backslash
 
 // The members, in directory order.
 std::vector<Member> select_members() {
   return {{"A.TXT", "alpha"},   {"B.BMP", member_bytes(1500, 2)},
-          {"sub\\C.BMP", "cc"}, {kHyo + ".TXT", "hyo"},
+          {"sub\\C.BMP", "cc"}, {std::string(kHyo) + ".TXT", "hyo"},
           {"[*].TXT", "star"},  {"a.bmp", "low"},
           {"sub/D.TXT", "dd"}};
 }
@@ -76,7 +76,7 @@ TEST_P(SelectTable, PatternsChooseTheEntriesTheyMatch) {
     Args unmatched;  // told after the summary, in the order given
     Args unmatched_on_windows;
   };
-  const std::string hyo = typed(kHyo + ".TXT");
+  const std::string hyo = typed(std::string(kHyo) + ".TXT");
   const Case cases[] = {
       {"no pattern: every entry", {}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}, {}, {}},
       {"* stays in its folder", {"*"}, {0, 1, 3, 4, 5}, {0, 1, 3, 4, 5}, {}, {}},
