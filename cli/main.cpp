@@ -6,7 +6,7 @@
 //                                   extracts the listed entries there ('-':
 //                                   the list is standard input); -n keeps
 //                                   whatever has a member's name
-//   zorarc -x [-nq] <arcfile> [<pattern>...]
+//   zorarc -x [-nq] [-C <dir>] <arcfile> [<pattern>...]
 //                                   extracts the entries whose names match
 //                                   a pattern, every entry without one
 //   zorarc -l <arcfile>             lists the entries on standard output
@@ -31,6 +31,7 @@
 #include "cli/split_path.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/member_path.h"
 
 namespace {
@@ -79,6 +80,7 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
 struct ExtractSettings {
   ExistingFiles existing;  // -n
   bool quiet;              // -q
+  const MemberRoot* root;  // -C; null: the current directory
 };
 
 // Writes the marked entries out and prints the summary. Returns whether
@@ -90,7 +92,7 @@ bool extract_marked(std::FILE* archive, EntryTable* table, int count,
       settings.quiet ? extract_quiet_report() : extract_screen_report(&line);
   ExtractOutcome outcome{};
   const int extracted =
-      extract_selected(table, count, archive, report, &outcome, settings.existing);
+      extract_selected(table, count, archive, report, &outcome, settings.existing, settings.root);
   if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
     // The archive changed since it was loaded, or its folders cannot be held.
     console_print(kDirectoryFailed);
@@ -254,7 +256,8 @@ struct Settings {
   char form_shown[3];  // "-x", "-l" or "-t", once one is given
   bool keep_existing;  // -n
   bool quiet;          // -q
-  // The first option given that only extraction takes (-n, -q), as typed.
+  const char* folder;  // -C, as typed; null without it
+  // The first option given that only extraction takes (-n, -q, -C), as typed.
   char extraction_shown[3];
 };
 
@@ -263,6 +266,7 @@ constexpr int kOptionListing = 'l';
 constexpr int kOptionTest = 't';
 constexpr int kOptionKeep = 'n';
 constexpr int kOptionQuiet = 'q';
+constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
@@ -272,6 +276,7 @@ constexpr OptionRule kOptions[] = {
     {kOptionTest, 't', nullptr, false},
     {kOptionKeep, 'n', nullptr, false},
     {kOptionQuiet, 'q', nullptr, false},
+    {kOptionFolder, 'C', nullptr, true},
 };
 
 Form form_of(int id) {
@@ -285,10 +290,14 @@ Form form_of(int id) {
   }
 }
 
-bool take_option(void* context, int id, const char* shown, const char* /*argument*/) {
+bool take_option(void* context, int id, const char* shown, const char* argument) {
   auto* settings = static_cast<Settings*>(context);
-  if (id == kOptionKeep || id == kOptionQuiet) {
-    (id == kOptionKeep ? settings->keep_existing : settings->quiet) = true;
+  if (id == kOptionKeep || id == kOptionQuiet || id == kOptionFolder) {
+    if (id == kOptionFolder) {
+      settings->folder = argument;  // the last one given, as tar's last -C
+    } else {
+      (id == kOptionKeep ? settings->keep_existing : settings->quiet) = true;
+    }
     if (settings->extraction_shown[0] == '\0') {
       std::snprintf(settings->extraction_shown, sizeof settings->extraction_shown, "%s", shown);
     }
@@ -324,12 +333,44 @@ bool options_fit(const Settings& settings, int count) {
   return true;
 }
 
+// Opens the folder of -C, which must be there, once for the whole run.
+// Returns false after the message.
+bool open_folder(const char* folder, MemberRoot* root) {
+  switch (open_member_root(folder, root)) {
+    case kRootOpened:
+      return true;
+    case kRootNoDescriptor:
+      console_print(kNoDescriptor);
+      return false;
+    default:
+      console_print(kCannotOpenFolder, {user_path(folder)});
+      return false;
+  }
+}
+
+int run_archive(const Settings& settings, const MemberRoot* root, int count, char** positional);
+
 // Lists, extracts or tests the archive, with a table of this run's own.
 int run(void* context, int count, char** positional) {
   const auto& settings = *static_cast<const Settings*>(context);
   if (!options_fit(settings, count)) {
     return kExitFailure;
   }
+  if (settings.folder == nullptr) {
+    return run_archive(settings, nullptr, count, positional);
+  }
+  MemberRoot root{};
+  if (!open_folder(settings.folder, &root)) {
+    return kExitFailure;
+  }
+  const int status = run_archive(settings, &root, count, positional);
+  close_member_root(&root);
+  return status;
+}
+
+// The run once the folder of -C, if any, is open: the archive and a list
+// file are named from the current directory all the same.
+int run_archive(const Settings& settings, const MemberRoot* root, int count, char** positional) {
   const char* archive_path = positional[0];
   const char* selection = count >= 2 ? positional[1] : nullptr;
   char base[kMaxPathPart + 1];
@@ -338,7 +379,8 @@ int run(void* context, int count, char** positional) {
     return kExitFailure;
   }
   const ExtractSettings extract{
-      settings.keep_existing ? ExistingFiles::kKeep : ExistingFiles::kReplace, settings.quiet};
+      settings.keep_existing ? ExistingFiles::kKeep : ExistingFiles::kReplace, settings.quiet,
+      root};
   int status = kExitFailure;
   switch (settings.form) {
     case Form::kListing:

@@ -486,6 +486,10 @@ std::string Expected::kept_existing(const std::string& name) const {
       says("]は既にあるので取り出しません.\n", "] exists already and is not extracted.\n"));
 }
 
+std::string Expected::cannot_open_directory(const std::string& path) const {
+  return around(says("フォルダ[", "Cannot open folder ["), path, says("]を開けません.\n", "].\n"));
+}
+
 std::string Expected::no_match(const std::string& pattern) const {
   return around(says("[", "No file matches ["), pattern,
                 says("]に一致するファイルはありません.\n", "].\n"));

@@ -88,6 +88,8 @@ class Expected {
   std::string extract_summary(int completed) const;
   std::string kept_existing(const std::string& name) const;  // -n
   std::string kept_list(const std::string& bak) const;
+  // -C: the folder as typed.
+  std::string cannot_open_directory(const std::string& path) const;
   // -x: a pattern, as typed, that matched no entry.
   std::string no_match(const std::string& pattern) const;
   // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
