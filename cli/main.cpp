@@ -43,6 +43,17 @@ void print_usage() {
   console_print(kUsageAll);
 }
 
+void print_options() {
+  console_print(kHelpByName);
+  console_print(kHelpListing);
+  console_print(kHelpTest);
+  console_print(kHelpKeep);
+  console_print(kHelpFolder);
+  console_print(kHelpQuiet);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
+}
+
 int run_list_mode(const char* base, const EntryTable* table, int count) {
   // The base name is at most kMaxPathPart bytes; a list name too long for the
   // file system fails to open like any other.
@@ -270,6 +281,7 @@ constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
+    kHelpAskedOption,
     kVersionOption,
     {kOptionByName, 'x', nullptr, false},
     {kOptionListing, 'l', nullptr, false},
@@ -406,7 +418,7 @@ int run_archive(const Settings& settings, const MemberRoot* root, int count, cha
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, false};
+  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, print_options, false};
   Settings settings{};
   const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
                                &settings};

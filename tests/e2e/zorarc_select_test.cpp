@@ -21,13 +21,13 @@ constexpr char kHyo[] = "\x95\x5C";  // 表: its trail byte is a backslash
 std::vector<Member> select_members() {
   return {{"A.TXT", "alpha"},   {"B.BMP", member_bytes(1500, 2)},
           {"sub\\C.BMP", "cc"}, {std::string(kHyo) + ".TXT", "hyo"},
-          {"[*].TXT", "star"},  {"a.bmp", "low"},
+          {"[1].TXT", "one"},   {"a.bmp", "low"},
           {"sub/D.TXT", "dd"}};
 }
 
 // Where each member lands below the current directory, by its number.
 const char* const kLandings[] = {"A.TXT",   "B.BMP", "sub/C.BMP", nullptr,
-                                 "[*].TXT", "a.bmp", "sub/D.TXT"};
+                                 "[1].TXT", "a.bmp", "sub/D.TXT"};
 
 class SelectTable : public Select {
  protected:
@@ -87,8 +87,8 @@ TEST_P(SelectTable, PatternsChooseTheEntriesTheyMatch) {
       {"* crosses no separator", {"*BMP"}, {1}, {1, 5}, {}, {}},
       {"? is one character, a Japanese one too", {"?.TXT"}, {0, 3}, {0, 3}, {}, {}},
       {"an exact Japanese name", {hyo}, {3}, {3}, {}, {}},
-      {"an exact name holding a set", {"[*].TXT"}, {4}, {4}, {}, {}},
-      {"[*] is a literal star", {"[[][*]]*"}, {4}, {4}, {}, {}},
+      {"an exact name holding a set", {"[1].TXT"}, {4}, {4}, {}, {}},
+      {"sets of a bracket", {"[[]1[]]*"}, {4}, {4}, {}, {}},
       {"a range", {"[a-b].*"}, {5}, {0, 1, 5}, {}, {}},
       {"a complement", {"[!A]*"}, {1, 3, 4, 5}, {1, 3, 4}, {}, {}},
       {"an exact name in the other case", {"b.bmp"}, {}, {1}, {"b.bmp"}, {}},
@@ -119,6 +119,31 @@ TEST_P(SelectTable, PatternsChooseTheEntriesTheyMatch) {
   }
 }
 
+// A star in a member's name, which Windows cannot give a file: `[*]` is
+// the literal star, as '\\' escapes nothing.
+TEST_P(SelectTable, BracketedStarIsALiteralStar) {
+  if (windows()) {
+    GTEST_SKIP() << "no Windows file has a star in its name";
+  }
+  const std::string archive = packed_layout({{"*.TXT", "star"}, {"A.TXT", "alpha"}});
+  for (const char* pattern : {"[*]*", "[*].TXT"}) {
+    SCOPED_TRACE(pattern);
+    Sandbox box;
+    write_file(box.file("G.ARC"), archive);
+    const auto result = run({"-x", "G.ARC", pattern}, box.cwd());
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(output(says.extracting("*.TXT", 0, 2) + says.done() + says.extract_summary(1)),
+              result.out);
+    EXPECT_EQ((Tree{{"G.ARC", file_node(archive)}, {"*.TXT", file_node("star")}}),
+              tree_of(box.cwd()));
+  }
+  Sandbox box;
+  write_file(box.file("G.ARC"), archive);
+  const auto escaped = run({"-x", "G.ARC", "\\*.TXT"}, box.cwd());
+  EXPECT_EQ(kExitFailed, escaped.status);
+  EXPECT_EQ(output(says.extract_summary(0) + says.no_match("\\*.TXT")), escaped.out);
+}
+
 // -x takes -n and -q, and is a form of its own.
 TEST_P(SelectTable, TakesTheOtherExtractionOptions) {
   const std::string archive = packed_layout(select_members());
@@ -127,9 +152,9 @@ TEST_P(SelectTable, TakesTheOtherExtractionOptions) {
     Sandbox box;
     write_file(box.file("G.ARC"), archive);
     write_file(box.file("A.TXT"), "mine");
-    const auto result = run({"-nx", "G.ARC", "A.TXT", "[*].TXT"}, box.cwd());
+    const auto result = run({"-nx", "G.ARC", "A.TXT", "[1].TXT"}, box.cwd());
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(output(says.kept_existing("A.TXT") + says.extracting("[*].TXT", 4, 7) + says.done() +
+    EXPECT_EQ(output(says.kept_existing("A.TXT") + says.extracting("[1].TXT", 4, 7) + says.done() +
                      says.extract_summary(1)),
               result.out);
     Tree after = extracted(archive, {4});

@@ -125,6 +125,30 @@ std::string Expected::usage() const {
       "       (giving '*' as the list file extracts every file)\n");
 }
 
+std::string Expected::help() const {
+  return usage() +
+         says(
+             "オプション:\n"
+             "  -x               <arcfile>の後の名前やパターン(*, ?, [...])で選んで取り出し\n"
+             "  -l               ファイルの一覧を表示(リストファイルは作らない)\n"
+             "  -t               全ファイルが完全に取り出せるか検査\n"
+             "  -n               既にあるファイルは取り出さずに残す\n"
+             "  -C <dir>         <dir>の下に取り出し\n"
+             "  -q               ファイルごとの表示を省略\n"
+             "  -h, -?, --help   この使い方を表示\n"
+             "  --version        リリースを表示\n",
+             "Options:\n"
+             "  -x               extract the files that the names or patterns after <arcfile> "
+             "match (*, ?, [...])\n"
+             "  -l               list the files on standard output (no list file)\n"
+             "  -t               test that every file extracts whole\n"
+             "  -n               keep the files that are there, extracting none over them\n"
+             "  -C <dir>         extract beneath <dir>\n"
+             "  -q               show no line per file\n"
+             "  -h, -?, --help   show this usage\n"
+             "  --version        show the release\n");
+}
+
 std::string Expected::not_arc() const {
   return says("このファイルの拡張子は.arcではありません.\n",
               "This file's extension is not .arc.\n");
@@ -227,6 +251,18 @@ std::string Expected::pack_usage() const {
       "\n"
       "Usage: store the files in the order given     zorarc-pack <arcfile> <file>...\n"
       "       store in the list file's number order  zorarc-pack <arcfile> @<listfile>\n");
+}
+
+std::string Expected::pack_help() const {
+  return pack_usage() + says(
+                            "オプション:\n"
+                            "  --replace        既にあるアーカイブを作り直し\n"
+                            "  -h, -?, --help   この使い方を表示\n"
+                            "  --version        リリースを表示\n",
+                            "Options:\n"
+                            "  --replace        make the archive that is there anew\n"
+                            "  -h, -?, --help   show this usage\n"
+                            "  --version        show the release\n");
 }
 
 std::string Expected::packing(const std::string& name, int number_, int count) const {
@@ -363,6 +399,20 @@ std::string Expected::mount_usage() const {
       "       unmount             fusermount3 -u <mountpoint>\n"
       "       (giving -f runs it in the foreground)\n"
       "       (for the options of -o, see man zorarc-mount)\n");
+}
+
+std::string Expected::mount_help() const {
+  return mount_usage() + says(
+                             "オプション:\n"
+                             "  -f               フォアグラウンドで動作\n"
+                             "  -o <options>     マウントのオプション(man zorarc-mount を参照)\n"
+                             "  -h, -?, --help   この使い方を表示\n"
+                             "  --version        リリースを表示\n",
+                             "Options:\n"
+                             "  -f               run in the foreground\n"
+                             "  -o <options>     mount options (see man zorarc-mount)\n"
+                             "  -h, -?, --help   show this usage\n"
+                             "  --version        show the release\n");
 }
 
 namespace {
@@ -538,8 +588,7 @@ std::string Expected::test_failed(int count, int failed) const {
 }
 
 std::string Expected::unknown_option(const std::string& option) const {
-  return around(says("オプション[", "There is no option ["), option,
-                says("]はありません.\n", "].\n"));
+  return around(says("オプション[", "Unknown option ["), option, says("]は使えません.\n", "].\n"));
 }
 
 std::string Expected::option_needs_argument(const std::string& option) const {

@@ -67,6 +67,7 @@ class Expected {
   // ---- zorarc ----
   std::string header() const;  // the banner and the title
   std::string usage() const;   // a blank line and the three usage lines
+  std::string help() const;    // the usage and the options, as --help gives them
   std::string not_arc() const;
   std::string cannot_open(const std::string& path) const;
   std::string load_failed() const;
@@ -105,7 +106,8 @@ class Expected {
   // ---- Both programs ----
   // The line of --version: the program's name and the release, ASCII.
   std::string release_line(const std::string& program) const;
-  // The options' refusals; the options as typed.
+  // The options' refusals; the options as typed. An unknown option is
+  // followed by the program's help.
   std::string unknown_option(const std::string& option) const;
   std::string option_needs_argument(const std::string& option) const;
   std::string option_not_in_form(const std::string& option) const;
@@ -114,6 +116,7 @@ class Expected {
   // ---- zorarc-pack ----
   std::string pack_header() const;
   std::string pack_usage() const;
+  std::string pack_help() const;
   std::string packing(const std::string& name, int number, int count) const;
   std::string pack_summary(int stored) const;
   std::string not_regular(const std::string& path) const;
@@ -142,6 +145,7 @@ class Expected {
   // ---- zorarc-mount ----
   std::string mount_header() const;
   std::string mount_usage() const;  // a blank line and the four usage lines
+  std::string mount_help() const;   // the usage and the options
   // A refused mount or unmount: the line, and the reason that the
   // system's error number `error` gives.
   std::string cannot_mount(const std::string& mountpoint, int error) const;
