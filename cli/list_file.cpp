@@ -7,6 +7,7 @@
 
 #include "cli/split_path.h"
 #include "platform/console.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
 #include "platform/kept_files.h"
@@ -49,6 +50,21 @@ std::size_t format_decimal(int value, char* out) {
     out[length++] = digits[--n];
   }
   return length;
+}
+
+// The UTF-8 byte-order mark that editors may write at the start of a text.
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Appends an entry's name as a list of `form` holds it; `out` needs room
+// for kMaxLocalNameBytes - 1 bytes.
+std::size_t listed_name(const char* name, ListForm form, char* out) {
+  if (form == ListForm::kMarkedUtf8) {
+    std::size_t length = 0;
+    // choose_list_form() has made sure that the name converts.
+    cp932_to_utf8(name, std::strlen(name), out, &length);
+    return length;
+  }
+  return listed_names_are_stored() ? copy_name(name, out) : member_local_name(name, out);
 }
 
 // The list that had the name before, compared with the new one as it is
@@ -159,9 +175,6 @@ void advance(ListReader* reader) {
   reader->after_cr = byte == '\r';
   ++reader->position;
 }
-
-// The UTF-8 byte-order mark that editors may write at the start of a text.
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 // Skips a byte-order mark at the very start. The first chunk holds the
 // first three bytes unless the file is shorter: fread() fills all it is
@@ -470,6 +483,24 @@ PackListResult read_pack_lines(ListReader* reader, ListBuilder* builder, int* de
   return PackListResult::kRead;
 }
 
+// Whether the names of `list` are UTF-8 with some byte beyond ASCII: text
+// that an editor saved as UTF-8 without the mark that would say so. Code
+// page 932 names of some length are hardly ever UTF-8 too.
+bool names_are_unmarked_utf8(const PackList& list) {
+  bool beyond_ascii = false;
+  for (int i = 0; i < list.count; ++i) {
+    const char* name = list.lines[i].name;
+    const std::size_t length = std::strlen(name);
+    if (!is_utf8(name, length)) {
+      return false;
+    }
+    for (std::size_t at = 0; at < length && !beyond_ascii; ++at) {
+      beyond_ascii = static_cast<unsigned char>(name[at]) >= 0x80;
+    }
+  }
+  return beyond_ascii;
+}
+
 // Reads the list of `reader` into `list`, in ascending order of its numbers.
 PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* detail) {
   list->names = nullptr;
@@ -486,6 +517,9 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
   if (result != PackListResult::kRead) {
     return result;
   }
+  if (list->names_stored && lists_are_marked_utf8() && names_are_unmarked_utf8(*list)) {
+    return PackListResult::kUnmarkedUtf8;
+  }
   std::qsort(list->lines, static_cast<std::size_t>(list->count), sizeof(PackListLine),
              compare_numbers);
   for (int i = 1; i < list->count; ++i) {
@@ -499,8 +533,23 @@ PackListResult read_pack_list_from(ListReader* reader, PackList* list, int* deta
 
 }  // namespace
 
+ListForm choose_list_form(const EntryTable* table, int count, int* not_text) {
+  *not_text = -1;
+  if (!lists_are_marked_utf8()) {
+    return ListForm::kSystem;
+  }
+  for (int i = 0; i < count; ++i) {
+    const char* name = table->slots[i]->name;
+    if (!is_cp932_text(name, std::strlen(name))) {
+      *not_text = i;
+      return ListForm::kSystem;
+    }
+  }
+  return ListForm::kMarkedUtf8;
+}
+
 ListWriteResult write_list_file(const char* list_name, const char* kept_name,
-                                const EntryTable* table, int count) {
+                                const EntryTable* table, int count, ListForm form) {
   ReplacementFile file{};
   // Not flushed: a list lost in a crash is written again from the archive.
   if (replacement_open(list_name, Durability::kNone, &file) != kReplaceOk) {
@@ -513,6 +562,10 @@ ListWriteResult write_list_file(const char* list_name, const char* kept_name,
   constexpr std::size_t kMaxLineBytes = 11 + 1 + (kMaxLocalNameBytes - 1) + 2;
   char chunk[kChunkBytes];
   std::size_t used = 0;
+  if (form == ListForm::kMarkedUtf8) {
+    std::memcpy(chunk, kByteOrderMark, sizeof kByteOrderMark);
+    used = sizeof kByteOrderMark;
+  }
   for (int i = 0; i < count; ++i) {
     if (sizeof chunk - used < kMaxLineBytes) {
       replacement_write(&file, chunk, used);
@@ -521,9 +574,7 @@ ListWriteResult write_list_file(const char* list_name, const char* kept_name,
     }
     used += format_decimal(i, chunk + used);
     chunk[used++] = '\t';
-    // The name as the system's lists hold it.
-    used += listed_names_are_stored() ? copy_name(table->slots[i]->name, chunk + used)
-                                      : member_local_name(table->slots[i]->name, chunk + used);
+    used += listed_name(table->slots[i]->name, form, chunk + used);
     for (const char* end = kTextLineEnd; *end != '\0'; ++end) {
       chunk[used++] = *end;
     }

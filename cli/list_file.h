@@ -8,6 +8,9 @@
 // local name, member_local_name(), in the locale's codeset on Linux where
 // names are converted) and the system's line end (LF, or CR LF on
 // Windows). No header, no trailer; an empty archive gives an empty file.
+// Where lists_are_marked_utf8() (platform/input_files.h), the list is
+// instead UTF-8 after a byte-order mark, each name its code page 932 text,
+// unless a name is not such text (choose_list_form()).
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 
@@ -29,16 +32,32 @@ enum class ListWriteResult {
   kCannotWrite,   // writing, closing or putting it in place failed
 };
 
-// Writes the lines of entries 0 to count - 1 of `table` to `list_name`,
+// How a list file holds its entries' names.
+enum class ListForm {
+  kSystem,      // as the system's lists hold them: no mark, the form above
+  kMarkedUtf8,  // a UTF-8 byte-order mark first, each name its code page 932
+                // text in UTF-8
+};
+
+// The form of the list of entries 0 to count - 1 of `table`: kMarkedUtf8
+// where lists_are_marked_utf8() and every name is code page 932 text that
+// comes back from UTF-8 as its bytes (is_cp932_text()); kSystem otherwise.
+// `*not_text` is then the number of the first entry whose name is not such
+// text where it kept the list from UTF-8, else -1.
+ListForm choose_list_form(const EntryTable* table, int count, int* not_text);
+
+// Writes the lines of entries 0 to count - 1 of `table` to `list_name`, in
+// `form`,
 // replacing whatever had that name only once the whole list is written; on
 // failure an earlier file of that name is left as it was. What had the
 // name is dropped only when it is a regular file with the new list's
 // bytes; any other regular file, and a link, is renamed to `kept_name`
 // first (replacing a regular file or a link there), so that a list the user
 // edited is never lost. The earlier file is read for the comparison only
-// when it is a regular file, never through a link.
+// when it is a regular file, never through a link; it is compared with
+// the bytes written, the mark included.
 ListWriteResult write_list_file(const char* list_name, const char* kept_name,
-                                const EntryTable* table, int count);
+                                const EntryTable* table, int count, ListForm form);
 
 // What read_selection() found besides the marks.
 struct SelectionRead {
@@ -105,6 +124,8 @@ enum class PackListResult {
                   // than kMaxPackListLine; `detail` is its line number, from 1
   kDuplicate,     // a number given on two lines; `detail` is the number
   kTooMany,       // more lines than an archive has entries
+  kUnmarkedUtf8,  // no byte-order mark, where lists_are_marked_utf8(), and the names
+                  // are UTF-8 with some byte beyond ASCII: text saved without its mark
 };
 
 // Reads the packer's list `path` ("-": standard input, left open) a line at
@@ -115,7 +136,9 @@ enum class PackListResult {
 // blanks that end it, which may be empty, and in which any other byte is
 // kept for the packer to refuse. Lines end in LF, CR LF or a CR alone, as
 // read_selection() counts them; empty lines are ignored. Reading stops at
-// the first bad line. Whatever the result, release `list` with
+// the first bad line. A list without a mark whose names are UTF-8 beyond
+// ASCII, where lists_are_marked_utf8(), is kUnmarkedUtf8. Whatever the
+// result, release `list` with
 // release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
 

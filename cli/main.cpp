@@ -62,7 +62,9 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   // An edited list is kept beside the new one, never dropped.
   char kept_name[sizeof list_name + sizeof ".bak"];
   std::snprintf(kept_name, sizeof kept_name, "%s.bak", list_name);
-  const ListWriteResult written = write_list_file(list_name, kept_name, table, count);
+  int not_text = -1;
+  const ListForm form = choose_list_form(table, count, &not_text);
+  const ListWriteResult written = write_list_file(list_name, kept_name, table, count, form);
   switch (written) {
     case ListWriteResult::kNoDescriptor:
       console_print(kNoDescriptor);
@@ -81,6 +83,9 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
       break;
   }
   console_print(kListSummary, {count});
+  if (not_text >= 0) {
+    console_print(kListInShiftJis, {not_text, member_name(table->slots[not_text]->name)});
+  }
   if (written == ListWriteResult::kWrittenKept) {
     console_print(kKeptList, {user_path(kept_name)});
   }

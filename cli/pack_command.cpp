@@ -25,7 +25,8 @@ bool is_list_without_at(const char* argument) {
   }
   PackList list{};
   int detail = 0;
-  const bool is_list = read_pack_list(argument, &list, &detail) == PackListResult::kRead;
+  const PackListResult read = read_pack_list(argument, &list, &detail);
+  const bool is_list = read == PackListResult::kRead || read == PackListResult::kUnmarkedUtf8;
   release_pack_list(&list);
   return is_list;
 }
@@ -52,6 +53,9 @@ bool read_list_argument(const char* argument, PackList* list) {
       return false;
     case PackListResult::kTooMany:
       console_print(kTooMany);
+      return false;
+    case PackListResult::kUnmarkedUtf8:
+      console_print(kListWithoutMark, {user_path(path)});
       return false;
   }
   return false;

@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_entries(data, result);
     // The list of the run before is kept as the .bak, unless it is the same.
     const std::string kept_path = g_list_path + ".bak";
-    const ListWriteResult written =
-        write_list_file(g_list_path.c_str(), kept_path.c_str(), &g_table, result);
+    const ListWriteResult written = write_list_file(g_list_path.c_str(), kept_path.c_str(),
+                                                    &g_table, result, ListForm::kSystem);
     FUZZ_CHECK(written == ListWriteResult::kWritten || written == ListWriteResult::kWrittenKept);
     const std::string list = fuzz_support::read_bytes(g_list_path);
     // One line per entry; names are written as stored, so a line feed in a

@@ -152,3 +152,32 @@ bool utf8_to_cp932(const char* text, std::size_t length, char* cp932, std::size_
   *cp932_length = written;
   return true;
 }
+
+bool is_cp932_text(const char* text, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t at = 0;
+  while (at < length) {
+    std::size_t consumed = 0;
+    const std::uint32_t character = cp932_decode(bytes + at, length - at, &consumed);
+    unsigned char code[2];
+    if (character == kNoCp932Character || cp932_encode(character, code) != consumed ||
+        code[0] != bytes[at] || (consumed == 2 && code[1] != bytes[at + 1])) {
+      return false;
+    }
+    at += consumed;
+  }
+  return true;
+}
+
+bool is_utf8(const char* text, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t at = 0;
+  while (at < length) {
+    std::size_t consumed = 0;
+    if (take_utf8(bytes + at, length - at, &consumed) == kNoCp932Character) {
+      return false;
+    }
+    at += consumed;
+  }
+  return true;
+}

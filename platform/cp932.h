@@ -39,4 +39,16 @@ bool cp932_to_utf8(const char* text, std::size_t length, char* utf8, std::size_t
 // a character that cp932_encode() has no code for.
 bool utf8_to_cp932(const char* text, std::size_t length, char* cp932, std::size_t* cp932_length);
 
+// Whether the `length` bytes at `text` are code page 932 text that goes to
+// UTF-8 and back unchanged: each code a character (cp932_decode()) whose
+// code (cp932_encode()) is that code again. Not so the NEC-selected
+// ED40-EEFC, whose characters are written as the IBM codes, the NEC codes
+// of row 13 that repeat a JIS character (8790 is the 81E0 of U+2252), nor
+// any byte that is no character.
+bool is_cp932_text(const char* text, std::size_t length);
+
+// Whether the `length` bytes at `text` are UTF-8: every character whole, in
+// its shortest form, no surrogate and nothing beyond U+10FFFF.
+bool is_utf8(const char* text, std::size_t length);
+
 #endif  // ZORARC_PLATFORM_CP932_H_

@@ -23,6 +23,18 @@
 // UTF-8 byte-order mark, whose names are UTF-8 as typed ones are).
 bool listed_names_are_stored();
 
+// Whether zorarc writes its list file as UTF-8 text after a byte-order
+// mark, each name its code page 932 text, wherever every name of the
+// archive is such text: Windows at an ANSI code page other than 932, whose
+// editors read a file without a mark in that code page, so that Notepad
+// would show every Japanese name garbled and could save no new one. Such a
+// list is read back as any list with a mark. zorarc-pack then refuses a
+// list without a mark that is UTF-8 with bytes beyond ASCII: one saved as
+// UTF-8 without its mark, whose names would otherwise be read as stored
+// bytes. Linux, and Windows at code page 932: false, and the lists are as
+// listed_names_are_stored() says.
+bool lists_are_marked_utf8();
+
 // The room listed_input_path() needs for a name of `length` bytes: each
 // byte may become three, as a half-width katakana byte does in UTF-8.
 constexpr std::size_t listed_path_capacity(std::size_t length) { return 3 * length + 1; }

@@ -19,6 +19,9 @@
 // opened as it is listed.
 bool listed_names_are_stored() { return false; }
 
+// The names are the locale's own text, which any editor of it reads.
+bool lists_are_marked_utf8() { return false; }
+
 void listed_input_path(const char* name, char* path) {
   std::memcpy(path, name, std::strlen(name) + 1);
 }

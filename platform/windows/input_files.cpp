@@ -11,6 +11,9 @@
 // zorarc writes it.
 bool listed_names_are_stored() { return true; }
 
+// At code page 932 the stored bytes are the text that editors read.
+bool lists_are_marked_utf8() { return GetACP() != kShiftJisCodePage; }
+
 void listed_input_path(const char* name, char* path) {
   const std::size_t length = std::strlen(name);
   decoded_member_name(name, length, path, listed_path_capacity(length));

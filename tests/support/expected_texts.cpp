@@ -347,6 +347,13 @@ std::string Expected::list_bad_line(const std::string& list, int line) const {
                      "]: line " + number(line) + " cannot be read.\n"));
 }
 
+std::string Expected::list_without_mark(const std::string& list) const {
+  return around(
+      says("リストファイル[", "List file ["), list,
+      says("]はBOMのないUTF-8です. BOM付きのUTF-8 (UTF-8 with BOM)で保存し直してください.\n",
+           "] is UTF-8 without a BOM. Save it again as \"UTF-8 with BOM\".\n"));
+}
+
 std::string Expected::list_duplicate(const std::string& list, int number_) const {
   return around(says("リストファイル[", "List file ["), list,
                 says("]の番号" + number(number_) + "が重複しています.\n",
@@ -548,6 +555,15 @@ std::string Expected::no_match(const std::string& pattern) const {
 std::string Expected::kept_list(const std::string& bak) const {
   return around(says("前のリストファイルを[", "Kept the previous list file as ["), bak,
                 says("]として残しました.\n", "].\n"));
+}
+
+std::string Expected::list_in_shift_jis(int number_, const std::string& name) const {
+  return around(
+      says("番号" + number(number_) + "の名前[", "Entry " + number(number_) + "'s name ["),
+      member(name),
+      says("]はUTF-8から同じバイトに戻らないため, リストファイルをShift_JISで書きました.\n",
+           "] would not come back from UTF-8 as the same bytes, so the list file is "
+           "written in Shift_JIS.\n"));
 }
 
 std::string Expected::listing_line(int number_, int size, const std::string& name,

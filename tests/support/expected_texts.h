@@ -93,6 +93,8 @@ class Expected {
   std::string cannot_open_directory(const std::string& path) const;
   // -x: a pattern, as typed, that matched no entry.
   std::string no_match(const std::string& pattern) const;
+  // The list written in stored bytes for the name of entry `number`.
+  std::string list_in_shift_jis(int number, const std::string& name) const;
   // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
   std::string listing_line(int number, int size, const std::string& name,
                            const std::string& mark) const;
@@ -133,6 +135,7 @@ class Expected {
   std::string packing_itself(const std::string& path) const;
   std::string list_bad_line(const std::string& list, int line) const;
   std::string list_duplicate(const std::string& list, int number) const;
+  std::string list_without_mark(const std::string& list) const;
   std::string nothing_to_pack() const;
   // `archive` as typed, and the stored name of the first member to go.
   std::string members_would_go(const std::string& archive, int count,

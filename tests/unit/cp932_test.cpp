@@ -195,4 +195,59 @@ TEST(Cp932Text, RefusesWhatIsNotUtf8OrHasNoCode) {
   }
 }
 
+// Text that goes to UTF-8 and back as its own bytes: what a list may hold
+// as UTF-8 and still give the stored name back.
+TEST(Cp932Text, TextIsWhatComesBackAsItsBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool text;
+  };
+  const Case cases[] = {
+      {"ASCII", "A.TXT", true},
+      {"empty", "", true},
+      {"a trail byte 0x5C", "\x95\x5C.TXT", true},
+      {"halfwidth katakana", "\xB1\xB2", true},
+      {"user-defined area", "\xF0\x40\xF9\xFC", true},
+      {"IBM FA5C", "\xFA\x5C", true},
+      {"NEC-selected ED40, written as FA5C", "\xED\x40", false},
+      {"NEC-selected EEF9, written as 81CA", "\xEE\xF9", false},
+      {"NEC 8790, written as 81E0", "\x87\x90", false},
+      {"NEC 8754, the Roman numeral one", "\x87\x54", true},
+      {"0x80", "A\x80", false},
+      {"0xA0", "\xA0", false},
+      {"0xFD", "\xFD", false},
+      {"a lead byte at the end", "A\x95", false},
+      {"an unassigned pair", "\x85\x40", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.text, is_cp932_text(c.bytes.data(), c.bytes.size()));
+  }
+}
+
+TEST(Utf8Text, OnlyWholeShortestForms) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"A.TXT", true},
+      {"\xE8\xA1\xA8.TXT", true},           // 表
+      {"\xF0\x9F\x98\x80", true},           // beyond the plane the code page has
+      {"\xC2\xA5", true},                   // ¥
+      {"\x95\x5C.TXT", false},              // Shift_JIS 表
+      {"\xC0\xAF", false},                  // an overlong '/'
+      {"\xE0\x80\xAF", false},              // in three bytes
+      {"\xED\xA0\x80", false},              // a surrogate
+      {"\xF4\x90\x80\x80", false},          // beyond U+10FFFF
+      {"\xE8\xA1", false},                  // cut short
+      {"\x83\x5C\x83\x74\x83\x67", false},  // Shift_JIS ソフト
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(c.utf8, is_utf8(c.bytes.data(), c.bytes.size()));
+  }
+}
+
 }  // namespace

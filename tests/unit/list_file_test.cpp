@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/pack_names.h"
+#include "platform/input_files.h"
 #include "tests/support/entry_table.h"
 #include "tests/support/prelude.h"
 #include "tests/support/test_data.h"
@@ -103,7 +104,7 @@ TEST(WriteListFile, OneLinePerEntry) {
   Entries entries(3, {"A.BIN", "ABCDEFGHIJKL", "\x95\x5C.TXT"});
   ASSERT_EQ(ListWriteResult::kWritten,
             write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
-                            entries.table.get(), 3));
+                            entries.table.get(), 3, ListForm::kSystem));
   const std::string nl = text_line_end();
   EXPECT_EQ("0\tA.BIN" + nl + "1\tABCDEFGHIJKL" + nl + "2\t\x95\x5C.TXT" + nl,
             read_file(dir.file("x.lst")));
@@ -115,7 +116,7 @@ TEST(WriteListFile, EmptyArchiveGivesEmptyFileAndKeepsTheOldOne) {
   Entries entries(0);
   ASSERT_EQ(ListWriteResult::kWrittenKept,
             write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
-                            entries.table.get(), 0));
+                            entries.table.get(), 0, ListForm::kSystem));
   EXPECT_EQ("", read_file(dir.file("x.lst")));
   EXPECT_EQ("old contents", read_file(dir.file("x.lst.bak")));
 }
@@ -148,10 +149,64 @@ TEST(WriteListFile, AnEarlierListIsKeptUnlessItHoldsTheSameBytes) {
     Entries entries(5000);
     EXPECT_EQ(c.kept ? ListWriteResult::kWrittenKept : ListWriteResult::kWritten,
               write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
-                              entries.table.get(), 5000));
+                              entries.table.get(), 5000, ListForm::kSystem));
     EXPECT_EQ(list, read_file(dir.file("x.lst")));
     EXPECT_EQ(c.kept ? c.earlier : "older", read_file(dir.file("x.lst.bak")));
   }
+}
+
+// A marked list holds each name as its text in UTF-8, after the mark, and
+// zorarc reads it back by its numbers. An earlier list is dropped only when
+// it holds these bytes, the mark included: the list of another form is kept.
+TEST(WriteListFile, AMarkedListHoldsTheNamesAsUtf8) {
+  Entries entries(4, {"A.BIN", "\x95\x5C.TXT", "\x83\x5C\xB1", "\xF0\x40"});
+  const std::string nl = text_line_end();
+  const std::string marked =
+      "\xEF\xBB\xBF"
+      "0\tA.BIN" +
+      nl + "1\t表.TXT" + nl + "2\tソｱ" + nl + "3\t\xEE\x80\x80" + nl;
+  const std::string unmarked =
+      "0\tA.BIN" + nl + "1\t\x95\x5C.TXT" + nl + "2\t\x83\x5C\xB1" + nl + "3\t\xF0\x40" + nl;
+  struct Case {
+    const char* what;
+    std::string earlier;  // "" for none
+    ListWriteResult result;
+  };
+  const Case cases[] = {
+      {"no earlier list", "", ListWriteResult::kWritten},
+      {"the same", marked, ListWriteResult::kWritten},
+      {"without the mark", marked.substr(3), ListWriteResult::kWrittenKept},
+      {"in stored bytes", unmarked, ListWriteResult::kWrittenKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!c.earlier.empty()) {
+      write_file(dir.file("x.lst"), c.earlier);
+    }
+    EXPECT_EQ(c.result, write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                                        entries.table.get(), 4, ListForm::kMarkedUtf8));
+    EXPECT_EQ(marked, read_file(dir.file("x.lst")));
+    EXPECT_EQ(c.result == ListWriteResult::kWrittenKept, file_exists(dir.file("x.lst.bak")));
+    Entries read_back(4);
+    SelectionRead read{-1, -1};
+    ASSERT_EQ(SelectionResult::kRead,
+              read_selection(dir.file("x.lst").c_str(), read_back.table.get(), 4, &read));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), read_back.selected());
+    EXPECT_EQ(0, read.stopped_at_line);
+  }
+}
+
+// Where lists are not marked (Linux, Windows at code page 932), every
+// archive's list is of the system's form.
+TEST(ChooseListForm, TheSystemsFormWhereListsAreNotMarked) {
+  if (lists_are_marked_utf8()) {
+    GTEST_SKIP() << "the Wine tables at code page 1252 check the marked lists";
+  }
+  Entries entries(3, {"A.BIN", "\x95\x5C.TXT", "\xED\x40"});
+  int not_text = 5;
+  EXPECT_EQ(ListForm::kSystem, choose_list_form(entries.table.get(), 3, &not_text));
+  EXPECT_EQ(-1, not_text);
 }
 
 TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
@@ -159,7 +214,7 @@ TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
   Entries entries(5000);
   ASSERT_EQ(ListWriteResult::kWritten,
             write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
-                            entries.table.get(), 5000));
+                            entries.table.get(), 5000, ListForm::kSystem));
   EXPECT_EQ(test_support::list_text(test_support::numbered_names("N", 5000), text_line_end()),
             read_file(dir.file("x.lst")));
 }
@@ -167,9 +222,10 @@ TEST(WriteListFile, LargeTableCrossesBufferBoundaries) {
 TEST(WriteListFile, CannotCreate) {
   TempDir dir;
   Entries entries(1);
-  EXPECT_EQ(ListWriteResult::kCannotCreate,
-            write_list_file(dir.file("missing/x.lst").c_str(),
-                            dir.file("missing/x.lst.bak").c_str(), entries.table.get(), 1));
+  EXPECT_EQ(
+      ListWriteResult::kCannotCreate,
+      write_list_file(dir.file("missing/x.lst").c_str(), dir.file("missing/x.lst.bak").c_str(),
+                      entries.table.get(), 1, ListForm::kSystem));
 }
 
 TEST(ReadSelection, Grammar) {

@@ -148,6 +148,31 @@ TEST(ParsePackList, AByteOrderMarkMakesTheNamesText) {
   }
 }
 
+// A list without a mark whose names are UTF-8 beyond ASCII was saved
+// without the mark that would say so: refused where lists are marked
+// (Windows at a code page other than 932), read as any list elsewhere.
+TEST(ParsePackList, UnmarkedUtf8IsRefusedWhereListsAreMarked) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool utf8;  // UTF-8 beyond ASCII
+  };
+  const Case cases[] = {
+      {"UTF-8", "0\tA.TXT\r\n1\t表.TXT\r\n", true},
+      {"ASCII", "0\tA.TXT\r\n", false},
+      {"Shift_JIS", "0\tA.TXT\r\n1\t\x95\x5C.TXT\r\n", false},
+      {"UTF-8 but one Shift_JIS name", "0\t表.TXT\r\n1\t\x95\x5C.TXT\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool refused = c.utf8 && lists_are_marked_utf8();
+    const Parsed parsed = parse(c.text);
+    EXPECT_EQ(refused ? PackListResult::kUnmarkedUtf8 : PackListResult::kRead, parsed.result);
+    const std::string marked = "\xEF\xBB\xBF" + c.text;
+    EXPECT_EQ(PackListResult::kRead, parse(marked).result);
+  }
+}
+
 TEST(ParsePackList, BadLineIsNamedByItsNumberFromOne) {
   struct Case {
     const char* label;

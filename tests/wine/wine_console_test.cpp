@@ -461,7 +461,11 @@ TEST_F(EnglishConsoleTest, PathsShowAsTyped) {
   EXPECT_EQ(with_header({"", "全部で1個のファイルがあります."}), listed.output)
       << joined(listed.screen);
   EXPECT_EQ("0", listed.status);
-  EXPECT_EQ("0\tA.TXT\r\n", read_file(dir.file("ゲーム.lst")));
+  // At code page 1252 the list is UTF-8 after a byte-order mark.
+  EXPECT_EQ(
+      "\xEF\xBB\xBF"
+      "0\tA.TXT\r\n",
+      read_file(dir.file("ゲーム.lst")));
 
   const ConsoleRun missing = run_in_console("english", dir.path(), "zorarc.exe 한국\\NO.ARC");
   EXPECT_EQ(with_header({"ファイル[한국\\NO.ARC]をオープンできません."}), missing.output)

@@ -85,6 +85,21 @@ TEST_F(WineEnglish, RoundTripIsToldInEnglish) {
   EXPECT_EQ(archive, test_support::read_file(dir.file("BACK.ARC")));
 }
 
+// The list's form, told in English: a name that keeps the list in stored
+// bytes, and a list saved as UTF-8 without its mark.
+TEST_F(WineEnglish, ListFormsAreToldInEnglish) {
+  TempDir dir;
+  write_file(dir.file("N.ARC"), packed_layout({{"A.TXT", "alpha"}, {"\xED\x40", "nec"}}));
+  const auto listed = run_english(ZORARC_WINDOWS_EXE, {"N.ARC"}, dir.path());
+  EXPECT_EQ(0, listed.status);
+  EXPECT_EQ(says().header() + says().list_summary(2) + says().list_in_shift_jis(1, "\xED\x40"),
+            listed.out);
+  write_file(dir.file("IN.lst"), "0\tA.TXT\r\n1\tÄ.TXT\r\n");
+  const auto packed = run_english(ZORARC_WINDOWS_PACK_EXE, {"OUT.ARC", "@IN.lst"}, dir.path());
+  EXPECT_EQ(test_support::kExitFailed, packed.status);
+  EXPECT_EQ(says().pack_header() + says().list_without_mark("IN.lst"), packed.out);
+}
+
 TEST_F(WineEnglish, FailuresAreToldInEnglish) {
   TempDir dir;
   const auto not_arc = run_english(ZORARC_WINDOWS_EXE, {"DATA.DAT"}, dir.path());

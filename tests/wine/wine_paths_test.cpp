@@ -6,11 +6,15 @@
 // bytes, listed, extracted and packed; paths in the messages to a pipe in
 // code page 932, '?' for what it cannot hold. Member names, as code page
 // 932 text, where every expectation is the same at all three pages, the
-// tree left and the bytes written to the pipe: an archive under ゲーム whose
-// members' names hold 0x5C trail bytes (表, ソ, 能) listed, extracted and
-// packed back; typed names and lists with and without a byte-order mark
-// stored in code page 932; and names that Windows reads as one file
-// refused as one name.
+// tree left and the bytes written to the pipe, but for the list file,
+// which is UTF-8 after a byte-order mark at 1252 and 936: an archive under
+// ゲーム whose members' names hold 0x5C trail bytes (表, ソ, 能) listed,
+// extracted and packed back; typed names and lists with and without a
+// byte-order mark stored in code page 932; names that Windows reads as one
+// file refused as one name. Lists as Notepad edits them: a list edited
+// and saved with a Japanese name added packs back, a name that is no code
+// page 932 text keeps the list in stored bytes, and a list saved as UTF-8
+// without its mark is refused where lists are marked.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +51,20 @@ int code_page() {
       std::strtol(environment_value("ZORARC_TEST_CODE_PAGE").c_str(), nullptr, 10));
 }
 
+// Whether zorarc writes its lists at this page as UTF-8 after a
+// byte-order mark, which Notepad reads as it is: at every page but 932.
+bool lists_marked() { return code_page() != 932; }
+
+// The list file of the names `utf8`, as zorarc writes it at this page: at
+// 932 the names' stored bytes, elsewhere their text after the mark.
+std::string list_of(const std::vector<std::string>& utf8) {
+  std::string list = lists_marked() ? "\xEF\xBB\xBF" : "";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    list += std::to_string(i) + "\t" + (lists_marked() ? utf8[i] : sjis(utf8[i])) + "\r\n";
+  }
+  return list;
+}
+
 class WinePaths : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -71,7 +89,7 @@ TEST_F(WinePaths, ArchiveInAJapaneseFolderIsListedExtractedAndPacked) {
   const RunResult listed = zorarc({"ゲーム\\ゲーム.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
   EXPECT_EQ(says().header() + says().list_summary(2), listed.out);
-  const std::string list = "0\tA.TXT\r\n1\tB.BIN\r\n";
+  const std::string list = list_of({"A.TXT", "B.BIN"});
   EXPECT_EQ(list, read_file(dir.file("ゲーム.lst")));
 
   const RunResult extracted =
@@ -227,7 +245,8 @@ Tree extracted_tree(const std::string& top) {
 }
 
 // Listed, extracted through the list and packed back from it: the list
-// holds the archive's bytes, the files have the names' characters, the
+// holds the archive's bytes at 932 and their text after a byte-order mark
+// elsewhere, the files have the names' characters, the
 // pipe gets the names' bytes, and the archive comes back byte for byte.
 TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
   TempDir dir;
@@ -239,10 +258,11 @@ TEST_F(WineNames, ArchiveInAJapaneseFolderGoesRoundTheSameAtEveryPage) {
   const RunResult listed = zorarc({"ゲーム\\J.ARC"}, dir.path());
   EXPECT_EQ(0, listed.status);
   EXPECT_EQ(says().header() + says().list_summary(6), listed.out);
-  std::string list;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    list += std::to_string(i) + "\t" + members[i].name + "\r\n";
+  std::vector<std::string> names;
+  for (const NamedMember& m : japanese_members()) {
+    names.push_back(m.utf8);
   }
+  const std::string list = list_of(names);
   EXPECT_EQ(list, read_file(dir.file("J.lst")));
 
   const RunResult extracted = zorarc({"ゲーム\\J.ARC", "J.lst"}, dir.path());
@@ -407,7 +427,7 @@ TEST_F(WineNames, AnArchiveOfTwoEntriesOfOneFileDoesNotPackBack) {
   EXPECT_EQ(kExitFailed, packed.status);
   EXPECT_EQ(says().pack_header() + says().same_name("a.txt", "A.TXT"), packed.out);
   EXPECT_EQ((Tree{{"T.ARC", file_node(archive)},
-                  {"T.lst", file_node("0\ta.txt\r\n1\tA.TXT\r\n")},
+                  {"T.lst", file_node(list_of({"a.txt", "A.TXT"}))},
                   {"a.txt", file_node("later")}}),
             tree_of(dir.path()));
 }
@@ -439,6 +459,84 @@ TEST_F(WineNames, ANameThatIsNoCodePage932IsCheckedAsTheSystemSplitsIt) {
                   {"work/OK.TXT", file_node("ok")},
                   {"work/X.ARC", file_node(archive)}}),
             tree_of(top.path()));
+}
+
+// Notepad keeps the mark and the CR LFs of a list it opened as UTF-8, and
+// saves a typed name as UTF-8 too; at 932 it reads and saves the list as
+// Shift_JIS. The list written anew over the one it wrote is dropped; over
+// the edited one, that one is kept. Packed back from the edited list,
+// every old member is as it was and the new one stored in code page 932.
+TEST_F(WineNames, AListEditedInNotepadPacksBackWithANewName) {
+  TempDir dir;
+  ASSERT_EQ(0, mkdir(dir.file("ゲーム").c_str(), 0755));
+  const std::vector<Member> members = stored_members();
+  const std::string archive = packed_layout(members);
+  write_file(dir.file("ゲーム/J.ARC"), archive);
+  ASSERT_EQ(0, zorarc({"ゲーム\\J.ARC"}, dir.path()).status);
+  const std::string list = read_file(dir.file("J.lst"));
+  const RunResult again = zorarc({"ゲーム\\J.ARC"}, dir.path());
+  EXPECT_EQ(says().header() + says().list_summary(6), again.out);
+  EXPECT_FALSE(file_exists(dir.file("J.lst.bak")));
+  ASSERT_EQ(0, zorarc({"ゲーム\\J.ARC", "J.lst"}, dir.path()).status);
+
+  const std::string added = "6\t" + (lists_marked() ? std::string("新規.TXT") : sjis("新規.TXT"));
+  const std::string edited = list + added + "\r\n";
+  write_file(dir.file("J.lst"), edited);
+  write_file(dir.file("新規.TXT"), "new");
+  const RunResult packed = pack({"ゲーム\\BACK.ARC", "@J.lst"}, dir.path());
+  EXPECT_EQ(0, packed.status);
+  std::vector<Member> with_new = members;
+  with_new.push_back({sjis("新規.TXT"), "new"});
+  EXPECT_EQ(says().packed(with_new), packed.out);
+  EXPECT_EQ(packed_layout(with_new), read_file(dir.file("ゲーム/BACK.ARC")));
+
+  const RunResult over_edited = zorarc({"ゲーム\\J.ARC"}, dir.path());
+  EXPECT_EQ(says().header() + says().list_summary(6) + says().kept_list("J.lst.bak"),
+            over_edited.out);
+  EXPECT_EQ(list, read_file(dir.file("J.lst")));
+  EXPECT_EQ(edited, read_file(dir.file("J.lst.bak")));
+}
+
+// A name that would not come back from UTF-8 as its bytes (NEC's ED40, read
+// as the 纊 that is written FA5C) keeps the whole list in stored bytes,
+// with a line that says so where lists are marked; the list still sends
+// every name back.
+TEST_F(WineNames, ANameThatIsNoCodePage932TextKeepsTheListInStoredBytes) {
+  TempDir dir;
+  const std::vector<Member> members = {
+      {sjis("表.TXT"), "hyo"}, {"\xED\x40.TXT", "nec"}, {"A.TXT", "alpha"}};
+  const std::string archive = packed_layout(members);
+  write_file(dir.file("N.ARC"), archive);
+  const RunResult listed = zorarc({"N.ARC"}, dir.path());
+  EXPECT_EQ(0, listed.status);
+  EXPECT_EQ(says().header() + says().list_summary(3) +
+                (lists_marked() ? says().list_in_shift_jis(1, "\xED\x40.TXT") : ""),
+            listed.out);
+  const std::string list = "0\t" + sjis("表.TXT") + "\r\n1\t\xED\x40.TXT\r\n2\tA.TXT\r\n";
+  EXPECT_EQ(list, read_file(dir.file("N.lst")));
+  ASSERT_EQ(0, zorarc({"N.ARC", "N.lst"}, dir.path()).status);
+  const RunResult packed = pack({"BACK.ARC", "@N.lst"}, dir.path());
+  EXPECT_EQ(0, packed.status) << packed.out;
+  EXPECT_EQ(archive, read_file(dir.file("BACK.ARC")));
+}
+
+// Notepad's "UTF-8" saves no mark: where lists are marked such a list is
+// refused, with or without its '@', and nothing is written; at 932 its
+// bytes are names as ever, which name no file here.
+TEST_F(WineNames, AListSavedAsUtf8WithoutItsMarkIsRefused) {
+  TempDir dir;
+  write_file(dir.file("表.TXT"), "hyo");
+  write_file(dir.file("IN.lst"), "0\t表.TXT\r\n");
+  const Tree before = tree_of(dir.path());
+  const RunResult run = pack({"OUT.ARC", "@IN.lst"}, dir.path());
+  EXPECT_EQ(kExitFailed, run.status);
+  EXPECT_EQ(says().pack_header() + (lists_marked() ? says().list_without_mark("IN.lst")
+                                                   : says().cannot_open("表.TXT")),
+            run.out);
+  const RunResult without_at = pack({"OUT.ARC", "IN.lst"}, dir.path());
+  EXPECT_EQ(kExitFailed, without_at.status);
+  EXPECT_EQ(says().pack_header() + says().list_given_as_file("IN.lst"), without_at.out);
+  EXPECT_EQ(before, tree_of(dir.path()));
 }
 
 }  // namespace
