@@ -94,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Runners, Directory, ::testing::ValuesIn(test_support::t
 
 // ---- Links, on Linux ----------------------------------------------------------
 
+// The native build's alone: Wine shows a POSIX link as no Windows file.
+#ifndef ZORARC_TEST_UNDER_WINE
+
 using DirectoryLinks = test_support::RunnerTest;
 
 // DIR itself a link: followed, as tar follows it. A link inside DIR on a
@@ -147,5 +150,7 @@ TEST_P(DirectoryLinks, DirSwappedDuringTheRunKeepsTheFolderOpened) {
 INSTANTIATE_TEST_SUITE_P(Runners, DirectoryLinks,
                          ::testing::ValuesIn(test_support::native_runners()),
                          test_support::runner_name);
+
+#endif  // ZORARC_TEST_UNDER_WINE
 
 }  // namespace
