@@ -206,18 +206,24 @@ void start_run() {
   choose_message_language();
 }
 
+// The end of every program's run: a window that closes with the program
+// stays until it is read (platform/console.h). Returns `status`, or
+// kExitFailure when any output was lost.
+int end_run(int status) {
+  wait_if_console_closes(kPressEnter);
+  return console_close() ? status : kExitFailure;
+}
+
 }  // namespace
 
 int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
   start_run();
-  const int status = run_face(argc, argv, face, run);
   // Output that was lost makes the run a failure, whatever else happened.
-  return console_close() ? status : kExitFailure;
+  return end_run(run_face(argc, argv, face, run));
 }
 
 int drive_program_with_options(int argc, char** argv, const ProgramFace& face,
                                const ProgramOptions& options, PositionalRun run) {
   start_run();
-  const int status = run_options_face(argc, argv, face, options, run);
-  return console_close() ? status : kExitFailure;
+  return end_run(run_options_face(argc, argv, face, options, run));
 }

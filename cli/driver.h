@@ -58,7 +58,9 @@ struct ProgramFace {
 // (or the system's own request, is_system_help_request()), the usage and
 // the options; with "--version" alone, the line "<name> <release>" (the
 // project's version, ASCII); any other command line goes to `run`. Last,
-// writes out the output. Returns kExitOk after the usage or the release
+// in a console window that closes with the program, prints kPressEnter
+// and waits for Enter (wait_if_console_closes()), and writes out the
+// output. Returns kExitOk after the usage or the release
 // line, else the status `run` returned; kExitFailure when any output was
 // lost.
 int drive_program(int argc, char** argv, const ProgramFace& face, ProgramRun run);

@@ -125,6 +125,16 @@ void console_print(const char* format, std::initializer_list<MessageArg> args = 
 // flushing rule as console_print().
 void console_write(const char* bytes, std::size_t length);
 
+// The last words of a run whose console window closes with it, before
+// console_close(): where the console is the program's own (no other
+// process shares it, GetConsoleProcessList(): started from Explorer, or
+// an archive dropped on its icon), and both standard output and standard
+// input are that console, prints `prompt` (one of the program's texts)
+// and waits until the user presses Enter, so that the window stays open
+// to be read. A console that cmd or PowerShell shares, a file or a pipe,
+// and Linux, where a terminal outlives the program, get nothing.
+void wait_if_console_closes(const char* prompt);
+
 // Writes out what standard output still holds. Returns false when any
 // output of the run was lost: standard output was closed at the start, or a
 // write, the final flush or the close failed. The run's status is then a

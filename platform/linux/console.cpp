@@ -234,6 +234,9 @@ void user_languages(char* out, std::size_t size) {
   std::snprintf(out, size, "%s", chosen);
 }
 
+// A terminal stays when the program ends.
+void wait_if_console_closes(const char* /*prompt*/) {}
+
 bool system_console_emit(const ConsolePiece* pieces, int count) {
   bool ok = true;
   for (int i = 0; i < count; ++i) {

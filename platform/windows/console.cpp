@@ -281,6 +281,44 @@ void user_languages(char* out, std::size_t size) {
   }
 }
 
+namespace {
+
+// Whether no other process shares the console: cmd, PowerShell and a
+// console program that started this one all do.
+bool console_is_own() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Reads the console's input until a line end: a line typed and Enter, as
+// the console's line mode reads it; or none more can be read.
+void read_to_enter(HANDLE input) {
+  wchar_t typed[64];
+  DWORD got = 0;
+  while (ReadConsoleW(input, typed, 64, &got, nullptr) != FALSE && got > 0) {
+    for (DWORD i = 0; i < got; ++i) {
+      if (typed[i] == L'\r' || typed[i] == L'\n') {
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void wait_if_console_closes(const char* prompt) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (wide_console().handle == nullptr || input == nullptr || input == INVALID_HANDLE_VALUE ||
+      GetConsoleMode(input, &mode) == FALSE || !console_is_own()) {
+    return;
+  }
+  console_print(prompt);
+  // Line mode, echoed, whatever the console was left in.
+  SetConsoleMode(input, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  read_to_enter(input);
+}
+
 bool system_console_emit(const ConsolePiece* pieces, int count) {
   WideConsole& console = wide_console();
   return console.handle != nullptr ? emit_to_console(&console, pieces, count)

@@ -3,7 +3,8 @@
 # mingw-w64, its unit tests and the end-to-end tests of both programs run
 # under Wine with a Japanese locale, so that Wine's ANSI code page is 932, in
 # a throw-away WINEPREFIX started once per run: with standard output a pipe,
-# and typed into Wine's cmd on a terminal that tmux provides. The tests of
+# typed into Wine's cmd on a terminal that tmux provides, and run straight
+# on such a terminal, in a console of the program's own. The tests of
 # the paths the user types and of member names run at code pages 1252 and
 # 936 too, each process of the one prefix and server at the page its locale
 # (LANG, LC_ALL) gives.

@@ -8,6 +8,9 @@
 // A cmd of English Windows (ANSI code page 1252) shows the paths typed as
 // they were typed, and member names as the Japanese they are.
 //
+// Started as Explorer starts it, in a console of its own (Wine run straight
+// on the terminal), each program ends on a prompt and waits for Enter.
+//
 // Needs tmux, and the Wine environment of wine_e2e_test (a started
 // WINEPREFIX, ANSI code page 932, and the English locale);
 // tests/legs/windows.sh provides them.
@@ -524,6 +527,163 @@ TEST_F(EnglishConsoleTest, MessagesAreEnglish) {
             extracted.output)
       << joined(extracted.screen);
   EXPECT_EQ("0", extracted.status);
+}
+
+// ---- A console of the program's own ------------------------------------------
+
+// Wine started straight on a terminal makes a console for the program
+// alone, as Windows does for a program double-clicked in Explorer or with
+// an archive dropped onto it: no other process shares it. There the
+// program ends on a prompt and waits for Enter, so that its window stays
+// to be read; from cmd (the tests above) and to a pipe it does not.
+//
+// The shell that runs Wine says how it ended on a line of its own.
+constexpr char kEndMarker[] = "ENDED-";
+
+// A run in a console of its own, as the screen showed it.
+struct OwnConsoleRun {
+  std::vector<std::string> screen;  // the lines up to the prompt's, once it showed
+  bool waited = false;              // still running a while after the prompt
+  std::string status;               // the exit status after Enter, as the shell has it
+};
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// Runs `exe` with `args` in `cwd` as the only program of a new console: its
+// own tmux session, under `locale` ("" for the test's own, Japanese), whose
+// language chooses the texts. Waits for `prompt` on the screen, checks that the
+// program goes on waiting, then presses Enter and waits for its end.
+OwnConsoleRun run_in_own_console(const std::string& session, const std::string& locale,
+                                 const std::string& cwd, const std::string& exe,
+                                 const std::vector<std::string>& args, const std::string& prompt) {
+  std::string command = "/usr/bin/wine " + shell_quoted(windows_path(exe));
+  for (const std::string& arg : args) {
+    command += " " + shell_quoted(arg);
+  }
+  command += "; echo " + std::string(kEndMarker) + "$?; exec sleep 86400";
+  std::vector<std::string> start = {"new-session", "-d", "-x",    "120", "-y",
+                                    "50",          "-s", session, "-c",  cwd};
+  if (!locale.empty()) {
+    start.insert(start.end(), {"-e", "LANG=" + locale, "-e", "LC_ALL=" + locale});
+  }
+  start.push_back(command);
+  OwnConsoleRun run;
+  const test_support::RunResult started = tmux(start);
+  if (started.status != 0) {
+    ADD_FAILURE() << "tmux: " << started.out;
+    return run;
+  }
+  std::vector<std::string> lines;
+  if (!wait_for_line(session, prompt, &lines)) {
+    ADD_FAILURE() << "no prompt on the screen:\n" << joined(lines);
+    tmux({"kill-session", "-t", session});
+    return run;
+  }
+  for (const std::string& line : lines) {
+    run.screen.push_back(line);
+    if (starts_with(line, prompt)) {
+      break;
+    }
+  }
+  // The program waits for as long as no key comes: a while later the shell
+  // has still not said that it ended.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  run.waited = true;
+  for (const std::string& line : screen(session)) {
+    run.waited = run.waited && !starts_with(line, kEndMarker);
+  }
+  tmux({"send-keys", "-t", session, "Enter"});
+  if (wait_for_line(session, kEndMarker, &lines)) {
+    for (const std::string& line : lines) {
+      if (starts_with(line, kEndMarker)) {
+        run.status = line.substr(sizeof kEndMarker - 1);
+      }
+    }
+  } else {
+    ADD_FAILURE() << "the program did not end after Enter:\n" << joined(lines);
+  }
+  tmux({"kill-session", "-t", session});
+  return run;
+}
+
+class OwnConsoleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wine_support::expect_wine_environment();
+    ASSERT_EQ(0, access("/usr/bin/tmux", X_OK)) << "tmux is missing (apt-get install tmux)";
+    g_socket_dir = new TempDir;
+  }
+
+  static void TearDownTestSuite() { stop_sessions(); }
+};
+
+// Double-clicked, each program shows its usage and waits; with an archive
+// dropped onto it zorarc writes the list, and on a failure it waits too.
+TEST_F(OwnConsoleTest, ThePromptWaitsForEnter) {
+  const test_support::Expected japanese("UTF-8");
+  struct Case {
+    const char* label;
+    std::string exe;
+    std::vector<std::string> args;  // a path below the run's folder, named from there
+    std::string body;               // after the header
+    std::string status;
+  };
+  const Case cases[] = {
+      {"zorarc double-clicked", ZORARC_WINDOWS_EXE, {}, japanese.usage(), "0"},
+      {"zorarc-pack double-clicked", ZORARC_WINDOWS_PACK_EXE, {}, japanese.pack_usage(), "0"},
+      {"an archive dropped onto zorarc",
+       ZORARC_WINDOWS_EXE,
+       {"GAME.ARC"},
+       japanese.list_summary(1),
+       "0"},
+      {"a file dropped that is no archive",
+       ZORARC_WINDOWS_EXE,
+       {"NOTES.TXT"},
+       japanese.not_arc(),
+       "255"},
+  };
+  int session = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("GAME.ARC"), packed_layout({{shift_jis("表.TXT"), "hyo"}}));
+    write_file(dir.file("NOTES.TXT"), "notes");
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      args.push_back(windows_path(dir.file(arg)));  // Explorer gives the whole path
+    }
+    const bool pack = c.exe == ZORARC_WINDOWS_PACK_EXE;
+    const OwnConsoleRun run = run_in_own_console("own" + std::to_string(++session), "", dir.path(),
+                                                 c.exe, args, japanese.press_enter());
+    const std::string header = pack ? japanese.pack_header() : japanese.header();
+    EXPECT_EQ(split_lines(header + c.body + japanese.press_enter()), run.screen)
+        << joined(run.screen);
+    EXPECT_TRUE(run.waited);
+    EXPECT_EQ(c.status, run.status);
+    const std::vector<std::string> files =
+        c.args == std::vector<std::string>{"GAME.ARC"}
+            ? std::vector<std::string>{"GAME.ARC", "GAME.lst", "NOTES.TXT"}
+            : std::vector<std::string>{"GAME.ARC", "NOTES.TXT"};
+    EXPECT_EQ(files, list_dir(dir.path()));
+  }
+}
+
+// On English Windows the prompt is English, as every message is.
+TEST_F(OwnConsoleTest, ThePromptIsEnglishOnEnglishWindows) {
+  const test_support::Expected english("UTF-8", true);
+  TempDir dir;
+  const OwnConsoleRun run = run_in_own_console("own-english", "en_US.UTF-8", dir.path(),
+                                               ZORARC_WINDOWS_EXE, {}, english.press_enter());
+  EXPECT_EQ(split_lines(english.header() + english.usage() + english.press_enter()), run.screen)
+      << joined(run.screen);
+  EXPECT_TRUE(run.waited);
+  EXPECT_EQ("0", run.status);
 }
 
 }  // namespace
