@@ -46,6 +46,15 @@ void print_usage() {
   console_print(kPackUsageOptions);
 }
 
+void print_options() {
+  console_print(kPackHelpUpdate);
+  console_print(kPackHelpReplace);
+  console_print(kPackHelpFolder);
+  console_print(kHelpQuiet);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
+}
+
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
   console_print(kSameName, {pack_input(earlier.path), pack_input(later.path)});
 }
@@ -101,6 +110,7 @@ constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
+    kHelpAskedOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionUpdate, 'u', nullptr, false},
@@ -132,18 +142,7 @@ bool take_option(void* context, int id, const char* shown, const char* argument)
 // Names the inputs from the folder of -C, which must be there: opened once,
 // through a link that it is itself, as tar's -C follows one. Returns false
 // after printing why not.
-bool name_inputs_from(const char* folder) {
-  switch (set_input_root(folder)) {
-    case kRootOpened:
-      return true;
-    case kRootNoDescriptor:
-      console_print(kNoDescriptor);
-      return false;
-    default:
-      console_print(kCannotOpenFolder, {user_path(folder)});
-      return false;
-  }
-}
+bool name_inputs_from(const char* folder) { return folder_opened(set_input_root(folder), folder); }
 
 struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
@@ -319,7 +318,7 @@ int run_positional(void* context, int count, char** positional) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
+  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, print_options, false};
   Settings settings{};
   const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
                                &settings};

@@ -7,21 +7,18 @@
 #include <cstddef>
 
 #include "platform/files.h"
+#include "platform/member_files.h"
 
 // ---- The folder inputs are named from ------------------------------------------
 
-constexpr int kRootOpened = 0;
-constexpr int kRootMissing = -1;       // no folder of that name, or it cannot be opened
-constexpr int kRootNoDescriptor = -2;  // the run holds as many files open as it may
-
-// Opens the folder `path` (following a link that `path` itself is, as tar's
-// -C does) and names every input from it for the rest of the run: the
-// files of platform/input_files.h and the folders walked here. The archive
-// and the list files stay named from the current directory. The folder is
-// opened once and held: Linux names each input from its descriptor (openat),
-// Windows from the folder's final path while a handle that shares no
-// deletion keeps it where it is. Returns kRootOpened, kRootMissing or
-// kRootNoDescriptor.
+// Opens the folder `path` as open_member_root() opens zorarc's -C folder
+// (following a link that `path` itself is, as tar's -C does; held for the
+// run) and names every input from it for the rest of the run: the files of
+// platform/input_files.h and the folders walked here. The archive and the
+// list files stay named from the current directory. Linux names each input
+// from the folder's descriptor (openat), Windows from its final path, which
+// the handle held keeps where it is. Returns kRootOpened, kRootCannotOpen
+// or kRootNoDescriptor (platform/member_files.h).
 int set_input_root(const char* path);
 
 // ---- Folders given as inputs --------------------------------------------------

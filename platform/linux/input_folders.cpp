@@ -117,17 +117,15 @@ int walk_open_folder(Walk* walk, int fd, std::size_t length) {
 }  // namespace
 
 int set_input_root(const char* path) {
-  // O_PATH: naming files from it takes no right to read the folder itself,
-  // as a cd would not.
-  const int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return lacked_descriptor() ? kRootNoDescriptor : kRootMissing;
+  MemberRoot root{};
+  const int opened = open_member_root(path, &root);
+  if (opened == kRootOpened) {
+    if (g_input_root != AT_FDCWD) {
+      close(g_input_root);
+    }
+    g_input_root = static_cast<int>(root.handle);
   }
-  if (g_input_root != AT_FDCWD) {
-    close(g_input_root);
-  }
-  g_input_root = fd;
-  return kRootOpened;
+  return opened;
 }
 
 int input_root_descriptor() { return g_input_root; }

@@ -165,47 +165,16 @@ int walk_open_folder(Walk* walk, HANDLE folder, std::size_t units, std::size_t l
 
 namespace {
 
-// The folder inputs are named from: its final path, without the "\\?\"
-// that GetFinalPathNameByHandleW puts first, so that the system still reads
-// '/' and "." in the paths put after it; empty until -C. Its handle is held
-// to the end of the run, sharing no deletion, so that the folder stays
-// where that path names it.
-WidePath g_root{};
+// The folder inputs are named from, its path made wide once; empty until
+// -C. The root's handle is held to the end of the run.
+MemberRoot g_root{};
+WidePath g_root_wide{};
 std::size_t g_root_units = 0;
-HANDLE g_root_handle = INVALID_HANDLE_VALUE;
 
 // Whether `path` is named from no folder: it begins with a separator or a
 // drive.
 bool is_rooted(const char* path) {
   return path[0] == '/' || path[0] == '\\' || (path[0] != '\0' && path[1] == ':');
-}
-
-// The final path of the folder held as `folder`, into g_root.
-bool take_final_path(HANDLE folder) {
-  WidePath final{};
-  const DWORD units = GetFinalPathNameByHandleW(folder, final.text, kMaxWidePath,
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (units == 0 || units >= static_cast<DWORD>(kMaxWidePath)) {
-    return false;
-  }
-  const wchar_t* text = final.text;
-  std::size_t length = units;
-  g_root_units = 0;
-  if (std::wcsncmp(text, L"\\\\?\\UNC\\", 8) == 0) {
-    g_root.text[g_root_units++] = L'\\';  // \\?\UNC\server\share is \\server\share
-    text += 7;
-    length -= 7;
-  } else if (std::wcsncmp(text, L"\\\\?\\", 4) == 0) {
-    text += 4;
-    length -= 4;
-  }
-  while (length > 0 && text[length - 1] == L'\\') {
-    --length;
-  }
-  std::memcpy(g_root.text + g_root_units, text, length * sizeof(wchar_t));
-  g_root_units += length;
-  g_root.text[g_root_units] = L'\0';
-  return true;
 }
 
 }  // namespace
@@ -214,7 +183,7 @@ bool widen_input_path(const char* path, WidePath* wide) {
   if (g_root_units == 0 || is_rooted(path)) {
     return widen_path(path, wide);
   }
-  std::memcpy(wide->text, g_root.text, g_root_units * sizeof(wchar_t));
+  std::memcpy(wide->text, g_root_wide.text, g_root_units * sizeof(wchar_t));
   wide->text[g_root_units] = L'\\';
   const int room = kMaxWidePath - static_cast<int>(g_root_units) - 1;
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide->text + g_root_units + 1,
@@ -222,26 +191,26 @@ bool widen_input_path(const char* path, WidePath* wide) {
 }
 
 int set_input_root(const char* path) {
+  MemberRoot root{};
+  const int opened = open_member_root(path, &root);
+  if (opened != kRootOpened) {
+    return opened;
+  }
   WidePath wide{};
-  if (!widen_path(path, &wide)) {
-    return kRootMissing;
+  if (!widen_path(root.path, &wide)) {
+    close_member_root(&root);
+    return kRootCannotOpen;
   }
-  const HANDLE folder =
-      CreateFileW(wide.text, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) {
-    return lacked_handle() ? kRootNoDescriptor : kRootMissing;
+  std::size_t units = std::wcslen(wide.text);
+  while (units > 0 && wide.text[units - 1] == L'\\') {
+    --units;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(folder, &info) == FALSE ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !take_final_path(folder)) {
-    CloseHandle(folder);
-    return kRootMissing;
+  if (g_root_units > 0) {
+    close_member_root(&g_root);
   }
-  if (g_root_handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(g_root_handle);
-  }
-  g_root_handle = folder;
+  g_root = root;
+  g_root_wide = wide;
+  g_root_units = units;
   return kRootOpened;
 }
 

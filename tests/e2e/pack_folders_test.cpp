@@ -276,8 +276,8 @@ TEST_P(Folders, DashCRefusals) {
     std::string body;
   };
   const Case cases[] = {
-      {"no such folder", {"-C", "NONE", "OUT.ARC", "A.TXT"}, says.cannot_open_folder("NONE")},
-      {"a file", {"-C", "A.TXT", "OUT.ARC", "A.TXT"}, says.cannot_open_folder("A.TXT")},
+      {"no such folder", {"-C", "NONE", "OUT.ARC", "A.TXT"}, says.cannot_open_directory("NONE")},
+      {"a file", {"-C", "A.TXT", "OUT.ARC", "A.TXT"}, says.cannot_open_directory("A.TXT")},
       {"no folder given", {"OUT.ARC", "-C"}, says.cannot_open("-C")},
       {"an input missing there", {"-C", "src", "OUT.ARC", "L.lst"}, says.cannot_open("L.lst")},
       {"a list without its @, there",

@@ -130,7 +130,7 @@ TEST_F(WineFolders, DashCNamesTheInputsFromAJapaneseFolder) {
   }
   const RunResult missing = pack({"-C", "ゲーム\\無い", "OUT.ARC", "A.TXT"}, dir.path());
   EXPECT_EQ(kExitFailed, missing.status);
-  EXPECT_EQ(says().pack_header() + says().cannot_open_folder(sjis("ゲーム\\無い")), missing.out);
+  EXPECT_EQ(says().pack_header() + says().cannot_open_directory(sjis("ゲーム\\無い")), missing.out);
 }
 
 }  // namespace
