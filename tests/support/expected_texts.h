@@ -130,7 +130,7 @@ class Expected {
   std::string not_shift_jis(const std::string& name) const;
   std::string same_name(const std::string& earlier, const std::string& later) const;
   std::string list_given_as_file(const std::string& argument) const;
-  std::string list_file_skipped(const std::string& path) const;     // in a folder
+  std::string list_file_skipped(const std::string& path) const;  // in a folder
   std::string too_large(const std::string& path) const;
   std::string too_many() const;
   std::string changed(const std::string& path) const;
