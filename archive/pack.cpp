@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "archive/held_inputs.h"
 #include "archive/io_buffer.h"
 #include "archive/pack_inputs.h"
 #include "archive/pack_names.h"
+#include "archive/pack_writer.h"
 #include "archive/rules.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
@@ -44,19 +46,18 @@ bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t lengt
   return true;
 }
 
-bool put_directory(OutputBuffer* out, const PackMember* members, const CheckedInput* checked,
-                   int count) {
+bool put_directory(OutputBuffer* out, const WrittenEntry* entries, int count) {
   unsigned char bytes[kEntryBytes];
   encode_int32(count, bytes);
   if (!put_bytes(out, bytes, kCountBytes)) {
     return false;
   }
-  // The plan the first pass made, made again: every member has its place.
+  // The plan the first pass made, made again: every entry has its place.
   ArchivePlan plan = begin_archive_plan(count);
   for (int i = 0; i < count; ++i) {
     std::int32_t offset = 0;
-    static_cast<void>(place_member(&plan, checked[i].size, &offset));
-    encode_entry(members[i].name, static_cast<int>(std::strlen(members[i].name)), checked[i].size,
+    static_cast<void>(place_member(&plan, entries[i].size, &offset));
+    encode_entry(entries[i].name, static_cast<int>(std::strlen(entries[i].name)), entries[i].size,
                  offset, bytes);
     if (!put_bytes(out, bytes, kEntryBytes)) {
       return false;
@@ -202,24 +203,151 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
   return true;
 }
 
-// The second pass: the members' bytes, each held to what the first pass saw.
-bool put_members(const PackMember* members, CheckedInput* checked, int count, OutputBuffer* out,
+// A stretch this long of the old archive is appended without passing
+// through the buffer, where the system can (replacement_copy_from()); a
+// shorter one costs less as one more copy into the buffer than as a flush
+// of it.
+constexpr std::int64_t kDirectCopyBytes = std::int64_t{1} << 20;
+
+// Reads `length` bytes of the old archive from its byte `from` into the
+// archive, through the buffer. A read that ends early is the archive
+// changed when its state tells so, else a failed read.
+CopyResult copy_stretch(HeldArchive* old, std::int64_t from, std::int64_t length,
+                        OutputBuffer* out) {
+  std::int64_t copied = 0;
+  if (length >= kDirectCopyBytes) {
+    if (out->used > 0 && !flush_output(out)) {
+      return CopyResult::kWriteFailed;
+    }
+    copied = replacement_copy_from(out->file, &old->file, from, length);
+    if (out->file->write_failed) {
+      return CopyResult::kWriteFailed;
+    }
+  }
+  while (copied < length) {
+    if (out->used == out->buffer.capacity && !flush_output(out)) {
+      return CopyResult::kWriteFailed;
+    }
+    const std::int64_t want = std::min(length - copied, out->buffer.capacity - out->used);
+    const std::int64_t got =
+        read_input_at(&old->file, from + copied, out->buffer.bytes + out->used, want);
+    out->used += got;
+    copied += got;
+    if (got < want) {
+      InputState now{};
+      return read_input_state(&old->file, &now) && now.size == old->state.size
+                 ? CopyResult::kUnreadable
+                 : CopyResult::kChanged;
+    }
+  }
+  return CopyResult::kStored;
+}
+
+// Copies the old entries from `*next` on whose bytes follow each other in
+// the old archive as they do in the new one, as one stretch, and moves
+// `*next` past them. Returns false after reporting why they cannot be
+// copied.
+bool put_old_entries(const WrittenEntry* entries, int count, int* next, HeldArchive* old,
+                     SecondPass* pass) {
+  const std::int64_t from = entries[*next].from;
+  std::int64_t length = 0;
+  int end = *next;
+  while (end < count && entries[end].input < 0 && entries[end].from == from + length) {
+    length += entries[end].size;
+    ++end;
+  }
+  *next = end;
+  PackProblem problem = PackProblem::kCannotWrite;
+  switch (copy_stretch(old, from, length, pass->out)) {
+    case CopyResult::kStored:
+      return true;
+    case CopyResult::kChanged:
+      problem = PackProblem::kChanged;
+      break;
+    case CopyResult::kUnreadable:
+      problem = PackProblem::kUnreadable;
+      break;
+    case CopyResult::kWriteFailed:
+      break;
+  }
+  pass->report->refused(pass->report->context, problem, pass->archive_path);
+  return false;
+}
+
+// The second pass: every entry's bytes, each input held to what the first
+// pass saw.
+bool put_entries(const WrittenEntry* entries, int count, const PackMember* members,
+                 CheckedInput* checked, HeldArchive* old, OutputBuffer* out,
                  const char* archive_path, const PackReport& report) {
   int most_open = 0;
   for (int i = 0; i < count; ++i) {
-    most_open += checked[i].held ? 1 : 0;
+    const int input = entries[i].input;
+    most_open += input >= 0 && checked[input].held ? 1 : 0;
   }
   SecondPass pass{out, archive_path, &report, kNoInputRun, 0, most_open};
   bool ok = true;
-  for (int i = 0; i < count && ok; ++i) {
-    ok = put_member(members[i], &checked[i], i, count, &pass);
+  int next = 0;
+  while (next < count && ok) {
+    const int input = entries[next].input;
+    if (input < 0) {
+      ok = put_old_entries(entries, count, &next, old, &pass);
+    } else {
+      ok = put_member(members[input], &checked[input], next, count, &pass);
+      ++next;
+    }
   }
   close_input_run(&pass.read);
   return ok;
 }
 
-bool write_archive(const PackMember* members, CheckedInput* checked, int count,
-                   const char* archive_path, const PackReport& report) {
+// After the old archive's last byte: whether it is still the file opened,
+// as it was then, and the file at its name. It is closed either way, as
+// the rename needs on Windows.
+bool old_archive_unchanged(HeldArchive* old, const char* archive_path) {
+  InputState now{};
+  const bool read = read_input_state(&old->file, &now);
+  close_input_file(&old->file);
+  old->open = false;
+  const auto same = [old](const InputState& state) {
+    return state.size == old->state.size && same_times(state.times, old->state.times) &&
+           same_file(state.identity, old->state.identity);
+  };
+  InputState here{};
+  return read && same(now) && inspect_input_here(archive_path, &here) == kInputOpened && same(here);
+}
+
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// The entries of a packing: every member from its input, in order.
+bool pack_checked(const PackInputs& inputs, CheckedInput* checked, const char* archive_path,
+                  const PackReport& report) {
+  const int count = inputs.count;
+  std::unique_ptr<WrittenEntry[], FreeBlock> entries(static_cast<WrittenEntry*>(
+      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(WrittenEntry))));
+  if (entries == nullptr) {
+    report.refused(report.context, PackProblem::kNoMemory, archive_path);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    entries[static_cast<std::size_t>(i)] = {inputs.members[i].name, checked[i].size, i, 0};
+  }
+  return write_archive(entries.get(), count, inputs.members, checked, nullptr, archive_path,
+                       report);
+}
+
+}  // namespace
+
+HeldArchive::~HeldArchive() {
+  if (open) {
+    close_input_file(&file);
+  }
+}
+
+bool write_archive(const WrittenEntry* entries, int count, const PackMember* members,
+                   CheckedInput* checked, HeldArchive* old, const char* archive_path,
+                   const PackReport& report) {
   ReplacementFile file{};
   if (replacement_open(archive_path, Durability::kWhenReplacing, &file) != kReplaceOk) {
     report.refused(
@@ -233,11 +361,15 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
   acquire_io_buffer(&out.buffer);
   out.used = 0;
   bool ok = true;
-  if (!put_directory(&out, members, checked, count)) {
+  if (!put_directory(&out, entries, count)) {
     report.refused(report.context, PackProblem::kCannotWrite, archive_path);
     ok = false;
   }
-  ok = ok && put_members(members, checked, count, &out, archive_path, report);
+  ok = ok && put_entries(entries, count, members, checked, old, &out, archive_path, report);
+  if (ok && old != nullptr && old->open && !old_archive_unchanged(old, archive_path)) {
+    report.refused(report.context, PackProblem::kChanged, archive_path);
+    ok = false;
+  }
   if (ok) {
     flush_output(&out);
     if (replacement_commit(&file, archive_path) != kReplaceOk) {
@@ -251,17 +383,15 @@ bool write_archive(const PackMember* members, CheckedInput* checked, int count,
   return ok;
 }
 
-}  // namespace
-
-int pack_members(const PackInputs& inputs, const char* archive_path, const PackReport& report) {
+bool may_pack(const PackInputs& inputs, const char* archive_path, const PackReport& report) {
   const int count = inputs.count;
   if (count > kMaxEntries) {
     report.refused(report.context, PackProblem::kTooMany, nullptr);
-    return kPackRefused;
+    return false;
   }
   if (!inputs.names_stored) {
     report.refused(report.context, PackProblem::kBadName, "");
-    return kPackRefused;
+    return false;
   }
   int earlier = 0;
   int later = 0;
@@ -270,21 +400,26 @@ int pack_members(const PackInputs& inputs, const char* archive_path, const PackR
       break;
     case kNamesSame:
       report.same_name(report.context, inputs.members[earlier], inputs.members[later]);
-      return kPackRefused;
+      return false;
     default:
       report.refused(report.context, PackProblem::kNoMemory, archive_path);
-      return kPackRefused;
+      return false;
   }
   // A pipe, socket or device at the archive's name is refused before any
   // input is opened: the rename would drop it.
   if (!may_replace_node(archive_path)) {
     report.refused(report.context, PackProblem::kCannotCreate, archive_path);
-    return kPackRefused;
+    return false;
   }
+  return true;
+}
+
+int pack_members(const PackInputs& inputs, const char* archive_path, const PackReport& report) {
   CheckedInputs checked;
-  if (!check_inputs(inputs.members, count, archive_path, &checked, report) ||
-      !write_archive(inputs.members, checked.inputs, count, archive_path, report)) {
+  if (!may_pack(inputs, archive_path, report) ||
+      !check_inputs(inputs.members, inputs.count, archive_path, &checked, report) ||
+      !pack_checked(inputs, checked.inputs, archive_path, report)) {
     return kPackRefused;
   }
-  return count;
+  return inputs.count;
 }

@@ -96,7 +96,7 @@ bool first_repeat(const NameKeys& keys, int count, int* earlier, int* later) {
   return *later >= 0;
 }
 
-// Sorts the members' numbers by their keys, for has_key().
+// Sorts the members' numbers by their keys, for find_key().
 void sort_by_key(const NameKeys& keys, int count) {
   int* order = keys.order.get();
   for (int i = 0; i < count; ++i) {
@@ -105,18 +105,29 @@ void sort_by_key(const NameKeys& keys, int count) {
   std::sort(order, order + count, [&keys](int a, int b) { return compare_keys(keys, a, b) < 0; });
 }
 
-// Whether a member of `keys` (sorted by sort_by_key()) has the key `key`
-// of `length` bytes.
-bool has_key(const NameKeys& keys, int count, const char* key, std::size_t length) {
+// The member of `keys` (sorted by sort_by_key()) that has the key `key` of
+// `length` bytes, or -1.
+int find_key(const NameKeys& keys, int count, const char* key, std::size_t length) {
   const std::uint32_t* start = keys.start.get();
   const int* order = keys.order.get();
   const int* found = std::lower_bound(order, order + count, 0, [&](int member, int /*unused*/) {
     return compare_name_keys(keys.bytes.get() + start[member], start[member + 1] - start[member],
                              key, length) < 0;
   });
-  return found != order + count &&
-         compare_name_keys(keys.bytes.get() + start[*found], start[*found + 1] - start[*found], key,
-                           length) == 0;
+  const bool same = found != order + count &&
+                    compare_name_keys(keys.bytes.get() + start[*found],
+                                      start[*found + 1] - start[*found], key, length) == 0;
+  return same ? *found : -1;
+}
+
+// The member of `keys` (sorted) that has the key of the stored name `name`,
+// or -1.
+int find_name(const NameKeys& keys, int count, const char* name) {
+  MemberPath path;
+  member_path(name, kSystemNameRules, &path);
+  char key[kMaxNameKeyBytes];
+  const std::size_t length = member_name_key(path, key);
+  return find_key(keys, count, key, length);
 }
 
 }  // namespace
@@ -211,11 +222,7 @@ int count_lost_names(const PackMember* members, int count, const char* const* ol
   sort_by_key(keys, count);
   int lost = 0;
   for (int i = 0; i < old_count; ++i) {
-    MemberPath path;
-    member_path(old_names[i], kSystemNameRules, &path);
-    char key[kMaxNameKeyBytes];
-    const std::size_t length = member_name_key(path, key);
-    if (!has_key(keys, count, key, length)) {
+    if (find_name(keys, count, old_names[i]) < 0) {
       if (lost == 0) {
         *first_lost = i;
       }
@@ -223,4 +230,17 @@ int count_lost_names(const PackMember* members, int count, const char* const* ol
     }
   }
   return lost;
+}
+
+int match_old_names(const PackMember* members, int count, const char* const* old_names,
+                    int old_count, int* matched) {
+  NameKeys keys;
+  if (!gather_keys(members, count, &keys)) {
+    return kArchiveNoMemory;
+  }
+  sort_by_key(keys, count);
+  for (int i = 0; i < old_count; ++i) {
+    matched[i] = find_name(keys, count, old_names[i]);
+  }
+  return 0;
 }

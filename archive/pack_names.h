@@ -54,4 +54,12 @@ int find_same_names(const PackMember* members, int count, int* earlier, int* lat
 int count_lost_names(const PackMember* members, int count, const char* const* old_names,
                      int old_count, int* first_lost);
 
+// For each of `old_names` (`old_count` stored names, an existing archive's
+// members in entry order), the number of the member of `members` that has
+// its name by the system's reading (member_name_key()), or -1, into
+// matched[0] to matched[old_count - 1]. Returns 0, or kArchiveNoMemory.
+// REQUIRES: no two of `members` have one name (find_same_names()).
+int match_old_names(const PackMember* members, int count, const char* const* old_names,
+                    int old_count, int* matched);
+
 #endif  // ZORARC_ARCHIVE_PACK_NAMES_H_

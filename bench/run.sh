@@ -570,6 +570,21 @@ for kind in $workloads; do
   )
   # The other packing runs write their file anew, as into an empty directory.
   pack_prepares=("rm -f $pack/W2.arc" true "rm -f $pack/W2.tar" "rm -f $pack/all.bin")
+  # On the large workload, -u of one 1 KiB member in the middle of a 256 MiB
+  # archive (W.arc with ONE.BIN after its second member), which rewrites
+  # and replaces the whole archive, against the replacing row. ONE.BIN is
+  # made after the archive was verified, and U.arc lies outside $pack, which
+  # the memory runs empty.
+  if [ "$kind" = large ]; then
+    head -c 1024 "$w/all.bin" >"$w/members/ONE.BIN"
+    awk 'NR == 3 { print "ONE.BIN" } { print }' "$w/names.txt" |
+      awk '{ print NR - 1 "\t" $0 }' >"$w/U.lst"
+    (cd "$w/members" && "$packer" "$w/U.arc" @"$w/U.lst" >/dev/null) ||
+      fail "zorarc-pack failed on U.arc"
+    pack_names+=("zorarc-pack -u (1 KiB of 256 MiB)")
+    pack_commands+=("$packer -u $w/U.arc ONE.BIN")
+    pack_prepares+=(true)
+  fi
   # Where members are large, the packer's copy through its buffer against
   # the kernel's copies, each writing the archive's layout (no target).
   if [ "$kind" = large ] || [ "$kind" = mixed ]; then
@@ -613,6 +628,12 @@ for kind in $workloads; do
       check "large: zorarc ÷ cp" "$(ratio "$extract_ms" "${median[cp (copy limit)]}")" 1.3
       check "large: zorarc-pack ÷ cp" \
         "$(ratio "$pack_ms" "${median[cp (copy limit, packing)]}")" 1.1
+      check "large: zorarc-pack -u ÷ replacing" \
+        "$(ratio "${median[zorarc-pack -u (1 KiB of 256 MiB)]}" \
+          "${median[zorarc-pack (replacing W3.arc)]}")" 1.1
+      # The timed updates must have left the archive that they started from.
+      (cd "$w/members" && "$packer" "$pack/U2.arc" @"$w/U.lst" >/dev/null) &&
+        cmp -s "$w/U.arc" "$pack/U2.arc" || fail "zorarc-pack -u left another archive"
       ;;
     mixed) check "mixed: zorarc ÷ tar -xf" "$(ratio "$extract_ms" "${median[tar -xf]}")" 0.7 ;;
     small | tiny)

@@ -135,18 +135,25 @@ bool check_arc_path(const char* archive_path, char* base) {
   return true;
 }
 
-bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
-  *opened = OpenedArchive{};
+std::FILE* open_archive_file(const char* archive_path, char* base) {
   if (!check_arc_path(archive_path, base)) {
-    return false;
+    return nullptr;
   }
-  opened->file = open_user_file(archive_path);
-  if (opened->file == nullptr) {
+  std::FILE* file = open_user_file(archive_path);
+  if (file == nullptr) {
     if (open_lacked_descriptor()) {
       console_print(kNoDescriptor);
     } else {
       console_print(kCannotOpenFile, {user_path(archive_path)});
     }
+  }
+  return file;
+}
+
+bool open_archive(const char* archive_path, char* base, OpenedArchive* opened) {
+  *opened = OpenedArchive{};
+  opened->file = open_archive_file(archive_path, base);
+  if (opened->file == nullptr) {
     return false;
   }
   opened->table = new_entry_table();

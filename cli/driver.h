@@ -24,6 +24,11 @@ struct OpenedArchive {
   int count;  // the entries loaded
 };
 
+// The first two checks of open_archive(), each with its message: the
+// archive's name and opening it. Returns the open file, or null after the
+// message. `base` as for check_arc_path().
+std::FILE* open_archive_file(const char* archive_path, char* base);
+
 // What every program that reads an archive checks first, each with its
 // message: the name (check_arc_path()), opening the file (kCannotOpenFile)
 // and loading its directory (kDirectoryFailed). Returns false after the

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "archive/directory.h"
+#include "archive/format.h"
 #include "archive/member_index.h"
+#include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/messages.h"
 #include "cli/mount_fuse.h"
@@ -62,11 +63,31 @@ void print_reason(int reason) {
   }
 }
 
-// Mounts what is loaded; the index is the folder's, built here.
-int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable* table, int count,
-                 const MountRequest& request) {
+// The archive's directory as the index reads it: positioned reads of the
+// archive, which leave the stream's own position alone.
+bool read_archive_directory(void* context, std::int64_t offset, unsigned char* bytes,
+                            std::size_t length) {
+  const auto wanted = static_cast<std::int64_t>(length);
+  return read_archive_bytes(static_cast<std::FILE*>(context), offset,
+                            reinterpret_cast<char*>(bytes), wanted) == wanted;
+}
+
+// The entry count at the archive's start, or a load failure of
+// archive/rules.h.
+int read_count(std::FILE* archive) {
+  unsigned char head[kCountBytes];
+  const std::int64_t got =
+      read_archive_bytes(archive, 0, reinterpret_cast<char*>(head), sizeof head);
+  return parse_entry_count(head, static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+// Mounts the open archive, whose folder's index is built here from its
+// directory, read in a few large reads and kept in the archive, not here.
+int mount_archive(const char* archive_path, std::FILE* archive, const MountRequest& request) {
+  const int count = read_count(archive);
+  IndexSource source{read_archive_directory, archive, count};
   MemberIndex index{};
-  if (build_member_index(table, count, &index) != kIndexBuilt) {
+  if (count < 0 || build_member_index(source, &index) != kIndexBuilt) {
     console_print(kDirectoryFailed);
     return kExitFailure;
   }
@@ -74,7 +95,7 @@ int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable*
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
   }
-  const MountedArchive mounted{archive_path, archive, table, &index, archive_size};
+  const MountedArchive mounted{archive_path, archive, &source, &index, archive_size};
   int reason = 0;
   const int served = serve_archive(mounted, request, &reason);
   release_member_index(&index);
@@ -87,12 +108,12 @@ int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable*
 }
 
 int run_mount(const char* archive_path, const MountRequest& request) {
-  OpenedArchive opened{};
-  if (!open_archive(archive_path, nullptr, &opened)) {
+  std::FILE* archive = open_archive_file(archive_path, nullptr);
+  if (archive == nullptr) {
     return kExitFailure;
   }
-  const int status = mount_loaded(archive_path, opened.file, opened.table, opened.count, request);
-  close_archive(&opened);
+  const int status = mount_archive(archive_path, archive, request);
+  std::fclose(archive);
   return status;
 }
 

@@ -9,7 +9,8 @@
 //                                       standard input)
 //
 // Over an existing file it packs only when no member of the old archive
-// would go, unless --replace is given.
+// would go, unless --replace is given; -u updates the archive in place:
+// the inputs replace the members of their names, the rest stay.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "archive/pack.h"
 #include "archive/pack_inputs.h"
 #include "archive/pack_names.h"
+#include "archive/pack_update.h"
 #include "archive/results.h"
 #include "cli/driver.h"
 #include "cli/member_line.h"
@@ -34,6 +36,7 @@ void print_usage() {
   console_print(kBlankLine);
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
+  console_print(kPackUsageOptions);
 }
 
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
@@ -79,21 +82,29 @@ bool empty_pack_would_replace(const PackInputs& inputs, const char* archive_path
 // What the command line asks for besides the archive and its inputs.
 struct Settings {
   bool replace;  // --replace: the new archive takes the old one's place whatever it held
+  bool update;   // -u: the inputs replace or join the old archive's members
 };
 
 constexpr int kOptionReplace = 3;
+constexpr int kOptionUpdate = 'u';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
+    {kOptionUpdate, 'u', nullptr, false},
 };
 
-bool take_option(void* context, int id, const char* /*shown*/, const char* /*argument*/) {
+// -u keeps what --replace drops: the two are refused together, named in
+// the order typed.
+bool take_option(void* context, int id, const char* shown, const char* /*argument*/) {
   auto* settings = static_cast<Settings*>(context);
-  if (id == kOptionReplace) {
-    settings->replace = true;
+  const bool replace = id == kOptionReplace;
+  if (replace ? settings->update : settings->replace) {
+    console_print(kOptionsTogether, {user_path(replace ? "-u" : "--replace"), user_path(shown)});
+    return false;
   }
+  (replace ? settings->replace : settings->update) = true;
   return true;
 }
 
@@ -176,6 +187,59 @@ bool names_repeat(const PackInputs& inputs) {
   return found != kNamesDistinct;
 }
 
+// Prints why an update was refused for what the old archive holds, from
+// update_members()'s record of it.
+void print_update_refusal(const UpdateRefusal& refusal, const PackInputs& inputs,
+                          const char* archive_path, const char (*names)[kEntryNameBytes + 1]) {
+  const MessageArg archive = user_path(archive_path);
+  switch (refusal.problem) {
+    case UpdateProblem::kArchiveIsLink:
+      console_print(kUpdateIsLink, {archive});
+      break;
+    case UpdateProblem::kNotArchive:
+      console_print(kExistingNotArchive, {archive});
+      break;
+    case UpdateProblem::kMemberBadName:
+      console_print(kUpdateMemberBadName, {archive, member_name(names[0])});
+      break;
+    case UpdateProblem::kMemberNotWhole:
+      console_print(kUpdateMemberNotWhole, {archive, member_name(names[0])});
+      break;
+    case UpdateProblem::kTwoMembers:
+      console_print(kUpdateTwoMembers, {pack_input(inputs.members[refusal.input].path), archive,
+                                        member_name(names[0]), member_name(names[1])});
+      break;
+    case UpdateProblem::kTooMany:
+      console_print(kTooMany);
+      break;
+    case UpdateProblem::kTooLarge:
+      console_print(kUpdateTooLarge, {archive});
+      break;
+    case UpdateProblem::kNone:
+      break;
+  }
+}
+
+// -u: the archive updated in place, or made where there is none.
+int run_update(const PackInputs& inputs, const char* archive_path, const PackReport& report) {
+  UpdateCounts counts{};
+  UpdateRefusal refusal{};
+  char names[2][kEntryNameBytes + 1] = {};
+  const int written = update_members(inputs, archive_path, report, &counts, &refusal, names);
+  if (written == kUpdateRefusedForArchive) {
+    print_update_refusal(refusal, inputs, archive_path, names);
+  }
+  if (written < 0) {
+    return kExitFailure;
+  }
+  if (counts.updated) {
+    console_print(kUpdateSummary, {counts.entries, counts.replaced, counts.added});
+  } else {
+    console_print(kPackSummary, {written});
+  }
+  return kExitOk;
+}
+
 int run(const Settings& settings, const char* archive_path, char** arguments, int argument_count) {
   if (!check_arc_path(archive_path, nullptr)) {
     return kExitFailure;
@@ -184,13 +248,17 @@ int run(const Settings& settings, const char* archive_path, char** arguments, in
   PackInputs inputs;
   if (!read_pack_arguments(arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
       empty_pack_would_replace(inputs, archive_path) ||
-      (!settings.replace && (names_repeat(inputs) || !may_pack_over(inputs, archive_path)))) {
+      (!settings.replace && names_repeat(inputs)) ||
+      (!settings.replace && !settings.update && !may_pack_over(inputs, archive_path))) {
     return kExitFailure;
   }
   MemberLine line;
   PackReport report = pack_screen_report(&line);
   report.refused = report_refused;
   report.same_name = report_same_name;
+  if (settings.update) {
+    return run_update(inputs, archive_path, report);
+  }
   const int stored = pack_members(inputs, archive_path, report);
   if (stored < 0) {
     return kExitFailure;

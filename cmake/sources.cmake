@@ -54,6 +54,7 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/pack.cpp
   archive/pack_inputs.cpp
   archive/pack_names.cpp
+  archive/pack_update.cpp
   archive/rules.cpp
 )
 set(ZORARC_CLI_SOURCES

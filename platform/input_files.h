@@ -81,6 +81,7 @@ constexpr int kInputOpened = 0;         // a regular file the run may read
 constexpr int kInputCannotOpen = -1;    // missing or unreadable
 constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
+constexpr int kInputIsLink = -4;        // a symbolic link (Windows: a link or junction)
 
 // Opens `path` for reading, and reads its state.
 int open_input_file(const char* path, InputFile* file, InputState* state);
@@ -98,9 +99,26 @@ int reopen_input_file(const char* path, InputFile* file);
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
 int inspect_input_file(const char* path, InputState* state);
 
+// Opens `path` for reading as open_input_file() does, but never through a
+// link that `path` itself names (kInputIsLink): the file read is then the
+// file that a replacement of `path` takes the place of, as an archive
+// updated in place must be.
+int open_input_file_here(const char* path, InputFile* file, InputState* state);
+
+// Reads the state of what `path` itself names, as open_input_file_here()
+// judges it: kInputOpened with `state`, kInputIsLink, kInputNotRegular or
+// kInputCannotOpen.
+int inspect_input_here(const char* path, InputState* state);
+
 // Reads up to `length` bytes, with a single read where the system allows.
 // Returns the number read: 0 at the end of the file, -1 on a read error.
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length);
+
+// Reads up to `length` bytes from the file's byte `offset`, until they are
+// all in or the file ends; a read error ends it too. Returns how many. The
+// file's own position is not used.
+// REQUIRES: offset >= 0, length >= 0.
+std::int64_t read_input_at(InputFile* file, std::int64_t offset, char* buffer, std::int64_t length);
 
 // Reads the state of an open input as it is now. Returns false when it
 // cannot.

@@ -165,6 +165,13 @@ void judge_local_name(const char* local, std::size_t length, SeparatorRule rule,
   }
 }
 
+// A byte that every system's local name keeps as it is and that no rule
+// gives a meaning: an ASCII letter, digit, '_' or '-'.
+bool is_plain_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
 // The local name of `name` by rules that are not the system's own: its code
 // page 932 text in UTF-8, from the generated table (no iconv, which a
 // browser lacks), or its bytes when it is no code page 932.
@@ -207,6 +214,42 @@ void member_path(const char* name, NameRules rules, MemberPath* path) {
                         : foreign_local_name(name, length, path->local, &path->local_length);
   judge_local_name(path->local, path->local_length,
                    text ? SeparatorRule::kText : SeparatorRule::kStoredBytes, rules, path);
+}
+
+bool is_plain_member_name(const char* name, std::size_t length, NameRules rules) {
+  if (length == 0 || length > kMaxStoredNameBytes) {
+    return false;
+  }
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      // Neither first nor last, nor next to another: no "." or ".." step
+      // and no dot that Windows would drop.
+      if (++dots > 1 || i == 0 || i + 1 == length) {
+        return false;
+      }
+    } else if (!is_plain_byte(c)) {
+      return false;
+    }
+  }
+  return rules == NameRules::kLinux || !is_device_name({name, length});
+}
+
+bool plain_member_path(const char* name, std::size_t length, NameRules rules, MemberPath* path) {
+  if (!is_plain_member_name(name, length, rules)) {
+    return false;
+  }
+  path->verdict = PathVerdict::kLands;
+  std::memcpy(path->local, name, length);
+  path->local[length] = '\0';
+  path->local_length = length;
+  std::memcpy(path->path, name, length);
+  path->path[length] = '\0';
+  path->path_length = length;
+  path->components[0] = {0, static_cast<std::uint8_t>(length)};
+  path->component_count = 1;
+  return true;
 }
 
 PathVerdict member_path_verdict(const char* name) {

@@ -73,6 +73,19 @@ struct MemberPath {
 // or EUC-JP holds the byte).
 void member_path(const char* name, NameRules rules, MemberPath* path);
 
+// Whether `name`, `length` bytes, is a plain name, the common case:
+// 1 to 12 bytes of ASCII letters, digits, '_' and '-', with at most one
+// '.' between two of them (and under Windows' rules no device name). A
+// plain name is its own local name on every system, and member_path()
+// lands it as one component, the name itself: a caller may take that
+// without the general walk.
+bool is_plain_member_name(const char* name, std::size_t length, NameRules rules);
+
+// member_path() of a plain name (is_plain_member_name()), made without its
+// general walk. Returns false, leaving `path` as it was, for any other
+// name, which member_path() must judge.
+bool plain_member_path(const char* name, std::size_t length, NameRules rules, MemberPath* path);
+
 // The verdict alone, for a caller that needs nothing else: what
 // member_path() says of `name` by the system's own rules.
 PathVerdict member_path_verdict(const char* name);

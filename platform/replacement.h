@@ -87,6 +87,18 @@ int replacement_open(const char* path, Durability durability, ReplacementFile* f
 // Appends `length` bytes. A failure is remembered for replacement_commit().
 void replacement_write(ReplacementFile* file, const char* bytes, std::size_t length);
 
+struct InputFile;  // platform/input_files.h
+
+// Appends `length` bytes of `in` from its byte `offset` without reading them
+// into the run's memory where the system can (Linux: copy_file_range, which
+// clones on file systems that share blocks). Returns how many it appended,
+// 0 to `length`: fewer where the system cannot (Windows always), or where
+// the input ends or a read or write fails, so that the caller moves the
+// rest by reads and replacement_write(), which tell each of those apart.
+// REQUIRES: offset >= 0, length >= 0.
+std::int64_t replacement_copy_from(ReplacementFile* file, InputFile* in, std::int64_t offset,
+                                   std::int64_t length);
+
 // Gives the file its mode and owner, flushes it as its durability asks,
 // closes it and renames it over `path`. On any failure the temporary file
 // is removed and `path` is left as it was.

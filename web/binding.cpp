@@ -244,6 +244,8 @@ const ShownText kShownTexts[] = {
     {"kListingOutside", kListingOutside},
     {"kListingUnsafe", kListingUnsafe},
     {"kListingNoFile", kListingNoFile},
+    {"kUpdateMemberBadName", kUpdateMemberBadName},
+    {"kUpdateMemberNotWhole", kUpdateMemberNotWhole},
 };
 const int kShownTextCount = static_cast<int>(sizeof kShownTexts / sizeof kShownTexts[0]);
 

@@ -69,6 +69,46 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   return kInputOpened;
 }
 
+int open_input_file_here(const char* path, InputFile* file, InputState* state) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      struct stat status {};
+      // ELOOP is also a loop of links below `path`: only a link at it is told.
+      if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+        return kInputIsLink;
+      }
+    }
+    return open_lacked_descriptor() ? kInputNoDescriptor : kInputCannotOpen;
+  }
+  struct stat status {};
+  const int result = fstat(fd, &status) != 0    ? kInputCannotOpen
+                     : !S_ISREG(status.st_mode) ? kInputNotRegular
+                                                : kInputOpened;
+  if (result != kInputOpened) {
+    close(fd);
+    return result;
+  }
+  file->handle = fd;
+  *state = state_of(status);
+  return kInputOpened;
+}
+
+int inspect_input_here(const char* path, InputState* state) {
+  struct stat status {};
+  if (lstat(path, &status) != 0) {
+    return kInputCannotOpen;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return kInputIsLink;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return kInputNotRegular;
+  }
+  *state = state_of(status);
+  return kInputOpened;
+}
+
 int reopen_input_file(const char* path, InputFile* file) {
   const int fd = open_for_reading(path);
   if (fd < 0) {
@@ -97,6 +137,11 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
   return without_interruption([&] {
     return read(static_cast<int>(file->handle), buffer, static_cast<std::size_t>(length));
   });
+}
+
+std::int64_t read_input_at(InputFile* file, std::int64_t offset, char* buffer,
+                           std::int64_t length) {
+  return read_at(static_cast<int>(file->handle), offset, buffer, length);
 }
 
 bool read_input_state(InputFile* file, InputState* state) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/input_files.h"
 #include "platform/linux/files.h"
 #include "platform/platform_internal.h"
 #include "platform/replacement.h"
@@ -514,6 +515,23 @@ void replacement_write(ReplacementFile* file, const char* bytes, std::size_t len
   if (!file->write_failed && write_all(static_cast<int>(file->handle), bytes, wanted) != wanted) {
     file->write_failed = true;
   }
+}
+
+std::int64_t replacement_copy_from(ReplacementFile* file, InputFile* in, std::int64_t offset,
+                                   std::int64_t length) {
+  loff_t from = offset;
+  std::int64_t done = 0;
+  while (!file->write_failed && done < length) {
+    const ssize_t moved = without_interruption([&] {
+      return copy_file_range(static_cast<int>(in->handle), &from, static_cast<int>(file->handle),
+                             nullptr, static_cast<std::size_t>(length - done), 0);
+    });
+    if (moved <= 0) {
+      break;  // EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, the end, or a failure the reads tell
+    }
+    done += moved;
+  }
+  return done;
 }
 
 int replacement_commit(ReplacementFile* file, const char* path) {

@@ -91,10 +91,14 @@ bool file_size(std::FILE* file, std::int64_t* size) {
 
 std::int64_t read_archive_bytes(std::FILE* archive, std::int64_t offset, char* buffer,
                                 std::int64_t length) {
-  const HANDLE in = stream_handle(archive);
-  // A read at an explicit offset; it moves the handle's file pointer, which
-  // is no concern of the stream: its next use is a seek or the close. It
-  // ends at the end of the archive (ERROR_HANDLE_EOF) or at a read error.
+  // The handle's file pointer is no concern of the stream: its next use is
+  // a seek or the close.
+  return read_handle_at(stream_handle(archive), offset, buffer, length);
+}
+
+std::int64_t read_handle_at(HANDLE in, std::int64_t offset, char* buffer, std::int64_t length) {
+  // Each read at an explicit offset; they end at the end of the file
+  // (ERROR_HANDLE_EOF) or at a read error.
   return move_all(length, [&](std::int64_t done) -> std::int64_t {
     OVERLAPPED at{};
     const auto position = static_cast<std::uint64_t>(offset + done);

@@ -91,6 +91,11 @@ constexpr DWORD kIdentityFlags = FILE_FLAG_BACKUP_SEMANTICS;
 // move.
 DWORD call_size(std::int64_t length);
 
+// Reads up to `length` bytes of `in` from its byte `offset`, until they are
+// all in or the file ends; a read error ends it too. Moves the handle's
+// file pointer. Returns how many.
+std::int64_t read_handle_at(HANDLE in, std::int64_t offset, char* buffer, std::int64_t length);
+
 // Writes `length` bytes to `out`. Returns how many reached it: `length`, or
 // fewer when writing failed.
 std::int64_t write_all(HANDLE out, const char* bytes, std::int64_t length);

@@ -69,6 +69,65 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   return kInputOpened;
 }
 
+namespace {
+
+// Opens `path` itself for reading, a link or junction as the link it is.
+HANDLE open_here(const char* path) {
+  WidePath wide{};
+  if (!widen_path(path, &wide)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(
+      wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
+}
+
+// What the handle that open_here() gave is open on: kInputOpened with its
+// state for a file on a disk.
+int judge_here(HANDLE handle, InputState* state) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return kInputNotRegular;  // a device name such as NUL, or a pipe
+  }
+  if (GetFileInformationByHandle(handle, &info) == FALSE) {
+    return kInputCannotOpen;
+  }
+  if (is_reparse_point(info.dwFileAttributes)) {
+    return kInputIsLink;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kInputNotRegular;
+  }
+  return handle_state(handle, state) ? kInputOpened : kInputCannotOpen;
+}
+
+}  // namespace
+
+int open_input_file_here(const char* path, InputFile* file, InputState* state) {
+  const HANDLE handle = open_here(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kInputNoDescriptor : kInputCannotOpen;
+  }
+  const int result = judge_here(handle, state);
+  if (result != kInputOpened) {
+    CloseHandle(handle);
+    return result;
+  }
+  file->handle = as_integer(handle);
+  return kInputOpened;
+}
+
+int inspect_input_here(const char* path, InputState* state) {
+  const HANDLE handle = open_here(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return kInputCannotOpen;
+  }
+  const int result = judge_here(handle, state);
+  CloseHandle(handle);
+  return result;
+}
+
 // Windows reads the state with the type check that keeps a device or a
 // pipe from being read at all.
 int reopen_input_file(const char* path, InputFile* file) {
@@ -92,6 +151,11 @@ std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length
     return -1;
   }
   return got;
+}
+
+std::int64_t read_input_at(InputFile* file, std::int64_t offset, char* buffer,
+                           std::int64_t length) {
+  return read_handle_at(as_handle(file->handle), offset, buffer, length);
 }
 
 bool read_input_state(InputFile* file, InputState* state) {

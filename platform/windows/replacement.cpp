@@ -205,6 +205,12 @@ void replacement_write(ReplacementFile* file, const char* bytes, std::size_t len
   }
 }
 
+// Nothing copies between handles without reading here: the caller reads.
+std::int64_t replacement_copy_from(ReplacementFile* /*file*/, InputFile* /*in*/,
+                                   std::int64_t /*offset*/, std::int64_t /*length*/) {
+  return 0;
+}
+
 int replacement_commit(ReplacementFile* file, const char* path) {
   const HANDLE handle = as_handle(file->handle);
   if (file->write_failed || (file->replaces_file && !take_attributes(handle, file->mode)) ||

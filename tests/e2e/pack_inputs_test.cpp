@@ -203,6 +203,93 @@ TEST_P(PackInputs, KernelFileWhoseReadFails) {
   EXPECT_EQ(before, tree_of(box.root()));
 }
 
+// ---- The archive that -u reads, changed while an input is copied ----------------
+
+// The old archive: its first member is replaced by the input, its second
+// is copied after it.
+const std::vector<Member>& old_members() {
+  static const std::vector<Member> members = {{kInput, "old first"}, {"TAIL", "the old tail"}};
+  return members;
+}
+
+int rewrite_keeping_size_and_time(const std::string& archive) {
+  struct stat before {};
+  if (stat(archive.c_str(), &before) != 0) {
+    return -EIO;
+  }
+  test_support::wait_past_change_time(archive);
+  std::vector<Member> other = old_members();
+  other[1].data = "the new tail";
+  test_support::overwrite_file(archive, packed_layout(other));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  return utimensat(AT_FDCWD, archive.c_str(), times, 0) == 0 ? 0 : -EIO;
+}
+
+int cut_short(const std::string& archive) { return truncate(archive.c_str(), 30) == 0 ? 0 : -EIO; }
+
+int replace_by_another(const std::string& archive) {
+  const std::string other = archive + ".new";
+  write_file(other, packed_layout(old_members()));
+  return rename(other.c_str(), archive.c_str()) == 0 ? 0 : -EIO;
+}
+
+// -u holds the old archive to its state as an input is held: a change to
+// it, or another file put at its name, while an input is copied refuses
+// the update.
+TEST_P(PackInputs, AnArchiveChangedDuringAnUpdateIsRefused) {
+  struct Case {
+    const char* label;
+    Act act;  // on the old archive, from the input's first read past its first MiB
+    bool changed;
+  };
+  const Case cases[] = {
+      {"left alone", leave_alone, false},
+      {"rewritten at its size, its modification time put back", rewrite_keeping_size_and_time,
+       true},
+      {"cut short before its last member is copied", cut_short, true},
+      {"another archive renamed onto its name", replace_by_another, true},
+  };
+  std::string not_run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox box;
+    make_dir(box.file("M"));
+    make_dir(box.root() + "/src");
+    write_file(box.root() + "/src/B.BIN", old_bytes());
+    const std::string archive = box.file("OLD.ARC");
+    write_file(archive, packed_layout(old_members()));
+    RunResult run{};
+    mirror_mount::ReadRecord reads;
+    {
+      const Act act = c.act;
+      mirror_mount::MirrorMount mount(
+          box.root() + "/src", box.file("M"),
+          mirror_mount::act_at(
+              "/B.BIN", kWithinTheCopy, [act, archive] { return act(archive); }, &reads));
+      if (!mount.mounted()) {
+        not_run += std::string(" ") + c.label;
+        continue;
+      }
+      run = pack({"-u", "OLD.ARC", kInput}, box.cwd());
+    }
+    EXPECT_FALSE(reads.act_failed);
+    const std::string stored =
+        says.pack_header() + says.packing(kInput, 0, 2) + says.whole_member_lines(kInputBytes);
+    if (c.changed) {
+      EXPECT_EQ(kExitFailed, run.status);
+      EXPECT_EQ(stored + says.changed("OLD.ARC"), run.out);
+      EXPECT_NE(packed_layout({{kInput, old_bytes()}, old_members()[1]}), read_file(archive));
+    } else {
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(stored + says.update_summary(2, 1, 0), run.out);
+      EXPECT_EQ(packed_layout({{kInput, old_bytes()}, old_members()[1]}), read_file(archive));
+    }
+  }
+  if (!not_run.empty()) {
+    GTEST_SKIP() << "no FUSE file system can be mounted here; not run:" << not_run;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, PackInputs,
                          ::testing::ValuesIn(test_support::console_locales()), encoding_name);
 

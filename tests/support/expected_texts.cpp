@@ -222,11 +222,16 @@ std::string Expected::pack_header() const {
 std::string Expected::pack_usage() const {
   return says(
       "\n"
-      "Usage: ファイルを指定の順に格納           zorarc-pack <arcfile> <file>...\n"
-      "       リストファイルの番号順に格納       zorarc-pack <arcfile> @<listfile>\n",
+      "Usage: ファイルを指定の順に格納           zorarc-pack [-u|--replace] <arcfile> <file>...\n"
+      "       リストファイルの番号順に格納       zorarc-pack [-u|--replace] <arcfile> @<listfile>\n"
+      "       (-u を指定すると同じ名前のファイルを入れ替え, --replace を指定すると作り直し)\n",
       "\n"
-      "Usage: store the files in the order given     zorarc-pack <arcfile> <file>...\n"
-      "       store in the list file's number order  zorarc-pack <arcfile> @<listfile>\n");
+      "Usage: store the files in the order given     zorarc-pack [-u|--replace] <arcfile> "
+      "<file>...\n"
+      "       store in the list file's number order  zorarc-pack [-u|--replace] <arcfile> "
+      "@<listfile>\n"
+      "       (giving -u replaces the files of the same names, --replace makes the archive "
+      "anew)\n");
 }
 
 std::string Expected::packing(const std::string& name, int number_, int count) const {
@@ -351,6 +356,52 @@ std::string Expected::existing_not_archive(const std::string& archive) const {
                      "作り直すには--replaceを指定してください.\n",
                      "] is not replaced, since its file list cannot be read. "
                      "Give --replace to make it anew.\n"));
+}
+
+std::string Expected::update_is_link(const std::string& archive) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]はシンボリックリンクなので-uで更新できません.\n",
+                     "] is a symbolic link, so -u cannot update it.\n"));
+}
+
+std::string Expected::update_member_bad_name(const std::string& archive,
+                                             const std::string& member_) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]のファイル[", "] cannot be updated with -u: its file [")) +
+         member(member_) +
+         says("]は格納できない名前なので-uで更新できません.\n",
+              "] has a name that cannot be stored.\n");
+}
+
+std::string Expected::update_member_not_whole(const std::string& archive,
+                                              const std::string& member_) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]のファイル[", "] cannot be updated with -u: the data of its file [")) +
+         member(member_) +
+         says("]はデータが欠けているので-uで更新できません.\n", "] is not all there.\n");
+}
+
+std::string Expected::update_two_members(const std::string& input, const std::string& archive,
+                                         const std::string& first,
+                                         const std::string& second) const {
+  return around(says("ファイル[", "File ["), input,
+                says("]はアーカイブ[", "] has the name of two files of archive [")) +
+         archive + says("]の[", "], [") + member(first) + says("]とも[", "] and [") +
+         member(second) +
+         says("]とも同じ名前なので-uで更新できません.\n", "], so -u cannot update it.\n");
+}
+
+std::string Expected::update_too_large(const std::string& archive) const {
+  return around(says("アーカイブ[", "Archive ["), archive,
+                says("]は更新すると2GiBを超えるので更新できません.\n",
+                     "] is not updated: it would reach 2 GiB.\n"));
+}
+
+std::string Expected::update_summary(int count, int replaced, int added) const {
+  return says("\n全部で" + number(count) + "個のファイルのうち" + number(replaced) +
+                  "個を入れ替え, " + number(added) + "個を追加しました.\n",
+              "\nOf " + number(count) + " files in all, replaced " + number(replaced) +
+                  " and added " + number(added) + ".\n");
 }
 
 std::string Expected::mount_header() const {

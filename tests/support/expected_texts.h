@@ -136,6 +136,15 @@ class Expected {
   std::string members_would_go(const std::string& archive, int count,
                                const std::string& first) const;
   std::string existing_not_archive(const std::string& archive) const;
+  // -u's refusals: `archive` as typed, `input` as given, members by their
+  // stored bytes.
+  std::string update_is_link(const std::string& archive) const;
+  std::string update_member_bad_name(const std::string& archive, const std::string& member) const;
+  std::string update_member_not_whole(const std::string& archive, const std::string& member) const;
+  std::string update_two_members(const std::string& input, const std::string& archive,
+                                 const std::string& first, const std::string& second) const;
+  std::string update_too_large(const std::string& archive) const;
+  std::string update_summary(int count, int replaced, int added) const;
   // The whole output of a run that stores `members` in their order, each
   // one whole, from the banner on.
   std::string packed(const std::vector<Member>& members) const;

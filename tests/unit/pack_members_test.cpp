@@ -6,6 +6,7 @@
 // descriptors to hold them).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "archive/pack.h"
 #include "archive/pack_inputs.h"
 #include "archive/pack_names.h"
+#include "archive/pack_update.h"
+#include "archive/rules.h"
 #include "tests/support/layout.h"
 #include "tests/support/pack_members_kit.h"
 #include "tests/support/prelude.h"
@@ -216,6 +219,108 @@ TEST(PackMembers, InputChangedAfterItsCheck) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ("", pack_members_kit::check_change(c, c.held));
   }
+}
+
+// An update's plan, made from an archive's bytes in memory: which old
+// entry each entry of the result keeps its place and name from, and which
+// input its bytes come from; and the refusals, in their order.
+TEST(PlanUpdate, FromAnArchivesBytes) {
+  using arc_writer::archive_of;
+  using arc_writer::data_start;
+  const bool folds_case = kSystemNameRules == NameRules::kWindows;
+  struct Case {
+    const char* label;
+    std::string archive;
+    std::vector<const char*> inputs;  // stored names
+    int result;
+    std::vector<std::pair<int, int>> sources;  // old entry, input
+    UpdateRefusal refusal;
+  };
+  const std::int64_t at = data_start(3);
+  const std::string abc = packed_layout({{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}});
+  const std::vector<std::pair<int, int>> case_folded = {{0, 0}, {1, -1}, {2, -1}};
+  const std::vector<std::pair<int, int>> case_kept = {{0, -1}, {1, -1}, {2, -1}, {-1, 0}};
+  const UpdateRefusal none = {UpdateProblem::kNone, -1, -1, -1};
+  const Case cases[] = {
+      {"replaced in place, appended in order",
+       abc,
+       {"D.TXT", "./B.TXT", "E.TXT"},
+       kUpdatePlanned,
+       {{0, -1}, {1, 1}, {2, -1}, {-1, 0}, {-1, 2}},
+       none},
+      {"letters of two cases: one name on Windows alone",
+       abc,
+       {"a.txt"},
+       kUpdatePlanned,
+       folds_case ? case_folded : case_kept,
+       none},
+      {"an input of two entries' name, the first such input",
+       packed_layout(
+           {{"X", "1"}, {"A.TXT", "2"}, {"sub/X", "3"}, {"./A.TXT", "4"}, {"sub\\X", "5"}}),
+       {"B", "sub/X", "A.TXT"},
+       kUpdateRefused,
+       {},
+       {UpdateProblem::kTwoMembers, 1, 2, 4}},
+      {"the first entry that cannot stay is told",
+       archive_of({{"A.TXT", 1, at}, {"SHORT", 9, at}, {"../X", 1, at}}, "abc"),
+       {"A.TXT"},
+       kUpdateRefused,
+       {},
+       {UpdateProblem::kMemberNotWhole, -1, 1, -1}},
+      {"a bad name",
+       archive_of({{"A.TXT", 1, at}, {"B ", 1, at}, {"C", 1, at}}, "abc"),
+       {"C"},
+       kUpdateRefused,
+       {},
+       {UpdateProblem::kMemberBadName, -1, 1, -1}},
+      {"overlap and disorder are no fault",
+       archive_of({{"A", 2, at + 1}, {"B", 3, at}, {"C", 0, at + 3}}, "abc"),
+       {"C"},
+       kUpdatePlanned,
+       {{0, -1}, {1, -1}, {2, 0}},
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<ArchiveEntry> entries(kMaxEntries);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.archive.data());
+    const int count = parse_directory(bytes, c.archive.size(), entries.data());
+    ASSERT_GE(count, 0);
+    std::vector<PackMember> inputs;
+    for (const char* name : c.inputs) {
+      inputs.push_back({name, name});
+    }
+    std::vector<UpdateSource> sources(static_cast<std::size_t>(count) + inputs.size());
+    int planned = -1;
+    UpdateRefusal refusal{};
+    EXPECT_EQ(c.result,
+              plan_update(entries.data(), count, static_cast<std::int64_t>(c.archive.size()),
+                          inputs.data(), static_cast<int>(inputs.size()), sources.data(), &planned,
+                          &refusal));
+    std::vector<std::pair<int, int>> got;
+    got.reserve(sources.size());
+    for (int i = 0; i < planned; ++i) {
+      got.emplace_back(sources[static_cast<std::size_t>(i)].old_entry,
+                       sources[static_cast<std::size_t>(i)].input);
+    }
+    EXPECT_EQ(c.sources, got);
+    EXPECT_EQ(c.refusal.problem, refusal.problem);
+    EXPECT_EQ(c.refusal.input, refusal.input);
+    EXPECT_EQ(c.refusal.entry, refusal.entry);
+    EXPECT_EQ(c.refusal.other, refusal.other);
+  }
+}
+
+// The layout of an update: each entry its own copy, so shared bytes count
+// once per entry against the 2 GiB.
+TEST(UpdateLayout, EveryEntryItsOwnCopy) {
+  const std::int64_t largest = 2147483647;
+  std::vector<std::int32_t> offsets(3);
+  const std::int64_t fits[] = {1, 2, largest - arc_writer::data_start(3) - 3};
+  EXPECT_TRUE(update_layout(fits, 3, offsets.data()));
+  EXPECT_EQ((std::vector<std::int32_t>{64, 65, 67}), offsets);
+  const std::int64_t over[] = {1, 3, largest - arc_writer::data_start(3) - 3};
+  EXPECT_FALSE(update_layout(over, 3, offsets.data()));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // editor saves (--help and --version are in wine_e2e_test.cpp), the round
 // trip with zorarc.exe, refusals as Shift_JIS CR LF messages, read-only
 // targets kept, nodes of another kind refused, no temporary file left by a
-// run that is killed, and inputs changed in place or unreadable while they
-// are packed.
+// run that is killed, inputs changed in place or unreadable while they
+// are packed, and -u.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -479,6 +479,74 @@ TEST_F(WinePack, InputChangedInPlaceOrUnreadable) {
     EXPECT_EQ((std::vector<std::string>{"A.TXT", "M", "OLD.ARC"}), list_dir(dir.path()));
     EXPECT_EQ((std::vector<std::string>{"B.BIN"}), list_dir(source.path()));
   }
+}
+
+// -u under Wine: the inputs replace the members of their names as Windows
+// reads names, so that letters of another case and either separator
+// replace a member, which keeps its stored name; the old archive is
+// closed before the rename, which Windows needs.
+TEST_F(WinePack, UpdateInPlace) {
+  const std::string old = packed_layout({{"A.TXT", "old a"}, {"sub\\X.TXT", "old x"}});
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;  // after the program's name
+    std::string out;                // after the banner
+    std::vector<Member> packed;     // what OLD.ARC then holds; empty when refused
+  };
+  const auto line = [](const std::string& path, int number, int count, std::int64_t size) {
+    return says().packing(path, number, count) + says().whole_member_lines(size);
+  };
+  const Case cases[] = {
+      {"another letter case replaces a member, its stored name kept",
+       {"-u", "OLD.ARC", "a.txt"},
+       line("a.txt", 0, 2, 5) + says().update_summary(2, 1, 0),
+       {{"A.TXT", "alpha"}, {"sub\\X.TXT", "old x"}}},
+      {"either separator",
+       {"-u", "OLD.ARC", "SUB/x.txt"},
+       line("SUB/x.txt", 1, 2, 7) + says().update_summary(2, 1, 0),
+       {{"A.TXT", "old a"}, {"sub\\X.TXT", "x below"}}},
+      {"a new name appended, from a CR LF list",
+       {"-u", "OLD.ARC", "@NEW.lst"},
+       line("B.TXT", 2, 3, 4) + says().update_summary(3, 0, 1),
+       {{"A.TXT", "old a"}, {"sub\\X.TXT", "old x"}, {"B.TXT", "beta"}}},
+      {"-u with --replace",
+       {"-u", "--replace", "OLD.ARC", "A.TXT"},
+       says().options_together("-u", "--replace"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file("A.TXT"), "alpha");
+    write_file(dir.file("B.TXT"), "beta");
+    ASSERT_EQ(0, mkdir(dir.file("sub").c_str(), 0755));
+    write_file(dir.file("sub/X.TXT"), "x below");
+    write_file(dir.file("NEW.lst"), "0\tB.TXT\r\n");
+    write_file(dir.file("OLD.ARC"), old);
+    const RunResult run = pack(c.args, dir.path());
+    EXPECT_EQ(c.packed.empty() ? kExitFailed : 0, run.status);
+    EXPECT_EQ(says().pack_header() + c.out, run.out);
+    EXPECT_EQ(c.packed.empty() ? old : packed_layout(c.packed), read_file(dir.file("OLD.ARC")));
+  }
+}
+
+// Two members that Windows reads as one name: an input of that name
+// refuses the update, naming both; with no archive, -u makes one.
+TEST_F(WinePack, UpdateRefusesAnInputOfTwoMembers) {
+  TempDir dir;
+  write_file(dir.file("A.TXT"), "alpha");
+  const std::string old = packed_layout({{"A.TXT", "one"}, {"a.txt", "two"}});
+  write_file(dir.file("OLD.ARC"), old);
+  const RunResult run = pack({"-u", "OLD.ARC", "A.TXT"}, dir.path());
+  EXPECT_EQ(kExitFailed, run.status);
+  EXPECT_EQ(says().pack_header() + says().update_two_members("A.TXT", "OLD.ARC", "A.TXT", "a.txt"),
+            run.out);
+  EXPECT_EQ(old, read_file(dir.file("OLD.ARC")));
+
+  const RunResult made = pack({"-u", "NEW.ARC", "A.TXT"}, dir.path());
+  EXPECT_EQ(0, made.status);
+  EXPECT_EQ(says().packed({{"A.TXT", "alpha"}}), made.out);
+  EXPECT_EQ(packed_layout({{"A.TXT", "alpha"}}), read_file(dir.file("NEW.ARC")));
 }
 
 }  // namespace
