@@ -1,16 +1,21 @@
-// The mounted folder's index, built by sorting the entries' paths.
+// The mounted folder's index, built in one walk over the entries' paths in
+// sorted order.
 //
-// The paths are kept with a NUL for each separator and one after each path:
-// a name holds no NUL, so plain byte comparison sorts a separator below
-// every other byte, and every component is a string of its own. Sorted so,
-// the paths come in the order of a walk of the tree that visits each
-// directory before what it holds, and each directory's children in the byte
-// order of their names. One pass over them then makes every node, with no
-// lookup of what has been made: the paths that pass through a directory
-// follow each other, duplicates sit side by side, and a path that is also a
-// directory is followed at once by the first path beneath it. A sort also
-// costs the same for any names, where a hash table of names could be made
-// slow by names chosen for it.
+// A path is walked as its components joined by NULs: a name holds no NUL,
+// so plain byte comparison sorts a separator below every other byte.
+// Sorted so, the paths come in the order of a walk of the tree that visits
+// each directory before what it holds, and each directory's children in
+// the byte order of their names. One pass over them then makes every node,
+// with no lookup of what has been made: the paths that pass through a
+// directory follow each other, duplicates sit side by side, and a path that
+// is also a directory is followed at once by the first path beneath it.
+//
+// Archives are often packed from sorted lists: then the walk reads the
+// entries in their own order, each path made as it is needed, and keeps
+// no path but the last two. Only when an entry comes out of order are the
+// paths gathered and sorted, for the walk to go over them again; a sort
+// also costs the same for any names, where a hash table of names could be
+// made slow by names chosen for it.
 #include "archive/member_index.h"
 
 #include <algorithm>
@@ -19,42 +24,73 @@
 #include <cstring>
 
 #include "platform/member_names.h"
-#include "platform/member_path.h"
 
 namespace {
 
-// One entry's path as the folder shows it: the components joined by single
-// NULs, at `offset` in the index's names. 16 bytes, as 65,535 of them are
-// written and read again while the folder is being mounted.
-struct EntryPath {
+// One entry's path as the walk sees it: its kept components joined by
+// single NULs.
+struct WalkPath {
+  std::uint16_t entry;
+  std::uint8_t length;
+  std::uint8_t component_count;
+  char bytes[kMaxLocalNameBytes];
+  PathComponent components[kMaxPathComponents];
+};
+
+// member_path() by the system's rules, by its plain path where it can.
+void judge_entry_name(const ArchiveEntry& entry, MemberPath* path) {
+  const std::size_t length = std::strlen(entry.name);
+  if (!plain_member_path(entry.name, length, kSystemNameRules, path)) {
+    member_path(entry.name, kSystemNameRules, path);
+  }
+}
+
+// The walk's form of a path that lands.
+void make_walk_path(const MemberPath& path, std::uint16_t entry, WalkPath* out) {
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < path.component_count; ++i) {
+    if (i > 0) {
+      out->bytes[written++] = '\0';
+    }
+    const PathComponent& part = path.components[i];
+    out->components[i] = {static_cast<std::uint8_t>(written), part.length};
+    std::memcpy(out->bytes + written, path.path + part.start, part.length);
+    written += part.length;
+  }
+  out->bytes[written] = '\0';
+  out->entry = entry;
+  out->length = static_cast<std::uint8_t>(written);
+  out->component_count = static_cast<std::uint8_t>(path.component_count);
+}
+
+int compare_paths(const WalkPath& a, const WalkPath& b) {
+  return compare_byte_strings(a.bytes, a.length, b.bytes, b.length);
+}
+
+// Whether `path` lies beneath the directory `directory`.
+bool is_beneath(const WalkPath& path, const WalkPath& directory) {
+  return path.length > directory.length &&
+         std::memcmp(path.bytes, directory.bytes, directory.length) == 0 &&
+         path.bytes[directory.length] == '\0';
+}
+
+bool same_component(const WalkPath& a, const WalkPath& b, std::size_t i) {
+  return a.components[i].length == b.components[i].length &&
+         std::memcmp(a.bytes + a.components[i].start, b.bytes + b.components[i].start,
+                     a.components[i].length) == 0;
+}
+
+// ---- The paths in sorted order ---------------------------------------------
+
+// A path gathered for the sort: at `offset` in the gathered bytes, its
+// components joined by NULs. 16 bytes, as 65,535 of them are written and
+// read again while the folder is being mounted.
+struct SortedPath {
   std::uint64_t head;  // the first 8 bytes, big-endian, 0 past the end: see path_before()
   std::uint32_t offset;
   std::uint16_t entry;
   std::uint8_t length;
 };
-static_assert(kMaxEntries - 1 <= UINT16_MAX, "an entry number fits EntryPath::entry");
-static_assert(kMaxLocalNameBytes - 1 <= UINT8_MAX, "a path's length fits EntryPath::length");
-
-// A component of a path, within the index's names.
-struct Component {
-  std::uint32_t offset;
-  std::uint32_t length;
-};
-
-// Writes the kept components of `path` to `out`, joined by NULs, and adds
-// their number to `*components`. Returns its length.
-std::uint32_t write_path(const MemberPath& path, char* out, std::size_t* components) {
-  std::uint32_t written = 0;
-  for (std::size_t i = 0; i < path.component_count; ++i) {
-    if (i > 0) {
-      out[written++] = '\0';
-    }
-    std::memcpy(out + written, path.path + path.components[i].start, path.components[i].length);
-    written += path.components[i].length;
-  }
-  *components += path.component_count;
-  return written;
-}
 
 // The first 8 bytes of a path as one number that orders as they do.
 std::uint64_t path_head(const char* path, std::uint32_t length) {
@@ -71,221 +107,448 @@ std::uint64_t path_head(const char* path, std::uint32_t length) {
 // where a padding 0 meets a byte above it, the shorter path is a beginning
 // of the longer; where it meets a separator, the heads tie and the bytes
 // decide.
-bool path_before(const char* names, const EntryPath& a, const EntryPath& b) {
+bool path_before(const char* bytes, const SortedPath& a, const SortedPath& b) {
   if (a.head != b.head) {
     return a.head < b.head;
   }
-  const int order = compare_byte_strings(names + a.offset, a.length, names + b.offset, b.length);
+  const int order = compare_byte_strings(bytes + a.offset, a.length, bytes + b.offset, b.length);
   return order != 0 ? order < 0 : a.entry < b.entry;
 }
 
-bool same_path(const char* names, const EntryPath& a, const EntryPath& b) {
-  return a.head == b.head && a.length == b.length &&
-         std::memcmp(names + a.offset, names + b.offset, a.length) == 0;
-}
-
-// Whether `path` lies beneath the directory `directory`.
-bool is_beneath(const char* names, const EntryPath& path, const EntryPath& directory) {
-  return path.length > directory.length &&
-         std::memcmp(names + path.offset, names + directory.offset, directory.length) == 0 &&
-         names[path.offset + directory.length] == '\0';
-}
-
-// Each component is a string of its own, none of them empty.
-std::size_t split_components(const char* names, const EntryPath& path, Component* components) {
-  std::size_t count = 0;
-  for (std::uint32_t start = 0; start < path.length;) {
-    const auto part = static_cast<std::uint32_t>(std::strlen(names + path.offset + start));
-    components[count++] = {path.offset + start, part};
-    start += part + 1;
-  }
-  return count;
-}
-
-// What the build holds until the index is complete.
-struct Build {
-  MemberIndex* index;
-  EntryPath* paths;  // the entries that have a path, in entry order, then sorted
-  std::int32_t path_count;
-  std::size_t components;  // of all the paths together: no more nodes than these and the root
-  bool sorted;             // whether the paths came in the order sort_paths() gives them
+// Where the walk takes its paths from: the entries in their own order, or
+// the gathered paths once sorted.
+struct PathSequence {
+  EntryWindow window;
+  int next_entry;  // in entry order: the next entry to judge
+  bool short_read;
+  bool out_of_order;         // found by the walk, which stops there
+  const SortedPath* sorted;  // null for entry order
+  std::int32_t sorted_count;
+  std::int32_t next_sorted;
+  const char* sorted_bytes;
 };
 
-// Gives every entry with a safe name that names a file its path, in
-// `build->paths` and the index's names, each path followed by a NUL. Returns
-// false when memory is short.
-bool gather_paths(const EntryTable* table, int count, Build* build) {
-  const auto most = static_cast<std::size_t>(count > 0 ? count : 1);
-  build->paths = static_cast<EntryPath*>(std::malloc(most * sizeof(EntryPath)));
-  // A path is at most its local name's length, and its NUL takes the place
-  // of the local name's.
-  build->index->names = static_cast<char*>(std::malloc(most * kMaxLocalNameBytes));
-  if (build->paths == nullptr || build->index->names == nullptr) {
+// The next path of the sequence that lands, in entry order. Returns false
+// at the end, or when the archive cannot be read or a path comes out of
+// order (which the sequence says).
+bool next_in_entry_order(PathSequence* sequence, WalkPath* out) {
+  while (sequence->next_entry < sequence->window.source->count) {
+    const int entry = sequence->next_entry++;
+    ArchiveEntry read{};
+    if (!read_window_entry(&sequence->window, entry, &read)) {
+      sequence->short_read = true;
+      return false;
+    }
+    const std::size_t length = std::strlen(read.name);
+    if (is_plain_member_name(read.name, length, kSystemNameRules)) {
+      // Its own path, of one component.
+      std::memcpy(out->bytes, read.name, length + 1);
+      out->entry = static_cast<std::uint16_t>(entry);
+      out->length = static_cast<std::uint8_t>(length);
+      out->component_count = 1;
+      out->components[0] = {0, static_cast<std::uint8_t>(length)};
+      return true;
+    }
+    MemberPath path;
+    member_path(read.name, kSystemNameRules, &path);
+    if (path.verdict == PathVerdict::kLands) {
+      make_walk_path(path, static_cast<std::uint16_t>(entry), out);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool next_sorted(PathSequence* sequence, WalkPath* out) {
+  if (sequence->next_sorted == sequence->sorted_count) {
     return false;
   }
-  char* names = build->index->names;
-  std::uint32_t used = 0;
-  build->sorted = true;
-  for (int i = 0; i < count; ++i) {
-    const char* name = table->slots[i]->name;
-    MemberPath member;
-    member_path(name, kSystemNameRules, &member);
-    if (member.verdict != PathVerdict::kLands) {
-      continue;
-    }
-    const std::uint32_t path_length = write_path(member, names + used, &build->components);
-    names[used + path_length] = '\0';
-    const EntryPath path{path_head(names + used, path_length), used, static_cast<std::uint16_t>(i),
-                         static_cast<std::uint8_t>(path_length)};
-    if (build->path_count > 0 && build->sorted) {
-      build->sorted = path_before(names, build->paths[build->path_count - 1], path);
-    }
-    build->paths[build->path_count++] = path;
-    used += path_length + 1;
-  }
-  // Gives back what the worst case reserved; a failure keeps the larger block.
-  if (char* fitted = static_cast<char*>(std::realloc(names, used > 0 ? used : 1))) {
-    build->index->names = fitted;
+  const SortedPath& path = sequence->sorted[sequence->next_sorted++];
+  const char* bytes = sequence->sorted_bytes + path.offset;
+  std::memcpy(out->bytes, bytes, path.length);
+  out->bytes[path.length] = '\0';
+  out->entry = path.entry;
+  out->length = path.length;
+  out->component_count = 0;
+  for (std::uint32_t start = 0; start <= path.length;) {
+    const auto part = static_cast<std::uint32_t>(std::strlen(out->bytes + start));
+    out->components[out->component_count++] = {static_cast<std::uint8_t>(start),
+                                               static_cast<std::uint8_t>(part)};
+    start += part + 1;
   }
   return true;
 }
 
-// Archives are often packed from sorted lists: their paths need no sort.
-void sort_paths(Build* build) {
-  if (build->sorted) {
-    return;
-  }
-  const char* names = build->index->names;
-  std::sort(build->paths, build->paths + build->path_count,
-            [names](const EntryPath& a, const EntryPath& b) { return path_before(names, a, b); });
+bool next_path(PathSequence* sequence, WalkPath* out) {
+  return sequence->sorted == nullptr ? next_in_entry_order(sequence, out)
+                                     : next_sorted(sequence, out);
 }
 
-std::int32_t add_node(MemberIndex* index, std::int32_t parent, const Component& name,
-                      std::int32_t entry) {
+// ---- The nodes ---------------------------------------------------------------
+
+// What the walk holds until the index is complete.
+struct Build {
+  MemberIndex* index;
+  std::int32_t node_room;
+  std::int32_t directory_room;
+  bool short_of_memory;
+};
+
+// Grows `*block` of `*room` items of `size` bytes to hold `needed`.
+bool make_room(void** block, std::int32_t* room, std::int32_t needed, std::size_t size) {
+  if (needed <= *room) {
+    return true;
+  }
+  const std::int32_t grown = std::max(needed, *room * 2);
+  void* larger = std::realloc(*block, static_cast<std::size_t>(grown) * size);
+  if (larger == nullptr) {
+    return false;
+  }
+  *block = larger;
+  *room = grown;
+  return true;
+}
+
+// Adds a node to the directory of record `parent`, whose ancestors are the
+// records chain[0] to chain[depth - 1] below the root. Returns its number,
+// or kIndexNone when memory is short.
+std::int32_t add_node(Build* build, const std::int32_t* chain, std::size_t depth,
+                      std::uint16_t value) {
+  MemberIndex* index = build->index;
+  void* nodes = index->nodes;
+  if (!make_room(&nodes, &build->node_room, index->node_count + 1, sizeof(std::uint16_t))) {
+    return kIndexNone;
+  }
+  index->nodes = static_cast<std::uint16_t*>(nodes);
   const std::int32_t number = index->node_count++;
-  index->nodes[number] = {parent, entry, name.offset, name.length, 0, 0, 0};
-  ++index->nodes[parent].child_count;
-  if (entry == kIndexNone) {
-    ++index->nodes[parent].subdirectories;
+  index->nodes[number] = value;
+  IndexDirectory* directories = index->directories;
+  const std::int32_t parent = depth == 0 ? 0 : chain[depth - 1];
+  ++directories[parent].child_count;
+  if (value == kDirectoryNode) {
+    ++directories[parent].subdirectories;
+  }
+  ++directories[0].extent;
+  for (std::size_t d = 0; d < depth; ++d) {
+    ++directories[chain[d]].extent;
   }
   return number;
 }
 
-bool component_is_node(const MemberIndex& index, const Component& component, std::int32_t node) {
-  const IndexNode& named = index.nodes[node];
-  return named.name_length == component.length &&
-         std::memcmp(index.names + named.name, index.names + component.offset, component.length) ==
-             0;
+// Adds the directory named by component `component` of `path`. Returns its
+// record, or kIndexNone when memory is short.
+std::int32_t add_directory(Build* build, const std::int32_t* chain, std::size_t depth,
+                           const WalkPath& path, std::size_t component) {
+  MemberIndex* index = build->index;
+  void* directories = index->directories;
+  if (!make_room(&directories, &build->directory_room, index->directory_count + 1,
+                 sizeof(IndexDirectory))) {
+    return kIndexNone;
+  }
+  index->directories = static_cast<IndexDirectory*>(directories);
+  const std::int32_t node = add_node(build, chain, depth, kDirectoryNode);
+  if (node == kIndexNone) {
+    return kIndexNone;
+  }
+  const std::int32_t parent = depth == 0 ? 0 : chain[depth - 1];
+  const std::int32_t record = index->directory_count++;
+  index->directories[record] = {node,       index->directories[parent].node,     0, 0, 0, 1,
+                                path.entry, static_cast<std::uint8_t>(component)};
+  return record;
 }
 
 // Makes the nodes, walking the sorted paths with the chain of directories
-// that the last path passed through.
-bool make_nodes(Build* build) {
-  MemberIndex* index = build->index;
-  index->nodes = static_cast<IndexNode*>(std::malloc((build->components + 1) * sizeof(IndexNode)));
-  if (index->nodes == nullptr) {
-    return false;
-  }
-  index->nodes[kIndexRoot] = {kIndexNone, kIndexNone, 0, 0, 0, 0, 0};
-  index->node_count = 1;
+// that the last path passed through. Returns false when memory is short or
+// the sequence ended early (which it says).
+bool make_nodes(Build* build, PathSequence* sequence) {
   std::int32_t chain[kMaxPathComponents];  // chain[d]: the directory at depth d + 1
   std::size_t depth = 0;
-  const char* names = index->names;
-  for (std::int32_t run = 0; run < build->path_count;) {
-    std::int32_t next = run + 1;
-    while (next < build->path_count && same_path(names, build->paths[next], build->paths[run])) {
-      ++next;
+  WalkPath paths[3];
+  WalkPath* current = &paths[0];
+  WalkPath* next = &paths[1];
+  WalkPath* previous = &paths[2];  // the last run's path, which the chain follows
+  bool more = next_path(sequence, current);
+  while (more) {
+    // The next path that differs; a path before the current one is out of
+    // order, which stops the walk.
+    int order = 0;
+    while ((more = next_path(sequence, next)) && (order = compare_paths(*current, *next)) == 0) {
+      std::swap(current, next);
     }
-    const EntryPath& path = build->paths[next - 1];
-    Component components[kMaxPathComponents];
-    const std::size_t count = split_components(names, path, components);
+    if (more && order > 0) {
+      sequence->out_of_order = true;
+      return false;
+    }
+    const std::size_t count = current->component_count;
     std::size_t kept = 0;
-    while (kept < depth && kept + 1 < count &&
-           component_is_node(*index, components[kept], chain[kept])) {
+    while (kept < depth && kept + 1 < count && same_component(*current, *previous, kept)) {
       ++kept;
     }
     for (depth = kept; depth + 1 < count; ++depth) {
-      const std::int32_t parent = depth == 0 ? kIndexRoot : chain[depth - 1];
-      chain[depth] = add_node(index, parent, components[depth], kIndexNone);
+      chain[depth] = add_directory(build, chain, depth, *current, depth);
+      if (chain[depth] == kIndexNone) {
+        return false;
+      }
     }
-    const bool is_directory =
-        next < build->path_count && is_beneath(names, build->paths[next], path);
-    if (!is_directory) {
-      add_node(index, depth == 0 ? kIndexRoot : chain[depth - 1], components[count - 1],
-               path.entry);
+    const bool is_directory = more && is_beneath(*next, *current);
+    if (!is_directory && add_node(build, chain, depth, current->entry) == kIndexNone) {
+      return false;
     }
-    run = next;
+    std::swap(previous, current);
+    std::swap(current, next);
   }
-  if (auto* fitted = static_cast<IndexNode*>(std::realloc(
-          index->nodes, static_cast<std::size_t>(index->node_count) * sizeof(IndexNode)))) {
-    index->nodes = fitted;
-  }
-  return true;
+  return !sequence->short_read && !sequence->out_of_order;
 }
 
-// Lays each directory's children side by side, in the order they were made,
-// which is the byte order of their names.
-bool group_children(MemberIndex* index) {
-  const auto count = static_cast<std::size_t>(index->node_count);
-  index->children = static_cast<std::int32_t*>(std::malloc(count * sizeof(std::int32_t)));
-  auto* placed = static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t)));
-  if (index->children == nullptr || placed == nullptr) {
-    std::free(placed);
+// The record of the directory at `node`, or kIndexNone for a file.
+std::int32_t directory_record(const MemberIndex& index, std::int32_t node) {
+  if (index.nodes[node] != kDirectoryNode) {
+    return kIndexNone;
+  }
+  const IndexDirectory* first = index.directories;
+  const IndexDirectory* last = first + index.directory_count;
+  const IndexDirectory* found = std::lower_bound(
+      first, last, node, [](const IndexDirectory& d, std::int32_t n) { return d.node < n; });
+  return static_cast<std::int32_t>(found - first);
+}
+
+// Lists the children of every directory that holds directories, which are
+// not the nodes right after it: each child's tree is skipped to reach the
+// next.
+bool list_children(MemberIndex* index) {
+  std::size_t listed = 0;
+  for (std::int32_t d = 0; d < index->directory_count; ++d) {
+    IndexDirectory& directory = index->directories[d];
+    directory.first = directory.node + 1;
+    listed += directory.subdirectories > 0 ? static_cast<std::size_t>(directory.child_count) : 0;
+  }
+  if (listed == 0) {
+    return true;
+  }
+  index->children = static_cast<std::int32_t*>(std::malloc(listed * sizeof(std::int32_t)));
+  if (index->children == nullptr) {
     return false;
   }
-  std::int32_t next = 0;
-  for (std::int32_t i = 0; i < index->node_count; ++i) {
-    index->nodes[i].first_child = next;
-    next += index->nodes[i].child_count;
+  std::int32_t used = 0;
+  for (std::int32_t d = 0; d < index->directory_count; ++d) {
+    IndexDirectory& directory = index->directories[d];
+    if (directory.subdirectories == 0) {
+      continue;
+    }
+    directory.first = used;
+    const std::int32_t end = directory.node + directory.extent;
+    for (std::int32_t child = directory.node + 1; child < end;) {
+      index->children[used++] = child;
+      const std::int32_t record = directory_record(*index, child);
+      child += record == kIndexNone ? 1 : index->directories[record].extent;
+    }
   }
-  for (std::int32_t i = 1; i < index->node_count; ++i) {
-    IndexNode& parent = index->nodes[index->nodes[i].parent];
-    index->children[parent.first_child + placed[index->nodes[i].parent]++] = i;
-  }
-  std::free(placed);
   return true;
 }
 
-}  // namespace
-
-int build_member_index(const EntryTable* table, int count, MemberIndex* index) {
-  *index = MemberIndex{};
-  Build build{index, nullptr, 0, 0, true};
-  bool built = gather_paths(table, count, &build);
-  if (built) {
-    sort_paths(&build);
-    built = make_nodes(&build) && group_children(index);
+// Gives every entry that lands its path, in `*paths` and `*bytes`, each path
+// followed by a NUL, and sorts them. Returns false when memory is short or
+// the archive cannot be read (`*short_read`).
+bool gather_sorted(const IndexSource& source, SortedPath** paths, std::int32_t* count, char** bytes,
+                   bool* short_read) {
+  const auto most = static_cast<std::size_t>(source.count > 0 ? source.count : 1);
+  *paths = static_cast<SortedPath*>(std::malloc(most * sizeof(SortedPath)));
+  // A path is at most its local name's length, and its NUL takes the place
+  // of the local name's.
+  *bytes = static_cast<char*>(std::malloc(most * kMaxLocalNameBytes));
+  if (*paths == nullptr || *bytes == nullptr) {
+    return false;
   }
-  std::free(build.paths);
-  if (!built) {
+  EntryWindow window = entry_window(&source, kEntryWindowEntries);
+  std::uint32_t used = 0;
+  WalkPath walk;
+  for (int i = 0; i < source.count; ++i) {
+    ArchiveEntry entry{};
+    if (!read_window_entry(&window, i, &entry)) {
+      *short_read = true;
+      return false;
+    }
+    MemberPath path;
+    judge_entry_name(entry, &path);
+    if (path.verdict != PathVerdict::kLands) {
+      continue;
+    }
+    make_walk_path(path, static_cast<std::uint16_t>(i), &walk);
+    std::memcpy(*bytes + used, walk.bytes, walk.length + 1U);
+    (*paths)[(*count)++] = {path_head(walk.bytes, walk.length), used, walk.entry, walk.length};
+    used += walk.length + 1U;
+  }
+  const char* gathered = *bytes;
+  std::sort(*paths, *paths + *count, [gathered](const SortedPath& a, const SortedPath& b) {
+    return path_before(gathered, a, b);
+  });
+  return true;
+}
+
+// The index's blocks, begun: the root, and room for every entry as a file.
+bool begin_index(const IndexSource& source, Build* build) {
+  MemberIndex* index = build->index;
+  *index = MemberIndex{};
+  build->node_room = source.count + 1;
+  build->directory_room = 4;
+  index->nodes = static_cast<std::uint16_t*>(
+      std::malloc(static_cast<std::size_t>(build->node_room) * sizeof(std::uint16_t)));
+  index->directories = static_cast<IndexDirectory*>(
+      std::malloc(static_cast<std::size_t>(build->directory_room) * sizeof(IndexDirectory)));
+  if (index->nodes == nullptr || index->directories == nullptr) {
+    return false;
+  }
+  index->nodes[kIndexRoot] = kDirectoryNode;
+  index->node_count = 1;
+  index->directories[0] = {kIndexRoot, kIndexNone, 0, 0, 0, 1, 0, 0};
+  index->directory_count = 1;
+  return true;
+}
+
+// Builds from the paths in entry order, or from `sorted` when not null.
+int walk_paths(const IndexSource& source, const SortedPath* sorted, std::int32_t sorted_count,
+               const char* sorted_bytes, MemberIndex* index, bool* out_of_order) {
+  Build build{index, 0, 0, false};
+  if (!begin_index(source, &build)) {
     release_member_index(index);
     return kArchiveNoMemory;
+  }
+  PathSequence sequence{};
+  sequence.window = entry_window(&source, kEntryWindowEntries);
+  sequence.sorted = sorted;
+  sequence.sorted_count = sorted_count;
+  sequence.sorted_bytes = sorted_bytes;
+  if (!make_nodes(&build, &sequence) || !list_children(index)) {
+    release_member_index(index);
+    *out_of_order = sequence.out_of_order;
+    return sequence.short_read ? kIndexShortRead : kArchiveNoMemory;
+  }
+  // Gives back what the room for every entry reserved beyond the nodes.
+  if (auto* fitted = static_cast<std::uint16_t*>(std::realloc(
+          index->nodes, static_cast<std::size_t>(index->node_count) * sizeof(std::uint16_t)))) {
+    index->nodes = fitted;
   }
   return kIndexBuilt;
 }
 
+}  // namespace
+
+EntryWindow entry_window(const IndexSource* source, int window) {
+  EntryWindow made;
+  made.source = source;
+  made.window = std::max(1, std::min(window, kEntryWindowEntries));
+  made.first = 0;
+  made.held = 0;
+  return made;
+}
+
+bool read_window_entry(EntryWindow* window, int entry, ArchiveEntry* out) {
+  if (entry < window->first || entry >= window->first + window->held) {
+    const int wanted = std::min(window->window, window->source->count - entry);
+    window->held = 0;
+    if (wanted <= 0 ||
+        !window->source->read(window->source->context, directory_end(entry), window->bytes,
+                              static_cast<std::size_t>(wanted) * kEntryBytes)) {
+      return false;
+    }
+    window->first = entry;
+    window->held = wanted;
+  }
+  decode_entry(window->bytes + static_cast<std::size_t>(entry - window->first) * kEntryBytes, out);
+  return true;
+}
+
+int build_member_index(const IndexSource& source, MemberIndex* index) {
+  bool out_of_order = false;
+  const int walked = walk_paths(source, nullptr, 0, nullptr, index, &out_of_order);
+  if (walked == kIndexBuilt || !out_of_order) {
+    return walked;
+  }
+  SortedPath* paths = nullptr;
+  char* bytes = nullptr;
+  std::int32_t count = 0;
+  bool short_read = false;
+  int built = kArchiveNoMemory;
+  if (gather_sorted(source, &paths, &count, &bytes, &short_read)) {
+    built = walk_paths(source, paths, count, bytes, index, &out_of_order);
+  } else if (short_read) {
+    built = kIndexShortRead;
+  }
+  std::free(paths);
+  std::free(bytes);
+  return built;
+}
+
 void release_member_index(MemberIndex* index) {
   std::free(index->nodes);
+  std::free(index->directories);
   std::free(index->children);
-  std::free(index->names);
   *index = MemberIndex{};
 }
 
-std::int32_t find_index_child(const MemberIndex& index, std::int32_t directory, const char* name,
-                              std::size_t length) {
-  const IndexNode& parent = index.nodes[directory];
-  const std::int32_t* first = index.children + parent.first_child;
-  const std::int32_t* last = first + parent.child_count;
-  const std::int32_t* found =
-      std::lower_bound(first, last, 0, [&](std::int32_t child, int /*unused*/) {
-        const IndexNode& node = index.nodes[child];
-        return compare_byte_strings(index.names + node.name, node.name_length, name, length) < 0;
-      });
-  if (found == last) {
+const IndexDirectory* index_directory(const MemberIndex& index, std::int32_t node) {
+  const std::int32_t record = directory_record(index, node);
+  return record == kIndexNone ? nullptr : &index.directories[record];
+}
+
+std::int32_t index_child(const MemberIndex& index, const IndexDirectory& directory,
+                         std::int32_t i) {
+  return directory.subdirectories == 0 ? directory.first + i : index.children[directory.first + i];
+}
+
+std::int32_t index_entry(const MemberIndex& index, std::int32_t node) {
+  return index.nodes[node] == kDirectoryNode ? kIndexNone : index.nodes[node];
+}
+
+bool index_node_name(const MemberIndex& index, EntryWindow* window, std::int32_t node,
+                     IndexName* name) {
+  const IndexDirectory* directory = index_directory(index, node);
+  if (directory != nullptr && directory->parent == kIndexNone) {
+    return false;
+  }
+  const int entry = directory != nullptr ? directory->name_entry : index.nodes[node];
+  ArchiveEntry read{};
+  if (!read_window_entry(window, entry, &read)) {
+    return false;
+  }
+  judge_entry_name(read, &name->path);
+  const std::size_t count = name->path.component_count;
+  const std::size_t component = directory != nullptr ? directory->name_component : count - 1;
+  if (name->path.verdict != PathVerdict::kLands || count == 0 || component >= count) {
+    return false;
+  }
+  const PathComponent& part = name->path.components[component];
+  // Each component a string of its own, as the folder lists it.
+  name->path.path[part.start + part.length] = '\0';
+  name->text = name->path.path + part.start;
+  name->length = part.length;
+  return true;
+}
+
+std::int32_t find_index_child(const MemberIndex& index, EntryWindow* window, std::int32_t directory,
+                              const char* name, std::size_t length) {
+  const IndexDirectory* parent = index_directory(index, directory);
+  if (parent == nullptr) {
     return kIndexNone;
   }
-  const IndexNode& node = index.nodes[*found];
-  return compare_byte_strings(index.names + node.name, node.name_length, name, length) == 0
-             ? *found
-             : kIndexNone;
+  std::int32_t low = 0;
+  std::int32_t high = parent->child_count;
+  IndexName probe;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    const std::int32_t child = index_child(index, *parent, middle);
+    if (!index_node_name(index, window, child, &probe)) {
+      return kIndexNone;
+    }
+    const int order = compare_byte_strings(probe.text, probe.length, name, length);
+    if (order == 0) {
+      return child;
+    }
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return kIndexNone;
 }

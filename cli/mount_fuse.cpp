@@ -1,6 +1,6 @@
 // The mount through libfuse's low-level interface: inode numbers are index
-// nodes, every answer comes from the index and the directory in memory, and
-// a file's bytes from positioned reads of the archive.
+// nodes, every answer comes from the index, with names, sizes and a file's
+// bytes from positioned reads of the archive.
 #define FUSE_USE_VERSION 312
 #include "cli/mount_fuse.h"
 
@@ -49,6 +49,10 @@ struct Served {
   // before any request.
   bool opens_without_request = false;
   fuse_session* session = nullptr;
+  // Held while names are made from the archive's entries: the conversion
+  // of a name is one converter's state, which requests on several threads
+  // would share.
+  std::mutex naming;
 
   // The archive's state as last seen by a read, and whether the kernel is
   // to forget every node's pages and attributes: the forgetting thread's
@@ -84,6 +88,10 @@ constexpr blksize_t kFileBlockBytes = 4096;
 // attributes in the one reply.
 constexpr std::size_t kPlusReplyBytes = 32 << 10;
 
+// At most what a readdir reply holds: the buffer is the mount's own memory,
+// which a reply of 1 MiB would take whole.
+constexpr std::size_t kReplyBytes = 64 << 10;
+
 Served& served(fuse_req_t request) { return *static_cast<Served*>(fuse_req_userdata(request)); }
 
 const MemberIndex& index_of(const Served& s) { return *s.mounted.index; }
@@ -100,27 +108,35 @@ std::int32_t node_of(const Served& s, fuse_ino_t inode) {
 }
 
 bool is_directory(const Served& s, std::int32_t node) {
-  return index_of(s).nodes[node].entry == kIndexNone;
+  return index_of(s).nodes[node] == kDirectoryNode;
 }
 
-const ArchiveEntry& entry_of(const Served& s, std::int32_t node) {
-  return *s.mounted.table->slots[index_of(s).nodes[node].entry];
+// A window that reads one entry at a time, for a request about one file.
+EntryWindow single_entries(const Served& s) { return entry_window(s.mounted.source, 1); }
+
+// The entry of a file's node, read through `window`. Returns false when the
+// archive no longer holds it.
+bool entry_of(const Served& s, std::int32_t node, EntryWindow* window, ArchiveEntry* entry) {
+  return read_window_entry(window, index_entry(index_of(s), node), entry);
 }
 
-std::int64_t file_size_of(const Served& s, std::int32_t node) {
-  return entry_bytes_held(entry_of(s, node), s.mounted.archive_size);
-}
-
-struct stat attributes_of(const Served& s, std::int32_t node) {
+// A node's attributes, a file's size read through `window`. Returns false
+// when the archive no longer holds the file's entry.
+bool attributes_of(const Served& s, std::int32_t node, EntryWindow* window, struct stat* shown) {
   struct stat attributes {};
   attributes.st_ino = inode_of(node);
   if (is_directory(s, node)) {
     attributes.st_mode = S_IFDIR | (0555 & ~s.mode_mask);
-    attributes.st_nlink = 2 + static_cast<nlink_t>(index_of(s).nodes[node].subdirectories);
+    attributes.st_nlink =
+        2 + static_cast<nlink_t>(index_directory(index_of(s), node)->subdirectories);
   } else {
+    ArchiveEntry entry{};
+    if (!entry_of(s, node, window, &entry)) {
+      return false;
+    }
     attributes.st_mode = S_IFREG | (0444 & ~s.mode_mask);
     attributes.st_nlink = 1;
-    attributes.st_size = static_cast<off_t>(file_size_of(s, node));
+    attributes.st_size = static_cast<off_t>(entry_bytes_held(entry, s.mounted.archive_size));
     attributes.st_blocks = static_cast<blkcnt_t>((attributes.st_size + 511) / 512);
   }
   attributes.st_uid = s.owner;
@@ -131,17 +147,18 @@ struct stat attributes_of(const Served& s, std::int32_t node) {
   attributes.st_ctim.tv_sec = static_cast<time_t>(s.times.changed_seconds.load());
   attributes.st_ctim.tv_nsec = static_cast<long>(s.times.changed_nanoseconds.load());
   attributes.st_atim = attributes.st_mtim;
-  return attributes;
+  *shown = attributes;
+  return true;
 }
 
-fuse_entry_param entry_param_of(const Served& s, std::int32_t node) {
-  fuse_entry_param param{};
-  param.ino = inode_of(node);
-  param.generation = 1;
-  param.attr = attributes_of(s, node);
-  param.attr_timeout = kCacheSeconds;
-  param.entry_timeout = kCacheSeconds;
-  return param;
+bool entry_param_of(const Served& s, std::int32_t node, EntryWindow* window,
+                    fuse_entry_param* param) {
+  *param = fuse_entry_param{};
+  param->ino = inode_of(node);
+  param->generation = 1;
+  param->attr_timeout = kCacheSeconds;
+  param->entry_timeout = kCacheSeconds;
+  return attributes_of(s, node, window, &param->attr);
 }
 
 void on_init(void* userdata, fuse_conn_info* connection) {
@@ -151,13 +168,18 @@ void on_init(void* userdata, fuse_conn_info* connection) {
 }
 
 void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
-  const Served& s = served(request);
+  Served& s = served(request);
   const std::int32_t directory = node_of(s, parent);
   if (directory == kIndexNone || !is_directory(s, directory)) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
-  const std::int32_t child = find_index_child(index_of(s), directory, name, std::strlen(name));
+  EntryWindow window = single_entries(s);
+  std::int32_t child = kIndexNone;
+  {
+    const std::lock_guard<std::mutex> hold(s.naming);
+    child = find_index_child(index_of(s), &window, directory, name, std::strlen(name));
+  }
   if (child == kIndexNone) {
     // Inode 0 with a timeout: the kernel remembers that the name is absent.
     fuse_entry_param absent{};
@@ -165,7 +187,11 @@ void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
     fuse_reply_entry(request, &absent);
     return;
   }
-  const fuse_entry_param param = entry_param_of(s, child);
+  fuse_entry_param param{};
+  if (!entry_param_of(s, child, &window, &param)) {
+    fuse_reply_err(request, EIO);
+    return;
+  }
   fuse_reply_entry(request, &param);
 }
 
@@ -176,7 +202,12 @@ void on_getattr(fuse_req_t request, fuse_ino_t inode, fuse_file_info* /*file*/) 
     fuse_reply_err(request, ENOENT);
     return;
   }
-  const struct stat attributes = attributes_of(s, node);
+  EntryWindow window = single_entries(s);
+  struct stat attributes {};
+  if (!attributes_of(s, node, &window, &attributes)) {
+    fuse_reply_err(request, EIO);
+    return;
+  }
   fuse_reply_attr(request, &attributes, kCacheSeconds);
 }
 
@@ -193,60 +224,79 @@ void on_opendir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
   fuse_reply_open(request, file);
 }
 
-// The name of the directory entry at `offset` of `directory`, and its node;
-// null past the last.
-const char* directory_entry(const Served& s, std::int32_t directory, off_t offset,
-                            std::int32_t* node) {
+// What a directory lists at an offset.
+enum class Listed {
+  kEntry,    // a name and its node
+  kSkipped,  // a child whose name the archive no longer gives (rewritten since)
+  kEnd,      // past the last
+};
+
+// The name of the directory entry at `offset` of `directory`, and its node,
+// made in `name` through `window`.
+Listed directory_entry(const Served& s, const IndexDirectory& directory, off_t offset,
+                       EntryWindow* window, IndexName* name, std::int32_t* node) {
   const MemberIndex& index = index_of(s);
-  const IndexNode& parent = index.nodes[directory];
   if (offset < kFirstChildOffset) {
     // The root's ".." leads out of the mount: the kernel answers for it.
-    *node = offset == 0 || parent.parent == kIndexNone ? directory : parent.parent;
-    return offset == 0 ? "." : "..";
+    *node = offset == 0 || directory.parent == kIndexNone ? directory.node : directory.parent;
+    name->text = offset == 0 ? "." : "..";
+    name->length = static_cast<std::size_t>(offset) + 1;
+    return Listed::kEntry;
   }
   const off_t child = offset - kFirstChildOffset;
-  if (child >= parent.child_count) {
-    return nullptr;
+  if (child >= directory.child_count) {
+    return Listed::kEnd;
   }
-  *node = index.children[parent.first_child + child];
-  return index.names + index.nodes[*node].name;
+  *node = index_child(index, directory, static_cast<std::int32_t>(child));
+  return index_node_name(index, window, *node, name) ? Listed::kEntry : Listed::kSkipped;
 }
 
 // Replies to readdir or readdirplus with as many entries from `offset` on as
 // `size` bytes hold (readdirplus: kPlusReplyBytes at most).
 void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
                      bool plus) {
-  const Served& s = served(request);
-  const std::int32_t directory = node_of(s, inode);
-  if (directory == kIndexNone || !is_directory(s, directory) || offset < 0) {
+  Served& s = served(request);
+  const std::int32_t node = node_of(s, inode);
+  if (node == kIndexNone || !is_directory(s, node) || offset < 0) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
-  if (plus) {
-    size = std::min(size, kPlusReplyBytes);
-  }
+  const IndexDirectory& directory = *index_directory(index_of(s), node);
+  size = std::min(size, plus ? kPlusReplyBytes : kReplyBytes);
   char* buffer = static_cast<char*>(std::malloc(size > 0 ? size : 1));
   if (buffer == nullptr) {
     fuse_reply_err(request, ENOMEM);
     return;
   }
   std::size_t used = 0;
-  std::int32_t node = kIndexNone;
+  // The children of a directory are most often entries in a row: one read
+  // brings the next ones.
+  EntryWindow window = entry_window(s.mounted.source, kEntryWindowEntries);
+  IndexName name;
+  std::int32_t child = kIndexNone;
+  const std::lock_guard<std::mutex> hold(s.naming);
   for (off_t at = offset;; ++at) {
-    const char* name = directory_entry(s, directory, at, &node);
-    if (name == nullptr) {
+    const Listed listed = directory_entry(s, directory, at, &window, &name, &child);
+    if (listed == Listed::kEnd) {
       break;
     }
     std::size_t needed = 0;
+    if (listed == Listed::kSkipped) {
+      continue;
+    }
     if (plus) {
-      const fuse_entry_param param = entry_param_of(s, node);
-      needed = fuse_add_direntry_plus(request, buffer + used, size - used, name, &param, at + 1);
+      fuse_entry_param param{};
+      if (!entry_param_of(s, child, &window, &param)) {
+        continue;
+      }
+      needed =
+          fuse_add_direntry_plus(request, buffer + used, size - used, name.text, &param, at + 1);
     } else {
       // A plain entry holds the inode number and the type alone.
       struct stat kind {};
-      kind.st_ino = inode_of(node);
-      kind.st_mode = is_directory(s, node) ? S_IFDIR : S_IFREG;
-      needed = fuse_add_direntry(request, buffer + used, size - used, name, &kind, at + 1);
+      kind.st_ino = inode_of(child);
+      kind.st_mode = is_directory(s, child) ? S_IFDIR : S_IFREG;
+      needed = fuse_add_direntry(request, buffer + used, size - used, name.text, &kind, at + 1);
     }
     if (needed > size - used) {
       break;
@@ -331,14 +381,20 @@ void on_read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offse
     fuse_reply_err(request, EINVAL);
     return;
   }
-  const std::int64_t held = file_size_of(s, node);
+  EntryWindow window = single_entries(s);
+  ArchiveEntry entry{};
+  if (!entry_of(s, node, &window, &entry)) {
+    fuse_reply_err(request, EIO);
+    return;
+  }
+  const std::int64_t held = entry_bytes_held(entry, s.mounted.archive_size);
   if (offset >= held) {
     fuse_reply_buf(request, nullptr, 0);
     return;
   }
   const std::int64_t length =
       std::min<std::int64_t>(static_cast<std::int64_t>(size), held - offset);
-  const std::int64_t from = entry_of(s, node).offset + offset;
+  const std::int64_t from = entry.offset + offset;
   // An archive cut short since it was mounted gives an error, never fewer
   // bytes than the size promised nor bytes from elsewhere.
   if (archive_size < 0 || from > archive_size - length) {

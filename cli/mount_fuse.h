@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "archive/directory.h"
 #include "archive/member_index.h"
 
-// What the mount serves: all it keeps of the archive is the directory and
-// the index; every member's bytes are read from `archive` when asked for.
+// What the mount serves: all it keeps of the archive is the index; every
+// name, size and member's bytes are read from `archive` when asked for.
 struct MountedArchive {
-  const char* archive_path;  // as the user gave it: the mount's source in the mount table
-  std::FILE* archive;        // open for reading, never closed while mounted
-  const EntryTable* table;
+  const char* archive_path;   // as the user gave it: the mount's source in the mount table
+  std::FILE* archive;         // open for reading, never closed while mounted
+  const IndexSource* source;  // the archive's directory, for the index
   const MemberIndex* index;
   std::int64_t archive_size;  // when mounted: what the files' sizes are held against
 };

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "archive/directory.h"
+#include "archive/format.h"
 #include "archive/member_index.h"
+#include "archive/rules.h"
 #include "cli/driver.h"
 #include "cli/messages.h"
 #include "cli/mount_fuse.h"
@@ -29,6 +30,13 @@ void print_usage() {
   console_print(kMountUsageUnmount);
   console_print(kMountUsageForeground);
   console_print(kMountUsageOptions);
+}
+
+void print_options() {
+  console_print(kMountHelpForeground);
+  console_print(kMountHelpOptions);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
 }
 
 // Ends the line of a refusal with why, from the system's error number.
@@ -62,11 +70,31 @@ void print_reason(int reason) {
   }
 }
 
-// Mounts what is loaded; the index is the folder's, built here.
-int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable* table, int count,
-                 const MountRequest& request) {
+// The archive's directory as the index reads it: positioned reads of the
+// archive, which leave the stream's own position alone.
+bool read_archive_directory(void* context, std::int64_t offset, unsigned char* bytes,
+                            std::size_t length) {
+  const auto wanted = static_cast<std::int64_t>(length);
+  return read_archive_bytes(static_cast<std::FILE*>(context), offset,
+                            reinterpret_cast<char*>(bytes), wanted) == wanted;
+}
+
+// The entry count at the archive's start, or a load failure of
+// archive/rules.h.
+int read_count(std::FILE* archive) {
+  unsigned char head[kCountBytes];
+  const std::int64_t got =
+      read_archive_bytes(archive, 0, reinterpret_cast<char*>(head), sizeof head);
+  return parse_entry_count(head, static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+// Mounts the open archive, whose folder's index is built here from its
+// directory, read in a few large reads and kept in the archive, not here.
+int mount_archive(const char* archive_path, std::FILE* archive, const MountRequest& request) {
+  const int count = read_count(archive);
+  IndexSource source{read_archive_directory, archive, count};
   MemberIndex index{};
-  if (build_member_index(table, count, &index) != kIndexBuilt) {
+  if (count < 0 || build_member_index(source, &index) != kIndexBuilt) {
     console_print(kDirectoryFailed);
     return kExitFailure;
   }
@@ -74,7 +102,7 @@ int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable*
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;
   }
-  const MountedArchive mounted{archive_path, archive, table, &index, archive_size};
+  const MountedArchive mounted{archive_path, archive, &source, &index, archive_size};
   int reason = 0;
   const int served = serve_archive(mounted, request, &reason);
   release_member_index(&index);
@@ -87,21 +115,29 @@ int mount_loaded(const char* archive_path, std::FILE* archive, const EntryTable*
 }
 
 int run_mount(const char* archive_path, const MountRequest& request) {
-  OpenedArchive opened{};
-  if (!open_archive(archive_path, nullptr, &opened)) {
+  std::FILE* archive = open_archive_file(archive_path, nullptr);
+  if (archive == nullptr) {
     return kExitFailure;
   }
-  const int status = mount_loaded(archive_path, opened.file, opened.table, opened.count, request);
-  close_archive(&opened);
+  const int status = mount_archive(archive_path, archive, request);
+  std::fclose(archive);
   return status;
 }
 
 // A command line that this program cannot use: the usage, headed as the
-// frame heads it before --help.
-int refuse_command_line() {
+// frame heads it before --help; after a flag it does not have (`unknown`,
+// unless null), that flag and the options too.
+int refuse_command_line(const char* unknown) {
   console_print(kMountBanner, {kVersion});
   console_print(kMountTitle);
+  if (unknown != nullptr) {
+    console_print(kUnknownOption, {user_path(unknown)});
+  }
   print_usage();
+  if (unknown != nullptr) {
+    console_print(kOptionsHeading);
+    print_options();
+  }
   return kExitFailure;
 }
 
@@ -223,13 +259,15 @@ bool take_options(const char* list, MountRequest* request, std::string* passed) 
 constexpr int kCommandRead = 0;
 constexpr int kCommandUsage = -1;    // a form this program does not take: the usage says
 constexpr int kCommandRefused = -2;  // an option of -o it does not take, said so
+constexpr int kCommandUnknown = -3;  // a flag it does not have: told, with the usage and options
 
 // Reads the command line as getopt would, without reordering it: flags
 // (-f, -o LIST or -oLIST, combined as -fo LIST) up to "--" or the first
 // argument that is none, which is the archive, and then the mount point.
 // The options for libfuse are added to `passed`, each after a comma.
+// A flag it does not have is left in `unknown` ("-x"), 3 bytes.
 int read_command_line(int argc, char** argv, const char** archive, MountRequest* request,
-                      std::string* passed) {
+                      std::string* passed, char* unknown) {
   int next = 1;
   while (next < argc && argv[next][0] == '-' && argv[next][1] != '\0' &&
          !names_archive(argv[next])) {
@@ -243,7 +281,10 @@ int read_command_line(int argc, char** argv, const char** archive, MountRequest*
         continue;
       }
       if (*flag != 'o') {
-        return kCommandUsage;
+        unknown[0] = '-';
+        unknown[1] = *flag;
+        unknown[2] = '\0';
+        return kCommandUnknown;
       }
       const char* list = flag[1] != '\0' ? flag + 1 : (next < argc ? argv[next++] : nullptr);
       if (list == nullptr) {
@@ -268,9 +309,10 @@ int run_program(int argc, char** argv) {
   const char* archive = nullptr;
   MountRequest request{};
   std::string passed;
-  const int read = read_command_line(argc, argv, &archive, &request, &passed);
-  if (read == kCommandUsage) {
-    return refuse_command_line();
+  char unknown[3] = {};
+  const int read = read_command_line(argc, argv, &archive, &request, &passed, unknown);
+  if (read == kCommandUsage || read == kCommandUnknown) {
+    return refuse_command_line(read == kCommandUnknown ? unknown : nullptr);
   }
   if (read == kCommandRefused) {
     return kExitFailure;
@@ -282,6 +324,7 @@ int run_program(int argc, char** argv) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-mount", kMountBanner, kMountTitle, print_usage, true};
+  const ProgramFace face{"zorarc-mount", kMountBanner,  kMountTitle,
+                         print_usage,    print_options, true};
   return drive_program(argc, argv, face, run_program);
 }

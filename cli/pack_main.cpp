@@ -39,6 +39,13 @@ void print_usage() {
   console_print(kPackUsageOptions);
 }
 
+void print_options() {
+  console_print(kPackHelpUpdate);
+  console_print(kPackHelpReplace);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
+}
+
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
   console_print(kSameName, {pack_input(earlier.path), pack_input(later.path)});
 }
@@ -90,6 +97,7 @@ constexpr int kOptionUpdate = 'u';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
+    kHelpAskedOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionUpdate, 'u', nullptr, false},
@@ -281,7 +289,7 @@ int run_positional(void* context, int count, char** positional) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
+  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, print_options, false};
   Settings settings{};
   const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
                                &settings};

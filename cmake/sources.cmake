@@ -51,6 +51,8 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/io_buffer.cpp
   archive/member_folders.cpp
   archive/member_index.cpp
+  archive/member_select.cpp
+  archive/name_pattern.cpp
   archive/pack.cpp
   archive/pack_inputs.cpp
   archive/pack_names.cpp

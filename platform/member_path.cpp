@@ -165,6 +165,13 @@ void judge_local_name(const char* local, std::size_t length, SeparatorRule rule,
   }
 }
 
+// A byte that every system's local name keeps as it is and that no rule
+// gives a meaning: an ASCII letter, digit, '_' or '-'.
+bool is_plain_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
 // The local name of `name` by rules that are not the system's own: its code
 // page 932 text in UTF-8, from the generated table (no iconv, which a
 // browser lacks), or its bytes when it is no code page 932.
@@ -191,6 +198,7 @@ std::size_t member_local_name(const char* name, char* local) {
 void member_path(const char* name, NameRules rules, MemberPath* path) {
   path->local[0] = '\0';
   path->local_length = 0;
+  path->local_is_text = false;
   path->path[0] = '\0';
   path->path_length = 0;
   path->component_count = 0;
@@ -205,8 +213,45 @@ void member_path(const char* name, NameRules rules, MemberPath* path) {
   const bool text = rules == kSystemNameRules
                         ? system_local_name(name, length, path->local, &path->local_length)
                         : foreign_local_name(name, length, path->local, &path->local_length);
+  path->local_is_text = text;
   judge_local_name(path->local, path->local_length,
                    text ? SeparatorRule::kText : SeparatorRule::kStoredBytes, rules, path);
+}
+
+bool is_plain_member_name(const char* name, std::size_t length, NameRules rules) {
+  if (length == 0 || length > kMaxStoredNameBytes) {
+    return false;
+  }
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      // Neither first nor last, nor next to another: no "." or ".." step
+      // and no dot that Windows would drop.
+      if (++dots > 1 || i == 0 || i + 1 == length) {
+        return false;
+      }
+    } else if (!is_plain_byte(c)) {
+      return false;
+    }
+  }
+  return rules == NameRules::kLinux || !is_device_name({name, length});
+}
+
+bool plain_member_path(const char* name, std::size_t length, NameRules rules, MemberPath* path) {
+  if (!is_plain_member_name(name, length, rules)) {
+    return false;
+  }
+  path->verdict = PathVerdict::kLands;
+  std::memcpy(path->local, name, length);
+  path->local[length] = '\0';
+  path->local_length = length;
+  std::memcpy(path->path, name, length);
+  path->path[length] = '\0';
+  path->path_length = length;
+  path->components[0] = {0, static_cast<std::uint8_t>(length)};
+  path->component_count = 1;
+  return true;
 }
 
 PathVerdict member_path_verdict(const char* name) {
@@ -220,6 +265,7 @@ void member_path_folder(const MemberPath& path, std::size_t components, MemberPa
   folder->verdict = PathVerdict::kLands;
   folder->local[0] = '\0';
   folder->local_length = 0;
+  folder->local_is_text = false;
   folder->path_length = static_cast<std::size_t>(last.start) + last.length;
   std::memcpy(folder->path, path.path, folder->path_length);
   folder->path[folder->path_length] = '\0';
@@ -251,4 +297,21 @@ bool local_name_lands_elsewhere(const char* name, char* path) {
   }
   std::memcpy(path, landing.path, landing.path_length + 1);
   return true;
+}
+
+int compare_name_characters(const char* a, std::size_t a_length, const char* b,
+                            std::size_t b_length) {
+  // Each character as a path of its own, keyed as a name is: the one rule
+  // of which names are one file decides which characters are one.
+  MemberPath one{};
+  char a_key[kMaxNameKeyBytes];
+  char b_key[kMaxNameKeyBytes];
+  const std::size_t held = sizeof one.path - 1;
+  one.path_length = a_length < held ? a_length : held;
+  std::memcpy(one.path, a, one.path_length);
+  const std::size_t a_key_length = member_name_key(one, a_key);
+  one.path_length = b_length < held ? b_length : held;
+  std::memcpy(one.path, b, one.path_length);
+  const std::size_t b_key_length = member_name_key(one, b_key);
+  return compare_name_keys(a_key, a_key_length, b_key, b_key_length);
 }

@@ -55,6 +55,10 @@ struct MemberPath {
   // its bytes.
   char local[kMaxLocalNameBytes];
   std::size_t local_length;
+  // Whether `local` is text converted from the stored bytes, whose
+  // characters are those the user types (typed_name_unit()), rather than
+  // the stored bytes themselves, read by code page 932's characters.
+  bool local_is_text;
   // Where it lands, NUL-terminated: the components that name a directory
   // or the file (not empty, not "."; on Windows without their closing dots
   // and spaces), joined by '/'. The packer's same-name key is made of it.
@@ -72,6 +76,19 @@ struct MemberPath {
 // 932's characters; of a converted one, every '\\' (no character of UTF-8
 // or EUC-JP holds the byte).
 void member_path(const char* name, NameRules rules, MemberPath* path);
+
+// Whether `name`, `length` bytes, is a plain name, the common case:
+// 1 to 12 bytes of ASCII letters, digits, '_' and '-', with at most one
+// '.' between two of them (and under Windows' rules no device name). A
+// plain name is its own local name on every system, and member_path()
+// lands it as one component, the name itself: a caller may take that
+// without the general walk.
+bool is_plain_member_name(const char* name, std::size_t length, NameRules rules);
+
+// member_path() of a plain name (is_plain_member_name()), made without its
+// general walk. Returns false, leaving `path` as it was, for any other
+// name, which member_path() must judge.
+bool plain_member_path(const char* name, std::size_t length, NameRules rules, MemberPath* path);
 
 // The verdict alone, for a caller that needs nothing else: what
 // member_path() says of `name` by the system's own rules.
@@ -116,6 +133,13 @@ std::size_t member_name_key(const MemberPath& path, char* key);
 // Windows: CompareStringOrdinal() ignoring case, on their units.
 // Returns <0, 0 or >0.
 int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
+
+// Orders two characters, of a local name or of text the user types (as
+// typed_name_unit() measures them), as the same-name key orders names of
+// them: POSIX by their bytes; Windows ignoring case as NTFS does, so that
+// a pattern's `a` is a name's `A`. Returns <0, 0 or >0.
+int compare_name_characters(const char* a, std::size_t a_length, const char* b,
+                            std::size_t b_length);
 
 // Orders two strings of bytes by their unsigned bytes, a string before the
 // longer ones it begins. Returns <0, 0 or >0.

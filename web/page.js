@@ -732,18 +732,21 @@ function changed(tab) {
 }
 
 // The new archive as a Blob: a copy of the original with no change; else
-// the packer's layout of the kept members (a replaced one under its stored
-// name) and the added files, planned by the library. Returns {blob} or
-// {refusal}.
+// what zorarc-pack -u makes of it: the packer's layout of the kept members
+// (a replaced one under its stored name) and the added files, planned by
+// the library. Returns {blob} or {refusal}.
 async function assemble(tab) {
   if (!changed(tab)) return { blob: tab.file };
   const members = [];
   for (let i = 0; i < tab.count; ++i) {
     if (tab.removed[i]) continue;
+    // As zorarc-pack -u, every member kept must be whole and of a name
+    // the packer stores, the replaced ones too.
     const replacement = tab.replaced.get(i);
-    if (!replacement && tab.states[i] !== 0) {
-      const why = { [STATE_UNSAFE]: 'packUnsafeName', [STATE_NAMES_NO_FILE]: 'badName' }[tab.states[i]] || 'dataEndsEarly';
-      return { refusal: programText(why, tab.texts[i]) };
+    if (tab.states[i] !== 0) {
+      const why = tab.states[i] === STATE_UNSAFE || tab.states[i] === STATE_NAMES_NO_FILE
+        ? 'updateMemberBadName' : 'updateMemberNotWhole';
+      return { refusal: programText(why, tab.file.name, tab.texts[i]) };
     }
     const stored = tab.stored.subarray(i * 13, i * 13 + 13);
     const length = stored.indexOf(0) < 0 ? 12 : stored.indexOf(0);

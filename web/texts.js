@@ -98,4 +98,6 @@ const PROGRAM_TEXT_NUMBERS = {
   // zorarc -l's lines of an entry in each state but complete: the page
   // shows their last field, the state's mark.
   listingShort: 10, listingOutside: 11, listingUnsafe: 12, listingNoFile: 13,
+  // zorarc-pack -u's refusals of an old member.
+  updateMemberBadName: 14, updateMemberNotWhole: 15,
 };

@@ -10,23 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/entry_table.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_support.h"
 #include "tools/arc_writer.h"
 
 namespace {
 
-using test_support::OwnedTable;
-using test_support::Stream;
+// Reads an archive held in a string, as the mount reads its file.
+bool read_held(void* context, std::int64_t offset, unsigned char* bytes, std::size_t length) {
+  const auto& held = *static_cast<const std::string*>(context);
+  if (offset < 0 || static_cast<std::size_t>(offset) > held.size() ||
+      held.size() - static_cast<std::size_t>(offset) < length) {
+    return false;
+  }
+  std::memcpy(bytes, held.data() + offset, length);
+  return true;
+}
 
-// The archive's entries loaded as a run loads them, and their index.
+// The archive's directory read as a mount reads it, and its index.
 class Indexed {
  public:
-  explicit Indexed(const std::vector<arc_writer::Field>& fields) {
-    Stream stream(arc_writer::archive_of(fields, ""));
-    count_ = load_directory(table_.get(), stream.file);
-    built_ = count_ >= 0 ? build_member_index(table_.get(), count_, &index_) : kArchiveNoMemory;
+  explicit Indexed(const std::vector<arc_writer::Field>& fields, std::size_t cut = 0)
+      : archive_(arc_writer::archive_of(fields, "")) {
+    source_ = {read_held, &archive_, static_cast<int>(fields.size())};
+    archive_.resize(archive_.size() - cut);
+    built_ = build_member_index(source_, &index_);
   }
   ~Indexed() { release_member_index(&index_); }
   Indexed(const Indexed&) = delete;
@@ -34,10 +42,24 @@ class Indexed {
 
   int built() const { return built_; }
   const MemberIndex& index() const { return index_; }
+  EntryWindow window() const { return entry_window(&source_, kEntryWindowEntries); }
+
+  std::string name(std::int32_t node) const {
+    EntryWindow names = window();
+    IndexName name;
+    EXPECT_TRUE(index_node_name(index_, &names, node, &name));
+    EXPECT_EQ(std::strlen(name.text), name.length) << "a string, as the mount lists it";
+    return {name.text, name.length};
+  }
+
+  std::int32_t find(std::int32_t directory, const std::string& name) const {
+    EntryWindow names = window();
+    return find_index_child(index_, &names, directory, name.data(), name.size());
+  }
 
  private:
-  OwnedTable table_;
-  int count_ = 0;
+  std::string archive_;
+  IndexSource source_{};
   int built_ = kArchiveNoMemory;
   MemberIndex index_{};
 };
@@ -51,64 +73,71 @@ std::vector<arc_writer::Field> entries_named(const std::vector<std::string>& nam
   return fields;
 }
 
-std::string node_name(const MemberIndex& index, std::int32_t node) {
-  return {index.names + index.nodes[node].name, index.nodes[node].name_length};
-}
-
 // The folder as lines, depth first in the index's own order: "dir/" for a
 // directory, "path=N" for a file of entry N.
-void render(const MemberIndex& index, std::int32_t directory, const std::string& prefix,
+void render(const Indexed& indexed, std::int32_t node, const std::string& prefix,
             std::vector<std::string>* lines) {
-  const IndexNode& node = index.nodes[directory];
-  for (std::int32_t i = 0; i < node.child_count; ++i) {
-    const std::int32_t child = index.children[node.first_child + i];
-    const std::string path = prefix + node_name(index, child);
-    if (index.nodes[child].entry == kIndexNone) {
+  const MemberIndex& index = indexed.index();
+  const IndexDirectory& directory = *index_directory(index, node);
+  for (std::int32_t i = 0; i < directory.child_count; ++i) {
+    const std::int32_t child = index_child(index, directory, i);
+    const std::string path = prefix + indexed.name(child);
+    if (index_directory(index, child) != nullptr) {
       lines->push_back(path + "/");
-      render(index, child, path + "/", lines);
+      render(indexed, child, path + "/", lines);
     } else {
-      lines->push_back(path + "=" + std::to_string(index.nodes[child].entry));
+      lines->push_back(path + "=" + std::to_string(index_entry(index, child)));
     }
   }
 }
 
-std::vector<std::string> folder_of(const MemberIndex& index) {
+std::vector<std::string> folder_of(const Indexed& indexed) {
   std::vector<std::string> lines;
-  render(index, kIndexRoot, "", &lines);
+  render(indexed, kIndexRoot, "", &lines);
   return lines;
 }
 
-// What every index must be: each node the child of its parent, found under
-// its name, which a NUL ends (the mount lists the names as strings),
-// children in byte order of their names and counted right.
-void expect_consistent(const MemberIndex& index) {
+// What every index must be: each node the child of one directory, found
+// under its name, children in byte order of their names and counted right.
+void expect_consistent(const Indexed& indexed) {
+  const MemberIndex& index = indexed.index();
   ASSERT_GE(index.node_count, 1);
-  EXPECT_EQ(index.nodes[kIndexRoot].parent, kIndexNone);
-  EXPECT_EQ(index.nodes[kIndexRoot].entry, kIndexNone);
+  ASSERT_NE(index_directory(index, kIndexRoot), nullptr);
+  EXPECT_EQ(index_directory(index, kIndexRoot)->parent, kIndexNone);
+  EXPECT_EQ(index_entry(index, kIndexRoot), kIndexNone);
+  std::vector<int> parents(static_cast<std::size_t>(index.node_count), 0);
+  std::int32_t directories_seen = 0;
   for (std::int32_t n = 0; n < index.node_count; ++n) {
-    const IndexNode& node = index.nodes[n];
-    if (n != kIndexRoot) {
-      EXPECT_EQ(index.names[node.name + node.name_length], '\0');
-      EXPECT_EQ(std::strlen(index.names + node.name), node.name_length);
+    const IndexDirectory* directory = index_directory(index, n);
+    if (directory == nullptr) {
+      EXPECT_GE(index_entry(index, n), 0);
+      continue;
     }
-    std::int32_t directories = 0;
-    for (std::int32_t i = 0; i < node.child_count; ++i) {
-      const std::int32_t child = index.children[node.first_child + i];
-      EXPECT_EQ(index.nodes[child].parent, n);
-      EXPECT_EQ(find_index_child(index, n, index.names + index.nodes[child].name,
-                                 index.nodes[child].name_length),
-                child);
-      directories += index.nodes[child].entry == kIndexNone ? 1 : 0;
-      if (i > 0) {
-        const std::string before = node_name(index, index.children[node.first_child + i - 1]);
-        EXPECT_LT(before, node_name(index, child))
-            << "unsigned byte order, a name before those it begins";
+    ++directories_seen;
+    EXPECT_EQ(directory->node, n);
+    std::int32_t subdirectories = 0;
+    std::string before;
+    for (std::int32_t i = 0; i < directory->child_count; ++i) {
+      const std::int32_t child = index_child(index, *directory, i);
+      ASSERT_GT(child, 0);
+      ASSERT_LT(child, index.node_count);
+      ++parents[static_cast<std::size_t>(child)];
+      const std::string name = indexed.name(child);
+      EXPECT_EQ(indexed.find(n, name), child);
+      if (const IndexDirectory* sub = index_directory(index, child)) {
+        EXPECT_EQ(sub->parent, n);
+        ++subdirectories;
       }
+      if (i > 0) {
+        EXPECT_LT(before, name) << "unsigned byte order, a name before those it begins";
+      }
+      before = name;
     }
-    EXPECT_EQ(node.subdirectories, directories);
-    if (node.entry != kIndexNone) {
-      EXPECT_EQ(node.child_count, 0);
-    }
+    EXPECT_EQ(directory->subdirectories, subdirectories);
+  }
+  EXPECT_EQ(directories_seen, index.directory_count);
+  for (std::int32_t n = 1; n < index.node_count; ++n) {
+    EXPECT_EQ(parents[static_cast<std::size_t>(n)], 1) << "node " << n;
   }
 }
 
@@ -158,8 +187,8 @@ TEST(MemberIndex, ShowsWhatExtractionWouldWrite) {
     SCOPED_TRACE(c.what);
     const Indexed indexed(entries_named(c.names));
     ASSERT_EQ(indexed.built(), kIndexBuilt);
-    expect_consistent(indexed.index());
-    EXPECT_EQ(folder_of(indexed.index()), c.shown);
+    expect_consistent(indexed);
+    EXPECT_EQ(folder_of(indexed), c.shown);
   }
 }
 
@@ -167,32 +196,49 @@ TEST(MemberIndex, LooksUpExactNamesOnly) {
   const Indexed indexed(entries_named({"ab", "sub/x", "a"}));
   ASSERT_EQ(indexed.built(), kIndexBuilt);
   const MemberIndex& index = indexed.index();
-  const std::int32_t sub = find_index_child(index, kIndexRoot, "sub", 3);
+  const std::int32_t sub = indexed.find(kIndexRoot, "sub");
   ASSERT_NE(sub, kIndexNone);
-  EXPECT_EQ(index.nodes[sub].entry, kIndexNone);
-  const std::int32_t x = find_index_child(index, sub, "x", 1);
+  EXPECT_EQ(index_entry(index, sub), kIndexNone);
+  const std::int32_t x = indexed.find(sub, "x");
   ASSERT_NE(x, kIndexNone);
-  EXPECT_EQ(index.nodes[x].entry, 1);
-  EXPECT_EQ(find_index_child(index, kIndexRoot, "x", 1), kIndexNone) << "x is in sub only";
-  EXPECT_EQ(find_index_child(index, kIndexRoot, "su", 2), kIndexNone);
-  EXPECT_EQ(find_index_child(index, kIndexRoot, "subx", 4), kIndexNone);
-  EXPECT_EQ(find_index_child(index, kIndexRoot, "", 0), kIndexNone);
-  EXPECT_EQ(find_index_child(index, kIndexRoot, "sub/x", 5), kIndexNone);
-  EXPECT_EQ(find_index_child(index, x, "x", 1), kIndexNone) << "a file has no children";
-  const std::int32_t a = find_index_child(index, kIndexRoot, "a", 1);
-  const std::int32_t ab = find_index_child(index, kIndexRoot, "ab", 2);
+  EXPECT_EQ(index_entry(index, x), 1);
+  EXPECT_EQ(indexed.find(kIndexRoot, "x"), kIndexNone) << "x is in sub only";
+  EXPECT_EQ(indexed.find(kIndexRoot, "su"), kIndexNone);
+  EXPECT_EQ(indexed.find(kIndexRoot, "subx"), kIndexNone);
+  EXPECT_EQ(indexed.find(kIndexRoot, ""), kIndexNone);
+  EXPECT_EQ(indexed.find(kIndexRoot, "sub/x"), kIndexNone);
+  EXPECT_EQ(indexed.find(x, "x"), kIndexNone) << "a file has no children";
+  const std::int32_t a = indexed.find(kIndexRoot, "a");
+  const std::int32_t ab = indexed.find(kIndexRoot, "ab");
   ASSERT_NE(a, kIndexNone);
   ASSERT_NE(ab, kIndexNone);
-  EXPECT_EQ(index.nodes[a].entry, 2);
-  EXPECT_EQ(index.nodes[ab].entry, 0);
+  EXPECT_EQ(index_entry(index, a), 2);
+  EXPECT_EQ(index_entry(index, ab), 0);
 }
 
 TEST(MemberIndex, EmptyArchiveIsTheRootAlone) {
   const Indexed indexed({});
   ASSERT_EQ(indexed.built(), kIndexBuilt);
   EXPECT_EQ(indexed.index().node_count, 1);
-  EXPECT_EQ(indexed.index().nodes[kIndexRoot].child_count, 0);
-  EXPECT_EQ(find_index_child(indexed.index(), kIndexRoot, "a", 1), kIndexNone);
+  EXPECT_EQ(index_directory(indexed.index(), kIndexRoot)->child_count, 0);
+  EXPECT_EQ(indexed.find(kIndexRoot, "a"), kIndexNone);
+}
+
+// A directory that ends early is no folder, whether the walk finds the end
+// in entry order or while it gathers the paths to sort them (found out of
+// order in the first read's entries, before the end).
+TEST(MemberIndex, ADirectoryCutShortIsRefused) {
+  std::vector<std::string> sorted = test_support::numbered_names("N", 300);
+  std::vector<std::string> unsorted = sorted;
+  std::swap(unsorted[0], unsorted[1]);
+  for (const auto& names : {sorted, unsorted}) {
+    SCOPED_TRACE(names[0]);
+    const Indexed whole(entries_named(names));
+    EXPECT_EQ(whole.built(), kIndexBuilt);
+    const Indexed cut(entries_named(names), 1);
+    EXPECT_EQ(cut.built(), kIndexShortRead);
+    EXPECT_EQ(cut.index().nodes, nullptr);
+  }
 }
 
 TEST(MemberIndex, FullDirectories) {
@@ -219,10 +265,10 @@ TEST(MemberIndex, FullDirectories) {
     const Indexed indexed(entries_named(c.names));
     ASSERT_EQ(indexed.built(), kIndexBuilt);
     EXPECT_EQ(indexed.index().node_count, c.nodes);
-    expect_consistent(indexed.index());
+    expect_consistent(indexed);
   }
   const Indexed same(entries_named(std::vector<std::string>(kMaxEntries, "SAME")));
-  EXPECT_EQ(folder_of(same.index()), std::vector<std::string>{"SAME=65534"});
+  EXPECT_EQ(folder_of(same), std::vector<std::string>{"SAME=65534"});
 }
 
 TEST(EntryBytesHeld, WhatExtractionWrites) {

@@ -5,6 +5,7 @@
 // system read a name as its bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/cp932.h"
@@ -146,6 +147,72 @@ TEST(MemberPath, VerdictsAndWhereNamesLand) {
       if (expect_landing(c.name, rules, &expected)) {
         EXPECT_EQ(expected, landing(c.name, rules));
       }
+    }
+  }
+}
+
+// A plain name's path, made without the general walk, is member_path()'s
+// to the byte, by every system's rules; any other name is left to it.
+TEST(MemberPath, PlainNamesLandAsTheGeneralWalkLandsThem) {
+  struct PlainCase {
+    const char* name;
+    bool plain_on_linux;
+    bool plain_on_windows;  // and by the rules of any system
+  };
+  const PlainCase cases[] = {
+      {"A.TXT", true, true},
+      {"f00000.bin", true, true},
+      {"ABCDEFGH.BMP", true, true},
+      {"ABCDEFGHIJKL", true, true},
+      {"a-b_c", true, true},
+      {"1.2", true, true},
+      {"CON", true, false},
+      {"con.txt", true, false},
+      {"COM1.X", true, false},
+      {"lpt9", true, false},
+      {"NUL.", false, false},
+      {"CONSOLE", true, true},
+      {"COM10", true, true},
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {".a", false, false},
+      {"a.", false, false},
+      {"a..b", false, false},
+      {"a.b.c", false, false},
+      {"a b", false, false},
+      {"a:b", false, false},
+      {"a/b", false, false},
+      {"a\\b", false, false},
+      {"A$", false, false},
+      {"~A", false, false},
+      {"\x95\x5C", false, false},
+      {"\x7F", false, false},
+      {"ABCDEFGHIJKLM", false, false},
+  };
+  for (const PlainCase& c : cases) {
+    for (const NameRules rules : {NameRules::kLinux, NameRules::kWindows, NameRules::kAny}) {
+      SCOPED_TRACE(std::string(c.name) + " by rules " + std::to_string(static_cast<int>(rules)));
+      const std::size_t length = std::strlen(c.name);
+      const bool plain = rules == NameRules::kLinux ? c.plain_on_linux : c.plain_on_windows;
+      EXPECT_EQ(is_plain_member_name(c.name, length, rules), plain);
+      MemberPath fast;
+      fast.component_count = 99;
+      ASSERT_EQ(plain_member_path(c.name, length, rules, &fast), plain);
+      if (!plain) {
+        EXPECT_EQ(fast.component_count, 99U) << "left as it was";
+        continue;
+      }
+      MemberPath walked;
+      member_path(c.name, rules, &walked);
+      EXPECT_EQ(fast.verdict, walked.verdict);
+      EXPECT_EQ(std::string(fast.local, fast.local_length),
+                std::string(walked.local, walked.local_length));
+      EXPECT_EQ(std::string(fast.path, fast.path_length + 1),
+                std::string(walked.path, walked.path_length + 1));
+      ASSERT_EQ(fast.component_count, walked.component_count);
+      EXPECT_EQ(fast.components[0].start, walked.components[0].start);
+      EXPECT_EQ(fast.components[0].length, walked.components[0].length);
     }
   }
 }

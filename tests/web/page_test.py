@@ -252,6 +252,15 @@ def filtering():
     wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === 1")
     assert rows(browser)[0][2] == "sub/A.TXT"
     shot(browser, "filter")
+    # zorarc -x's rule: '\\' separates as '/' does, a set holds one character
+    # (its letters of either case alike here), and [*] is a literal '*'.
+    for pattern, shown in (("sub\\a.txt", ["sub/A.TXT"]), ("[s-t]UB/?.txt", ["sub/A.TXT"]),
+                           ("[表能]*", ["表.TXT", "能力.TXT"]), ("[*]*", [])):
+        field.clear()
+        field.send_keys(pattern)
+        wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === "
+                 + str(len(shown)))
+        assert [row[2] for row in rows(browser)] == shown, (pattern, rows(browser))
     field.clear()
     field.send_keys(" ")
     field.clear()
@@ -337,7 +346,7 @@ def save_unchanged():
         assert downloaded("NAMES.ARC") == file.read()
 
 
-@check("a replaced and an added member save as zorarc-pack packs them")
+@check("a replaced and an added member save as zorarc-pack -u makes them")
 def save_changed():
     inputs = tempfile.mkdtemp(dir=SCRATCH)
     shutil.copytree(NAMES, inputs, dirs_exist_ok=True)
@@ -351,9 +360,8 @@ def save_changed():
     shot(browser, "pack-back")
     press(browser, "save")
     saved = downloaded("NAMES.ARC")
-    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV",
-             "DATA.BIN", "NEW.TXT"]
-    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "PACKED.ARC"), *order], inputs)
+    shutil.copy(os.path.join(ARCHIVES, "NAMES.ARC"), os.path.join(SCRATCH, "PACKED.ARC"))
+    packed = run([ZORARC_PACK, "-u", os.path.join(SCRATCH, "PACKED.ARC"), "ソ.TXT", "NEW.TXT"], inputs)
     assert packed.returncode == 0, packed.stdout
     with open(os.path.join(SCRATCH, "PACKED.ARC"), "rb") as file:
         PACKED["bytes"] = file.read()
@@ -423,7 +431,7 @@ def save_removed():
         assert saved == file.read()
 
 
-@check("a folder's files replace the members at their paths below it")
+@check("a folder's files replace the members at their paths below it, as -u does")
 def folder_files():
     tab = open_archive(browser, "NAMES.ARC")
     folder = os.path.join(tempfile.mkdtemp(dir=SCRATCH), "EDITED")
@@ -437,11 +445,8 @@ def folder_files():
     assert [row[2] for row in rows(browser) if row[4] == "replaced"] == ["表.TXT", "sub/A.TXT"]
     press(browser, "save")
     saved = downloaded("NAMES.ARC")
-    inputs = tempfile.mkdtemp(dir=SCRATCH)
-    shutil.copytree(NAMES, inputs, dirs_exist_ok=True)
-    shutil.copytree(folder, inputs, dirs_exist_ok=True)
-    order = ["表.TXT", "ソ.TXT", "能力.TXT", "sub/A.TXT", "UTF8.TXT", "IMAGE.BMP", "SOUND.WAV", "DATA.BIN"]
-    packed = run([ZORARC_PACK, os.path.join(SCRATCH, "FOLDER.ARC"), *order], inputs)
+    shutil.copy(os.path.join(ARCHIVES, "NAMES.ARC"), os.path.join(SCRATCH, "FOLDER.ARC"))
+    packed = run([ZORARC_PACK, "-u", os.path.join(SCRATCH, "FOLDER.ARC"), "sub/A.TXT", "表.TXT"], folder)
     assert packed.returncode == 0, packed.stdout
     with open(os.path.join(SCRATCH, "FOLDER.ARC"), "rb") as file:
         assert saved == file.read()
@@ -524,7 +529,14 @@ def damaged_save():
     wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row.changed').length === 1")
     press(browser, "save")
     text = wait_for(browser, "return document.querySelector('.view:not([hidden]) .message.error')?.textContent")
-    assert text == "The archive cannot be saved: " + program_text("kDataEndsEarly", "en", "SHORT.TXT"), text
+    assert text == "The archive cannot be saved: " + program_text(
+        "kUpdateMemberNotWhole", "en", "DAMAGED.ARC", "SHORT.TXT"), text
+    # zorarc-pack -u refuses the same archive with the same words.
+    work = os.path.dirname(path)
+    shutil.copy(os.path.join(ARCHIVES, "DAMAGED.ARC"), work)
+    refused = run([ZORARC_PACK, "-u", "DAMAGED.ARC", "NEW.TXT"], work, "en_US.UTF-8")
+    assert refused.returncode == 255, refused.stdout
+    assert program_text("kUpdateMemberNotWhole", "en", "DAMAGED.ARC", "SHORT.TXT") in refused.stdout.decode()
 
 
 @check("archives that do not load get the library's verdicts")
