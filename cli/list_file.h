@@ -10,7 +10,8 @@
 // Windows). No header, no trailer; an empty archive gives an empty file.
 // Where lists_are_marked_utf8() (platform/input_files.h), the list is
 // instead UTF-8 after a byte-order mark, each name its code page 932 text,
-// unless a name is not such text (choose_list_form()).
+// unless a name is not such text (choose_list_form()); an empty archive
+// then gives the mark alone, which an editor keeps for the names typed.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 
