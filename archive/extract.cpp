@@ -100,6 +100,7 @@ struct Surroundings {
   const FileIdentity* archive;
   const MemberFolders* folders;
   ExistingFiles existing;  // what becomes of a file already at a member's path
+  const MemberRoot* root;  // where the files are created beneath; null: the current directory
 };
 
 // Creates the entry's file and writes it. Returns the outcome, with the
@@ -124,8 +125,8 @@ MemberOutcome extract_entry(ArchiveWindow* window, std::int64_t archive_size,
   }
   MemberFile file{};
   const int created = around.existing == ExistingFiles::kKeep
-                          ? create_new_member_file(path, &file)
-                          : create_member_file(path, around.archive, &file);
+                          ? create_new_member_file(path, &file, around.root)
+                          : create_member_file(path, around.archive, &file, around.root);
   switch (created) {
     case kMemberCreated:
       break;
@@ -154,7 +155,7 @@ bool stops_extraction(MemberOutcome outcome) {
 }  // namespace
 
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome, ExistingFiles existing) {
+                     ExtractOutcome* outcome, ExistingFiles existing, const MemberRoot* root) {
   outcome->completed = 0;
   outcome->problems = 0;
   std::int32_t stored_count = 0;
@@ -168,7 +169,7 @@ int extract_selected(EntryTable* table, int count, std::FILE* archive, const Ext
   }
   FileIdentity identity{};
   const Surroundings around{file_identity(archive, &identity) ? &identity : nullptr, &folders,
-                            existing};
+                            existing, root};
   std::int64_t archive_size = 0;
   if (!file_size(archive, &archive_size)) {
     archive_size = kMaxArchiveBytes;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "archive/directory.h"
+#include "platform/member_files.h"
 
 // Failure results of extract_selected().
 constexpr int kExtractStopped = -1;       // an output file could not be created or written
@@ -70,7 +71,10 @@ struct ExtractOutcome {
 //                         written stay, and every record of `table` has been
 //                         released.
 // `outcome` is filled in every case.
+// The files are created beneath `root` instead (platform/member_files.h)
+// unless it is null.
 int extract_selected(EntryTable* table, int count, std::FILE* archive, const ExtractReport& report,
-                     ExtractOutcome* outcome, ExistingFiles existing = ExistingFiles::kReplace);
+                     ExtractOutcome* outcome, ExistingFiles existing = ExistingFiles::kReplace,
+                     const MemberRoot* root = nullptr);
 
 #endif  // ZORARC_ARCHIVE_EXTRACT_H_

@@ -57,6 +57,10 @@ bool check_member(const PackMember& member, const FileIdentity* archive, bool* h
   if (archive != nullptr && same_file(state.identity, *archive)) {
     problem = PackProblem::kIsArchive;
     ok = false;
+  } else if (member.found != nullptr && !same_file(state.identity, *member.found)) {
+    // Not the file the walk found: a folder on its path was replaced since.
+    problem = PackProblem::kChanged;
+    ok = false;
   } else if (std::int32_t offset = 0; !place_member(plan, state.size, &offset)) {
     ok = false;  // offsets are signed 32-bit: the archive must stay below 2 GiB
   }

@@ -47,8 +47,9 @@ bool as_checked(const CheckedInput& checked, const InputState& now);
 // Checks the input of every member in order, each against the archive
 // being written (`archive_path`) and the 2 GiB the format can address, into
 // `checked`. Returns true when all can be packed; false after one `refused`
-// report (kCannotOpen, kNotRegular, kIsArchive, kTooLarge; kNoMemory with
-// the archive's path), with the inputs checked before it in `checked`.
+// report (kCannotOpen, kNotRegular, kIsArchive, kTooLarge; kChanged for a
+// file that is not the one its walk found; kNoMemory with the archive's
+// path), with the inputs checked before it in `checked`.
 // REQUIRES: `checked` is empty, 0 <= count <= kMaxEntries.
 bool check_inputs(const PackMember* members, int count, const char* archive_path,
                   CheckedInputs* checked, const PackReport& report);

@@ -204,9 +204,10 @@ bool put_member(const PackMember& member, CheckedInput* checked, int number, int
 }
 
 // A stretch this long of the old archive is appended without passing
-// through the buffer, where the system can (replacement_copy_from()); a
-// shorter one costs less as one more copy into the buffer than as a flush
-// of it.
+// through the buffer, where the system can (replacement_copy_from()),
+// which measured faster for an update than reads through the buffer
+// (bench/README.md); a shorter one costs less as one more copy into the
+// buffer than as a flush of it.
 constexpr std::int64_t kDirectCopyBytes = std::int64_t{1} << 20;
 
 // Reads `length` bytes of the old archive from its byte `from` into the

@@ -8,10 +8,14 @@
 #include <cstdint>
 
 #include "archive/format.h"
+#include "platform/files.h"
 
 struct PackMember {
   const char* path;  // the file to read, as the user gave it
   const char* name;  // the name to store: code page 932 bytes (archive/pack_inputs.h)
+  // The file `path` must name, as a folder's walk found it; null for a path
+  // that may name any file.
+  const FileIdentity* found = nullptr;
 };
 
 // Why packing was refused; each stops it with nothing written.
@@ -26,7 +30,8 @@ enum class PackProblem {
   kIsArchive,     // the input is the archive being written
   kTooLarge,      // the member would make the archive reach 2 GiB
   kTooMany,       // more than kMaxEntries members
-  kChanged,       // the input changed after its check: its length or times differ
+  kChanged,       // the input changed after its check: its length or times differ, or
+                  // it is not the file a folder's walk found
   kUnreadable,    // reading the input failed (a read error, not a change)
   kCannotCreate,  // the archive's temporary file cannot be created
   kCannotWrite,   // writing the archive or putting it in place failed

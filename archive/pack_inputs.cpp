@@ -135,6 +135,15 @@ int add_input_by_name(PackInputs* inputs, const char* name, const char* path) {
   return add_input(inputs, path, name, true);
 }
 
+int add_found_input(PackInputs* inputs, const char* name, const char* path,
+                    const FileIdentity* found) {
+  const int added = add_input(inputs, path, name, true);
+  if (added == kInputsDone) {
+    inputs->members[inputs->count - 1].found = found;
+  }
+  return added;
+}
+
 int store_pack_names(PackInputs* inputs, PackProblem* why, int* failed) {
   for (int i = 0; i < inputs->count; ++i) {
     PackMember& member = inputs->members[i];

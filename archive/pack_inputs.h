@@ -67,6 +67,13 @@ int add_input_by_local_name(PackInputs* inputs, const char* name);
 // Returns kInputsDone, kInputsTooMany or kArchiveNoMemory.
 int add_input_by_name(PackInputs* inputs, const char* name, const char* path);
 
+// Adds an input that a folder's walk found: stored under the bytes `name`
+// as they are (its stored form, made already), read from `path`, which
+// must then name the file `found` (PackMember::found). Returns
+// kInputsDone, kInputsTooMany or kArchiveNoMemory.
+int add_found_input(PackInputs* inputs, const char* name, const char* path,
+                    const FileIdentity* found);
+
 // Checks every input's name, in order, and stores it: the bytes given to
 // store must be packable (is_packable_name()); a path is stored under the
 // form make_stored_name() gives, which is the path itself where it needs no

@@ -9,6 +9,7 @@
 #include "cli/split_path.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/member_files.h"
 
 // The release, from the CMake project version (cmake/sources.cmake): one
 // definition for every program, so that none can name another.
@@ -24,6 +25,7 @@ enum class Request {
   kHelp,     // the usage
   kVersion,  // the release line
   kRefused,  // nothing: an option was refused, and why is told
+  kUnknown,  // an option the program lacks: told, with the usage and the options
 };
 
 // The request of a program without options: help or version alone.
@@ -34,7 +36,8 @@ Request own_request(int argc, char** argv) {
   if (argc > 2) {
     return Request::kRun;
   }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+      std::strcmp(argv[1], "-?") == 0 || is_system_help_request(argv[1])) {
     return Request::kHelp;
   }
   return std::strcmp(argv[1], "--version") == 0 ? Request::kVersion : Request::kRun;
@@ -53,10 +56,18 @@ void print_head(const ProgramFace& face) {
   console_print(face.title);
 }
 
-// Prints the usage for kHelp, the release line for kVersion.
+// The usage and the options, as help gives them.
+void print_help(const ProgramFace& face) {
+  face.print_usage();
+  console_print(kOptionsHeading);
+  face.print_options();
+}
+
+// Prints the usage and the options for kHelp, the release line for
+// kVersion.
 int answer(Request request, const ProgramFace& face) {
   if (request == Request::kHelp) {
-    face.print_usage();
+    print_help(face);
   } else {
     print_release(face.name);
   }
@@ -67,6 +78,10 @@ int run_face(int argc, char** argv, const ProgramFace& face, ProgramRun run) {
   const Request request = own_request(argc, argv);
   if (request != Request::kRun || !face.quiet) {
     print_head(face);
+  }
+  if (argc < 2) {
+    face.print_usage();  // no argument: the usage alone
+    return kExitOk;
   }
   return request == Request::kRun ? run(argc, argv) : answer(request, face);
 }
@@ -83,8 +98,7 @@ Request read_options(const ProgramOptions& options, OptionCursor* cursor) {
       case kOptionVersion:
         return Request::kVersion;
       case kOptionUnknown:
-        console_print(kUnknownOption, {user_path(cursor->shown)});
-        return Request::kRefused;
+        return Request::kUnknown;
       case kOptionMissingArgument:
         console_print(kOptionNeedsArgument, {user_path(cursor->shown)});
         return Request::kRefused;
@@ -104,13 +118,29 @@ int run_options_face(int argc, char** argv, const ProgramFace& face, const Progr
   }
   OptionCursor cursor{};
   start_options(argc, argv, &cursor);
-  const Request request = argc < 2 ? Request::kHelp : read_options(options, &cursor);
+  if (argc < 2) {
+    if (face.quiet) {
+      print_head(face);
+    }
+    face.print_usage();  // no argument: the usage alone, as ever
+    return kExitOk;
+  }
+  Request request = read_options(options, &cursor);
+  if (request == Request::kRun && cursor.index < argc &&
+      is_system_help_request(argv[cursor.index])) {
+    request = Request::kHelp;
+  }
   const bool no_archive = request == Request::kRun && cursor.index >= argc;
   if (request == Request::kRefused) {
     return kExitFailure;
   }
   if (face.quiet && (request != Request::kRun || no_archive)) {
     print_head(face);
+  }
+  if (request == Request::kUnknown) {
+    console_print(kUnknownOption, {user_path(cursor.shown)});
+    print_help(face);
+    return kExitFailure;
   }
   if (request != Request::kRun) {
     return answer(request, face);
@@ -204,4 +234,17 @@ int drive_program_with_options(int argc, char** argv, const ProgramFace& face,
                                const ProgramOptions& options, PositionalRun run) {
   start_run();
   return end_run(run_options_face(argc, argv, face, options, run));
+}
+
+bool folder_opened(int opened, const char* folder) {
+  switch (opened) {
+    case kRootOpened:
+      return true;
+    case kRootNoDescriptor:
+      console_print(kNoDescriptor);
+      return false;
+    default:
+      console_print(kCannotOpenFolder, {user_path(folder)});
+      return false;
+  }
 }

@@ -38,6 +38,11 @@ bool open_archive(const char* archive_path, char* base, OpenedArchive* opened);
 // Releases the directory's records and table, and closes the file.
 void close_archive(OpenedArchive* opened);
 
+// Whether the folder of -C, `folder` as typed, was opened: `opened` is what
+// open_member_root() or set_input_root() returned. Prints why not
+// (kCannotOpenFolder, kNoDescriptor).
+bool folder_opened(int opened, const char* folder);
+
 // A program's own work: main()'s arguments in, its exit status out.
 using ProgramRun = int (*)(int argc, char** argv);
 
@@ -47,6 +52,10 @@ struct ProgramFace {
   const char* banner;     // a text of cli/messages.h, its one %2.2f filled with kVersion
   const char* title;      // a text of cli/messages.h, printed after the banner
   void (*print_usage)();  // the usage, from its leading blank line on
+  // The options, a line each after kOptionsHeading: printed after the
+  // usage when help is asked for or an option is unknown, never where the
+  // command line is empty (the usage alone, as ever).
+  void (*print_options)();
   // A program whose work prints nothing when all goes well (a mount): its
   // banner and title head the usage and the release line alone.
   bool quiet;
@@ -55,8 +64,9 @@ struct ProgramFace {
 // All of main() but the program's work: sets up the console with the
 // program texts (cli/messages.h) first and prints the face's banner and
 // title (a quiet face: only before the usage or the release line). Then,
-// with no argument or with "--help" or "-h" alone, prints the
-// usage; with "--version" alone, the line "<name> <release>" (the
+// with no argument, prints the usage; with "--help", "-h" or "-?" alone
+// (or the system's own request, is_system_help_request()), the usage and
+// the options; with "--version" alone, the line "<name> <release>" (the
 // project's version, ASCII); any other command line goes to `run`. Last,
 // in a console window that closes with the program, prints kPressEnter
 // and waits for Enter (wait_if_console_closes()), and writes out the
@@ -83,9 +93,12 @@ using PositionalRun = int (*)(void* settings, int count, char** positional);
 
 // drive_program() for a program that takes options: reads them as
 // cli/options.h says, in order. Help (-h, --help) prints the usage and
-// version (--version) the release line, with kExitOk; an option the table
-// lacks (kUnknownOption) or one without its argument (kOptionNeedsArgument)
-// ends the run with kExitFailure, as does `take` refusing one; options and
+// version (--version) the release line, with kExitOk, and so does the
+// system's own request where an option may stand (/? on Windows); an
+// option the table lacks ends the run with kUnknownOption, the usage and
+// the options, and kExitFailure; one without its argument
+// (kOptionNeedsArgument) ends it with kExitFailure, as does `take` refusing
+// one; options and
 // no archive print the usage and end with kExitFailure. No argument at all
 // prints the usage with kExitOk, as ever.
 int drive_program_with_options(int argc, char** argv, const ProgramFace& face,

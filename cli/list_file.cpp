@@ -635,14 +635,33 @@ bool is_list_file_name(const char* path) {
   return is_extension(ext, ".lst");
 }
 
+bool is_list_or_kept_list_name(const char* path) {
+  constexpr char kKept[] = ".bak";
+  constexpr std::size_t kKeptLength = sizeof kKept - 1;
+  const std::size_t length = std::strlen(path);
+  if (length < kKeptLength || !is_extension(path + length - kKeptLength, kKept)) {
+    return is_list_file_name(path);
+  }
+  char base[kMaxPathPart + 1];
+  if (length - kKeptLength >= sizeof base) {
+    return false;
+  }
+  std::memcpy(base, path, length - kKeptLength);
+  base[length - kKeptLength] = '\0';
+  return is_list_file_name(base);
+}
+
 PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail) {
   ListReader reader;
   start_reading_memory(&reader, text, length);
   return read_pack_list_from(&reader, list, detail);
 }
 
-PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
-  std::FILE* file = open_list(path);
+namespace {
+
+// read_pack_list() of the stream `file` (null: it could not be opened),
+// which it closes.
+PackListResult read_pack_list_file(std::FILE* file, PackList* list, int* detail) {
   if (file == nullptr) {
     list->names = nullptr;
     list->lines = nullptr;
@@ -655,6 +674,16 @@ PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
   const PackListResult result = read_pack_list_from(&reader, list, detail);
   // A read error ends the lines early: what was read is not the list.
   return close_list(file) || result != PackListResult::kRead ? result : PackListResult::kCannotRead;
+}
+
+}  // namespace
+
+PackListResult read_pack_list(const char* path, PackList* list, int* detail) {
+  return read_pack_list_file(open_list(path), list, detail);
+}
+
+PackListResult read_input_pack_list(const char* path, PackList* list, int* detail) {
+  return read_pack_list_file(open_input_stream(path), list, detail);
 }
 
 void release_pack_list(PackList* list) {

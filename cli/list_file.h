@@ -10,7 +10,8 @@
 // Windows). No header, no trailer; an empty archive gives an empty file.
 // Where lists_are_marked_utf8() (platform/input_files.h), the list is
 // instead UTF-8 after a byte-order mark, each name its code page 932 text,
-// unless a name is not such text (choose_list_form()).
+// unless a name is not such text (choose_list_form()); an empty archive
+// then gives the mark alone, which an editor keeps for the names typed.
 #ifndef ZORARC_CLI_LIST_FILE_H_
 #define ZORARC_CLI_LIST_FILE_H_
 
@@ -91,6 +92,11 @@ SelectionResult read_selection(const char* argument, EntryTable* table, int coun
 // name list mode gives a list file.
 bool is_list_file_name(const char* path);
 
+// Whether `path` is a list file's name (is_list_file_name()) or that name
+// followed by ".bak" (in any ASCII letter case), the name list mode keeps
+// an edited list under.
+bool is_list_or_kept_list_name(const char* path);
+
 // ---- The packer's list --------------------------------------------------------
 
 // The most bytes of a line of the packer's list, its line end not counted:
@@ -141,6 +147,10 @@ enum class PackListResult {
 // result, release `list` with
 // release_pack_list().
 PackListResult read_pack_list(const char* path, PackList* list, int* detail);
+
+// The same for a file argument read to tell whether it is a list whose '@'
+// was forgotten: an input, named from the input root (open_input_stream()).
+PackListResult read_input_pack_list(const char* path, PackList* list, int* detail);
 
 // The same for the `length` bytes at `text`, which the list does not keep.
 PackListResult parse_pack_list(const char* text, std::size_t length, PackList* list, int* detail);

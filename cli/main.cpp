@@ -6,6 +6,9 @@
 //                                   extracts the listed entries there ('-':
 //                                   the list is standard input); -n keeps
 //                                   whatever has a member's name
+//   zorarc -x [-nq] [-C <dir>] <arcfile> [<pattern>...]
+//                                   extracts the entries whose names match
+//                                   a pattern, every entry without one
 //   zorarc -l <arcfile>             lists the entries on standard output
 //   zorarc -t <arcfile>             tests that every entry extracts whole
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "archive/extract.h"
 #include "archive/format.h"
 #include "archive/member_folders.h"
+#include "archive/member_select.h"
 #include "archive/results.h"
 #include "archive/rules.h"
 #include "cli/driver.h"
@@ -27,6 +31,7 @@
 #include "cli/split_path.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/member_files.h"
 #include "platform/member_path.h"
 
 namespace {
@@ -36,6 +41,17 @@ void print_usage() {
   console_print(kUsageList);
   console_print(kUsageExtract);
   console_print(kUsageAll);
+}
+
+void print_options() {
+  console_print(kHelpByName);
+  console_print(kHelpListing);
+  console_print(kHelpTest);
+  console_print(kHelpKeep);
+  console_print(kHelpFolder);
+  console_print(kHelpQuiet);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
 }
 
 int run_list_mode(const char* base, const EntryTable* table, int count) {
@@ -76,8 +92,33 @@ int run_list_mode(const char* base, const EntryTable* table, int count) {
   return kExitOk;
 }
 
+// What extraction takes from the options.
+struct ExtractSettings {
+  ExistingFiles existing;  // -n
+  bool quiet;              // -q
+  const MemberRoot* root;  // -C; null: the current directory
+};
+
+// Writes the marked entries out and prints the summary. Returns whether
+// every marked entry was written whole (or kept, -n).
+bool extract_marked(std::FILE* archive, EntryTable* table, int count,
+                    const ExtractSettings& settings) {
+  MemberLine line;
+  const ExtractReport report =
+      settings.quiet ? extract_quiet_report() : extract_screen_report(&line);
+  ExtractOutcome outcome{};
+  const int extracted =
+      extract_selected(table, count, archive, report, &outcome, settings.existing, settings.root);
+  if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
+    // The archive changed since it was loaded, or its folders cannot be held.
+    console_print(kDirectoryFailed);
+  }
+  console_print(kExtractSummary, {outcome.completed});
+  return extracted >= 0 && outcome.problems == 0;
+}
+
 int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* table, int count,
-                     ExistingFiles existing) {
+                     const ExtractSettings& settings) {
   SelectionRead read{};
   const SelectionResult selected = read_selection(selection, table, count, &read);
   if (selected != SelectionResult::kRead) {
@@ -94,17 +135,31 @@ int run_extract_mode(const char* selection, std::FILE* archive, EntryTable* tabl
   if (read.stopped_at_line > 0) {
     console_print(kListReadStopped, {user_path(selection), read.stopped_at_line});
   }
-  MemberLine line;
-  const ExtractReport report = extract_screen_report(&line);
-  ExtractOutcome outcome{};
-  const int extracted = extract_selected(table, count, archive, report, &outcome, existing);
-  if (extracted == kExtractCountChanged || extracted == kArchiveNoMemory) {
-    // The archive changed since it was loaded, or its folders cannot be held.
-    console_print(kDirectoryFailed);
-  }
-  console_print(kExtractSummary, {outcome.completed});
+  const bool whole = extract_marked(archive, table, count, settings);
   const bool all_read = read.unknown_numbers == 0 && read.stopped_at_line == 0;
-  return (extracted >= 0 && outcome.problems == 0 && all_read) ? kExitOk : kExitFailure;
+  return (whole && all_read) ? kExitOk : kExitFailure;
+}
+
+// -x: the entries whose names match any of the patterns, or every entry
+// without one; a pattern that matched nothing is told after the summary.
+int run_extract_by_name(const char* const* patterns, int pattern_count, std::FILE* archive,
+                        EntryTable* table, int count, const ExtractSettings& settings) {
+  const std::unique_ptr<bool[]> flags(
+      new (std::nothrow) bool[pattern_count > 0 ? static_cast<std::size_t>(pattern_count) : 1]);
+  bool* matched = flags.get();
+  if (matched == nullptr) {
+    console_print(kDirectoryFailed);  // as a directory that cannot be held
+    return kExitFailure;
+  }
+  select_by_patterns(table, count, patterns, pattern_count, matched);
+  bool ok = extract_marked(archive, table, count, settings);
+  for (int k = 0; k < pattern_count; ++k) {
+    if (!matched[k]) {
+      console_print(kNoMatch, {user_path(patterns[k])});
+      ok = false;
+    }
+  }
+  return ok ? kExitOk : kExitFailure;
 }
 
 // ---- Listing and test --------------------------------------------------------
@@ -207,35 +262,65 @@ int run_test(std::FILE* archive, const EntryTable* table, int count) {
 // What the command line asks for besides the archive.
 enum class Form {
   kListOrExtract,  // the list file, or extraction when a list is given
+  kByName,         // -x: extraction of the entries that patterns name
   kListing,        // -l
   kTest,           // -t
 };
 
 struct Settings {
   Form form;
-  char form_shown[3];  // "-l" or "-t", once one is given
+  char form_shown[3];  // "-x", "-l" or "-t", once one is given
   bool keep_existing;  // -n
+  bool quiet;          // -q
+  const char* folder;  // -C, as typed; null without it
+  // The first option given that only extraction takes (-n, -q, -C), as typed.
+  char extraction_shown[3];
 };
 
+constexpr int kOptionByName = 'x';
 constexpr int kOptionListing = 'l';
 constexpr int kOptionTest = 't';
 constexpr int kOptionKeep = 'n';
+constexpr int kOptionQuiet = 'q';
+constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
+    kHelpAskedOption,
     kVersionOption,
+    {kOptionByName, 'x', nullptr, false},
     {kOptionListing, 'l', nullptr, false},
     {kOptionTest, 't', nullptr, false},
     {kOptionKeep, 'n', nullptr, false},
+    {kOptionQuiet, 'q', nullptr, false},
+    {kOptionFolder, 'C', nullptr, true},
 };
 
-bool take_option(void* context, int id, const char* shown, const char* /*argument*/) {
+Form form_of(int id) {
+  switch (id) {
+    case kOptionByName:
+      return Form::kByName;
+    case kOptionListing:
+      return Form::kListing;
+    default:
+      return Form::kTest;
+  }
+}
+
+bool take_option(void* context, int id, const char* shown, const char* argument) {
   auto* settings = static_cast<Settings*>(context);
-  if (id == kOptionKeep) {
-    settings->keep_existing = true;
+  if (id == kOptionKeep || id == kOptionQuiet || id == kOptionFolder) {
+    if (id == kOptionFolder) {
+      settings->folder = argument;  // the last one given, as tar's last -C
+    } else {
+      (id == kOptionKeep ? settings->keep_existing : settings->quiet) = true;
+    }
+    if (settings->extraction_shown[0] == '\0') {
+      std::snprintf(settings->extraction_shown, sizeof settings->extraction_shown, "%s", shown);
+    }
     return true;
   }
-  const Form form = id == kOptionListing ? Form::kListing : Form::kTest;
+  const Form form = form_of(id);
   if (settings->form != Form::kListOrExtract && settings->form != form) {
     console_print(kOptionsTogether, {user_path(settings->form_shown), user_path(shown)});
     return false;
@@ -247,20 +332,31 @@ bool take_option(void* context, int id, const char* shown, const char* /*argumen
 
 // Whether the options fit the form that the arguments take; prints why not.
 bool options_fit(const Settings& settings, int count) {
-  if (settings.form != Form::kListOrExtract && settings.keep_existing) {
-    console_print(kOptionsTogether, {user_path(settings.form_shown), user_path("-n")});
+  const bool inspects = settings.form == Form::kListing || settings.form == Form::kTest;
+  const bool extraction_option = settings.extraction_shown[0] != '\0';
+  if (inspects && extraction_option) {
+    console_print(kOptionsTogether,
+                  {user_path(settings.form_shown), user_path(settings.extraction_shown)});
     return false;
   }
-  if (settings.form != Form::kListOrExtract && count > 1) {
+  if (inspects && count > 1) {
     console_print(kOptionNotInForm, {user_path(settings.form_shown)});
     return false;
   }
-  if (settings.keep_existing && count == 1) {
-    console_print(kOptionNotInForm, {user_path("-n")});
+  if (settings.form == Form::kListOrExtract && extraction_option && count == 1) {
+    console_print(kOptionNotInForm, {user_path(settings.extraction_shown)});
     return false;
   }
   return true;
 }
+
+// Opens the folder of -C, which must be there, once for the whole run.
+// Returns false after the message.
+bool open_folder(const char* folder, MemberRoot* root) {
+  return folder_opened(open_member_root(folder, root), folder);
+}
+
+int run_archive(const Settings& settings, const MemberRoot* root, int count, char** positional);
 
 // Lists, extracts or tests the archive, with a table of this run's own.
 int run(void* context, int count, char** positional) {
@@ -268,6 +364,21 @@ int run(void* context, int count, char** positional) {
   if (!options_fit(settings, count)) {
     return kExitFailure;
   }
+  if (settings.folder == nullptr) {
+    return run_archive(settings, nullptr, count, positional);
+  }
+  MemberRoot root{};
+  if (!open_folder(settings.folder, &root)) {
+    return kExitFailure;
+  }
+  const int status = run_archive(settings, &root, count, positional);
+  close_member_root(&root);
+  return status;
+}
+
+// The run once the folder of -C, if any, is open: the archive and a list
+// file are named from the current directory all the same.
+int run_archive(const Settings& settings, const MemberRoot* root, int count, char** positional) {
   const char* archive_path = positional[0];
   const char* selection = count >= 2 ? positional[1] : nullptr;
   char base[kMaxPathPart + 1];
@@ -275,8 +386,9 @@ int run(void* context, int count, char** positional) {
   if (!open_archive(archive_path, base, &opened)) {
     return kExitFailure;
   }
-  const ExistingFiles existing =
-      settings.keep_existing ? ExistingFiles::kKeep : ExistingFiles::kReplace;
+  const ExtractSettings extract{
+      settings.keep_existing ? ExistingFiles::kKeep : ExistingFiles::kReplace, settings.quiet,
+      root};
   int status = kExitFailure;
   switch (settings.form) {
     case Form::kListing:
@@ -285,10 +397,14 @@ int run(void* context, int count, char** positional) {
     case Form::kTest:
       status = run_test(opened.file, opened.table, opened.count);
       break;
+    case Form::kByName:
+      status = run_extract_by_name(positional + 1, count - 1, opened.file, opened.table,
+                                   opened.count, extract);
+      break;
     case Form::kListOrExtract:
       status = selection == nullptr
                    ? run_list_mode(base, opened.table, opened.count)
-                   : run_extract_mode(selection, opened.file, opened.table, opened.count, existing);
+                   : run_extract_mode(selection, opened.file, opened.table, opened.count, extract);
       break;
   }
   close_archive(&opened);
@@ -298,7 +414,7 @@ int run(void* context, int count, char** positional) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, false};
+  const ProgramFace face{"zorarc", kBanner, kTitle, print_usage, print_options, false};
   Settings settings{};
   const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
                                &settings};

@@ -69,16 +69,14 @@ void show_extracting(void* line, const ArchiveEntry& entry, int number, int coun
                     {member_name(entry.name), number, count});
 }
 
-void show_extracted(void* context, MemberOutcome outcome, const ArchiveEntry& entry,
-                    std::int64_t written) {
-  auto* line = static_cast<MemberLine*>(context);
+// The line of a member that did not end whole, if any: what stopped or
+// skipped it.
+void print_member_problem(MemberOutcome outcome, const ArchiveEntry& entry) {
   const MessageArg name = member_name(entry.name);
   switch (outcome) {
     case MemberOutcome::kComplete:
-      member_line_whole(line);
       break;
     case MemberOutcome::kDataEndsEarly:
-      member_line_ended_early(line, written);
       console_print(kDataEndsEarly, {name});
       break;
     case MemberOutcome::kUnsafeName:
@@ -94,13 +92,35 @@ void show_extracted(void* context, MemberOutcome outcome, const ArchiveEntry& en
       console_print(kCannotCreate, {name});
       break;
     case MemberOutcome::kCannotWrite:
-      member_line_write_failed(line, written);
       console_print(kCannotWrite, {name});
       break;
     case MemberOutcome::kKeptExisting:
       console_print(kKeptExisting, {name});
       break;
   }
+}
+
+void show_extracted(void* context, MemberOutcome outcome, const ArchiveEntry& entry,
+                    std::int64_t written) {
+  auto* line = static_cast<MemberLine*>(context);
+  if (outcome == MemberOutcome::kComplete) {
+    member_line_whole(line);
+  } else if (outcome == MemberOutcome::kDataEndsEarly) {
+    member_line_ended_early(line, written);
+  } else if (outcome == MemberOutcome::kCannotWrite) {
+    member_line_write_failed(line, written);
+  }
+  print_member_problem(outcome, entry);
+}
+
+void show_nothing_started(void* /*context*/, const ArchiveEntry& /*entry*/, int /*number*/,
+                          int /*count*/) {}
+
+void show_no_progress(void* /*context*/, std::int64_t /*done*/, std::int64_t /*size*/) {}
+
+void show_problem_only(void* /*context*/, MemberOutcome outcome, const ArchiveEntry& entry,
+                       std::int64_t /*written*/) {
+  print_member_problem(outcome, entry);
 }
 
 // An input is shown by its path, as the user typed it or as it was opened
@@ -113,6 +133,11 @@ void show_packing(void* line, const PackMember& member, int number, int count) {
 void show_packed(void* line, const PackMember& /*member*/) {
   member_line_whole(static_cast<MemberLine*>(line));
 }
+
+void show_no_start(void* /*context*/, const PackMember& /*member*/, int /*number*/, int /*count*/) {
+}
+
+void show_no_end(void* /*context*/, const PackMember& /*member*/) {}
 
 }  // namespace
 
@@ -151,7 +176,15 @@ ExtractReport extract_screen_report(MemberLine* line) {
   return {line, show_extracting, show_progress, show_extracted};
 }
 
+ExtractReport extract_quiet_report() {
+  return {nullptr, show_nothing_started, show_no_progress, show_problem_only};
+}
+
 PackReport pack_screen_report(MemberLine* line) {
   *line = MemberLine{};
   return {line, show_packing, show_progress, show_packed, nullptr, nullptr};
+}
+
+PackReport pack_quiet_report() {
+  return {nullptr, show_no_start, show_no_progress, show_no_end, nullptr, nullptr};
 }

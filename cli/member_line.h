@@ -57,9 +57,17 @@ void member_line_whole(MemberLine* line);
 // line, its figures and "(100%)", or what stopped it.
 ExtractReport extract_screen_report(MemberLine* line);
 
+// The report of a quiet extraction (-q): no member's line and no figures,
+// only the line of each member that did not end whole (or was kept, -n).
+ExtractReport extract_quiet_report();
+
 // The part of a packing's report that shows its members on `line`: each
 // one's kPacking line (by its input's path), its figures and "(100%)". The
 // refusals are the driver's to fill in.
 PackReport pack_screen_report(MemberLine* line);
+
+// The same part of a quiet packing's report (-q): nothing of the members,
+// neither their lines nor their figures.
+PackReport pack_quiet_report();
 
 #endif  // ZORARC_CLI_MEMBER_LINE_H_

@@ -32,6 +32,13 @@ void print_usage() {
   console_print(kMountUsageOptions);
 }
 
+void print_options() {
+  console_print(kMountHelpForeground);
+  console_print(kMountHelpOptions);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
+}
+
 // Ends the line of a refusal with why, from the system's error number.
 void print_reason(int reason) {
   switch (reason) {
@@ -118,11 +125,19 @@ int run_mount(const char* archive_path, const MountRequest& request) {
 }
 
 // A command line that this program cannot use: the usage, headed as the
-// frame heads it before --help.
-int refuse_command_line() {
+// frame heads it before --help; after a flag it does not have (`unknown`,
+// unless null), that flag and the options too.
+int refuse_command_line(const char* unknown) {
   console_print(kMountBanner, {kVersion});
   console_print(kMountTitle);
+  if (unknown != nullptr) {
+    console_print(kUnknownOption, {user_path(unknown)});
+  }
   print_usage();
+  if (unknown != nullptr) {
+    console_print(kOptionsHeading);
+    print_options();
+  }
   return kExitFailure;
 }
 
@@ -244,13 +259,15 @@ bool take_options(const char* list, MountRequest* request, std::string* passed) 
 constexpr int kCommandRead = 0;
 constexpr int kCommandUsage = -1;    // a form this program does not take: the usage says
 constexpr int kCommandRefused = -2;  // an option of -o it does not take, said so
+constexpr int kCommandUnknown = -3;  // a flag it does not have: told, with the usage and options
 
 // Reads the command line as getopt would, without reordering it: flags
 // (-f, -o LIST or -oLIST, combined as -fo LIST) up to "--" or the first
 // argument that is none, which is the archive, and then the mount point.
 // The options for libfuse are added to `passed`, each after a comma.
+// A flag it does not have is left in `unknown` ("-x"), 3 bytes.
 int read_command_line(int argc, char** argv, const char** archive, MountRequest* request,
-                      std::string* passed) {
+                      std::string* passed, char* unknown) {
   int next = 1;
   while (next < argc && argv[next][0] == '-' && argv[next][1] != '\0' &&
          !names_archive(argv[next])) {
@@ -264,7 +281,10 @@ int read_command_line(int argc, char** argv, const char** archive, MountRequest*
         continue;
       }
       if (*flag != 'o') {
-        return kCommandUsage;
+        unknown[0] = '-';
+        unknown[1] = *flag;
+        unknown[2] = '\0';
+        return kCommandUnknown;
       }
       const char* list = flag[1] != '\0' ? flag + 1 : (next < argc ? argv[next++] : nullptr);
       if (list == nullptr) {
@@ -289,9 +309,10 @@ int run_program(int argc, char** argv) {
   const char* archive = nullptr;
   MountRequest request{};
   std::string passed;
-  const int read = read_command_line(argc, argv, &archive, &request, &passed);
-  if (read == kCommandUsage) {
-    return refuse_command_line();
+  char unknown[3] = {};
+  const int read = read_command_line(argc, argv, &archive, &request, &passed, unknown);
+  if (read == kCommandUsage || read == kCommandUnknown) {
+    return refuse_command_line(read == kCommandUnknown ? unknown : nullptr);
   }
   if (read == kCommandRefused) {
     return kExitFailure;
@@ -303,6 +324,7 @@ int run_program(int argc, char** argv) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-mount", kMountBanner, kMountTitle, print_usage, true};
+  const ProgramFace face{"zorarc-mount", kMountBanner,  kMountTitle,
+                         print_usage,    print_options, true};
   return drive_program(argc, argv, face, run_program);
 }

@@ -19,9 +19,10 @@ struct OptionRule {
 
 // The options every program that takes options shares, which the driver's
 // frame answers itself (cli/driver.h).
-constexpr int kOptionHelp = 1;     // -h, --help
+constexpr int kOptionHelp = 1;     // -h, -?, --help
 constexpr int kOptionVersion = 2;  // --version
 constexpr OptionRule kHelpOption = {kOptionHelp, 'h', "help", false};
+constexpr OptionRule kHelpAskedOption = {kOptionHelp, '?', nullptr, false};  // -?
 constexpr OptionRule kVersionOption = {kOptionVersion, '\0', "version", false};
 
 // What next_option() gives besides an option's id.

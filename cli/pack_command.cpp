@@ -2,9 +2,11 @@
 #include "cli/pack_command.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "cli/list_file.h"
 #include "cli/messages.h"
+#include "cli/pack_folders.h"
 #include "platform/console.h"
 #include "platform/input_files.h"
 
@@ -25,7 +27,7 @@ bool is_list_without_at(const char* argument) {
   }
   PackList list{};
   int detail = 0;
-  const PackListResult read = read_pack_list(argument, &list, &detail);
+  const PackListResult read = read_input_pack_list(argument, &list, &detail);
   const bool is_list = read == PackListResult::kRead || read == PackListResult::kUnmarkedUtf8;
   release_pack_list(&list);
   return is_list;
@@ -64,17 +66,26 @@ bool read_list_argument(const char* argument, PackList* list) {
 // The number of inputs `arguments` name: the lines of the lists read into
 // `lists`, one for each other argument. Returns -1 after printing why the
 // arguments cannot be used.
-long long count_inputs(char* const* arguments, int argument_count, PackLists* lists) {
+long long count_inputs(const char* archive_path, char* const* arguments, int argument_count,
+                       PackLists* lists) {
   lists->lists = static_cast<PackList*>(
       std::calloc(static_cast<std::size_t>(argument_count), sizeof(PackList)));
-  if (lists->lists == nullptr) {
+  lists->folders = new (std::nothrow) PackFolder[static_cast<std::size_t>(argument_count)];
+  if (lists->lists == nullptr || lists->folders == nullptr) {
     console_print(kTooMany);
     return -1;
   }
   lists->count = argument_count;
+  FileIdentity identity{};
+  const FileIdentity* archive = path_identity(archive_path, &identity) ? &identity : nullptr;
   long long total = 0;
   for (int i = 0; i < argument_count; ++i) {
-    if (!is_list_argument(arguments[i])) {
+    if (!is_list_argument(arguments[i]) && is_folder_argument(arguments[i])) {
+      if (!find_folder_files(arguments[i], archive, kMaxEntries + 1, &lists->folders[i])) {
+        return -1;
+      }
+      total += lists->folders[i].count;
+    } else if (!is_list_argument(arguments[i])) {
       if (is_list_without_at(arguments[i])) {
         console_print(kListGivenAsFile, {pack_input(arguments[i]), pack_input(arguments[i])});
         return -1;
@@ -109,11 +120,12 @@ PackLists::~PackLists() {
     release_pack_list(&lists[i]);
   }
   std::free(lists);
+  delete[] folders;
 }
 
-bool read_pack_arguments(char* const* arguments, int argument_count, PackLists* lists,
-                         PackInputs* inputs) {
-  const long long total = count_inputs(arguments, argument_count, lists);
+bool read_pack_arguments(const char* archive_path, char* const* arguments, int argument_count,
+                         PackLists* lists, PackInputs* inputs) {
+  const long long total = count_inputs(archive_path, arguments, argument_count, lists);
   if (total < 0) {
     return false;
   }
@@ -121,8 +133,13 @@ bool read_pack_arguments(char* const* arguments, int argument_count, PackLists* 
   int added =
       total > kMaxEntries ? kInputsTooMany : reserve_pack_inputs(inputs, static_cast<int>(total));
   for (int i = 0; i < argument_count && added == kInputsDone; ++i) {
-    added = is_list_argument(arguments[i]) ? add_list_inputs(&lists->lists[i], inputs)
-                                           : add_input_by_path(inputs, arguments[i]);
+    if (is_list_argument(arguments[i])) {
+      added = add_list_inputs(&lists->lists[i], inputs);
+    } else if (lists->folders[i].walked) {
+      added = add_folder_inputs(lists->folders[i], inputs);
+    } else {
+      added = add_input_by_path(inputs, arguments[i]);
+    }
   }
   if (added != kInputsDone) {
     console_print(kTooMany);

@@ -6,10 +6,12 @@
 #include "archive/pack.h"
 #include "archive/pack_inputs.h"
 
-struct PackList;  // cli/list_file.h
+struct PackList;    // cli/list_file.h
+struct PackFolder;  // cli/pack_folders.h
 
-// The lists the arguments name, one slot per argument (empty for a file),
-// whose names the inputs point into; released when it goes.
+// The lists and folders the arguments name, one slot of each per argument
+// (empty for a file), whose names the inputs point into; released when it
+// goes.
 struct PackLists {
   PackLists() = default;
   PackLists(const PackLists&) = delete;
@@ -17,6 +19,7 @@ struct PackLists {
   ~PackLists();
 
   PackList* lists = nullptr;
+  PackFolder* folders = nullptr;
   int count = 0;
 };
 
@@ -24,12 +27,14 @@ struct PackLists {
 // argument that begins with '@' is a list ("@-": standard input), whose
 // names are added in the order of their numbers, as the bytes to store
 // where the list holds those (add_input_by_name()) and else as text
-// (add_input_by_path()); any other argument is a path as typed. The lists
-// are kept in `lists`. Every list is read, and every file argument checked
-// not to be a list whose '@' was forgotten, before any input is added.
-// Returns false after printing why the arguments cannot be packed.
-bool read_pack_arguments(char* const* arguments, int argument_count, PackLists* lists,
-                         PackInputs* inputs);
+// (add_input_by_path()); a folder gives the files below it
+// (find_folder_files(), which leaves out the archive at `archive_path`);
+// any other argument is a path as typed. The lists and folders are kept in
+// `lists`. Every list is read, every folder walked, and every file argument
+// checked not to be a list whose '@' was forgotten, before any input is
+// added. Returns false after printing why the arguments cannot be packed.
+bool read_pack_arguments(const char* archive_path, char* const* arguments, int argument_count,
+                         PackLists* lists, PackInputs* inputs);
 
 // Prints the message for a packing refused with `problem`: `subject` is an
 // input's path, or the archive's (as PackReport's `refused` gives it).

@@ -2,7 +2,13 @@
 // extraction.
 //
 //   zorarc-pack <arcfile> <file>...     packs the files in the order given,
-//                                       each under its path as typed
+//                                       each under its path as typed; a
+//                                       folder gives its files below it,
+//                                       in the byte order of their names
+//
+// -C DIR names the inputs, and a list's names, from DIR; the archive and
+// the list files stay named from the current directory. -q prints no
+// member's line.
 //   zorarc-pack <arcfile> @<listfile>   packs the files that a list in
 //                                       zorarc's format names, in the order
 //                                       of their numbers ('@-': the list is
@@ -28,6 +34,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/input_files.h"
+#include "platform/input_folders.h"
 #include "platform/replacement.h"
 
 namespace {
@@ -37,6 +44,15 @@ void print_usage() {
   console_print(kPackUsageFiles);
   console_print(kPackUsageList);
   console_print(kPackUsageOptions);
+}
+
+void print_options() {
+  console_print(kPackHelpUpdate);
+  console_print(kPackHelpReplace);
+  console_print(kPackHelpFolder);
+  console_print(kHelpQuiet);
+  console_print(kHelpHelp);
+  console_print(kHelpVersion);
 }
 
 void report_same_name(void* /*context*/, const PackMember& earlier, const PackMember& later) {
@@ -81,24 +97,39 @@ bool empty_pack_would_replace(const PackInputs& inputs, const char* archive_path
 
 // What the command line asks for besides the archive and its inputs.
 struct Settings {
-  bool replace;  // --replace: the new archive takes the old one's place whatever it held
-  bool update;   // -u: the inputs replace or join the old archive's members
+  bool replace;           // --replace: the new archive takes the old one's place whatever it held
+  bool update;            // -u: the inputs replace or join the old archive's members
+  bool quiet;             // -q: no line for each member, no figures
+  const char* inputs_in;  // -C: the folder the inputs are named from; null: the current one
 };
 
 constexpr int kOptionReplace = 3;
 constexpr int kOptionUpdate = 'u';
+constexpr int kOptionQuiet = 'q';
+constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
+    kHelpAskedOption,
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionUpdate, 'u', nullptr, false},
+    {kOptionQuiet, 'q', nullptr, false},
+    {kOptionFolder, 'C', nullptr, true},
 };
 
 // -u keeps what --replace drops: the two are refused together, named in
 // the order typed.
-bool take_option(void* context, int id, const char* shown, const char* /*argument*/) {
+bool take_option(void* context, int id, const char* shown, const char* argument) {
   auto* settings = static_cast<Settings*>(context);
+  if (id == kOptionQuiet) {
+    settings->quiet = true;
+    return true;
+  }
+  if (id == kOptionFolder) {
+    settings->inputs_in = argument;
+    return true;
+  }
   const bool replace = id == kOptionReplace;
   if (replace ? settings->update : settings->replace) {
     console_print(kOptionsTogether, {user_path(replace ? "-u" : "--replace"), user_path(shown)});
@@ -107,6 +138,11 @@ bool take_option(void* context, int id, const char* shown, const char* /*argumen
   (replace ? settings->replace : settings->update) = true;
   return true;
 }
+
+// Names the inputs from the folder of -C, which must be there: opened once,
+// through a link that it is itself, as tar's -C follows one. Returns false
+// after printing why not.
+bool name_inputs_from(const char* folder) { return folder_opened(set_input_root(folder), folder); }
 
 struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
@@ -152,7 +188,7 @@ bool may_pack_over(const PackInputs& inputs, const char* archive_path) {
     return true;
   }
   InputState state{};
-  std::FILE* file = inspect_input_file(archive_path, &state) == kInputOpened
+  std::FILE* file = inspect_user_file(archive_path, &state) == kInputOpened
                         ? open_user_file(archive_path)
                         : nullptr;
   EntryTable* table = file != nullptr ? new_entry_table() : nullptr;
@@ -241,19 +277,20 @@ int run_update(const PackInputs& inputs, const char* archive_path, const PackRep
 }
 
 int run(const Settings& settings, const char* archive_path, char** arguments, int argument_count) {
-  if (!check_arc_path(archive_path, nullptr)) {
+  if (!check_arc_path(archive_path, nullptr) ||
+      (settings.inputs_in != nullptr && !name_inputs_from(settings.inputs_in))) {
     return kExitFailure;
   }
   PackLists lists;
   PackInputs inputs;
-  if (!read_pack_arguments(arguments, argument_count, &lists, &inputs) || !store_names(&inputs) ||
-      empty_pack_would_replace(inputs, archive_path) ||
+  if (!read_pack_arguments(archive_path, arguments, argument_count, &lists, &inputs) ||
+      !store_names(&inputs) || empty_pack_would_replace(inputs, archive_path) ||
       (!settings.replace && names_repeat(inputs)) ||
       (!settings.replace && !settings.update && !may_pack_over(inputs, archive_path))) {
     return kExitFailure;
   }
   MemberLine line;
-  PackReport report = pack_screen_report(&line);
+  PackReport report = settings.quiet ? pack_quiet_report() : pack_screen_report(&line);
   report.refused = report_refused;
   report.same_name = report_same_name;
   if (settings.update) {
@@ -281,7 +318,7 @@ int run_positional(void* context, int count, char** positional) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, false};
+  const ProgramFace face{"zorarc-pack", kPackBanner, kPackTitle, print_usage, print_options, false};
   Settings settings{};
   const ProgramOptions options{kOptions, sizeof kOptions / sizeof kOptions[0], take_option,
                                &settings};

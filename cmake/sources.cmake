@@ -22,6 +22,7 @@ set(ZORARC_PLATFORM_LINUX_SOURCES
   platform/linux/console.cpp
   platform/linux/files.cpp
   platform/linux/input_files.cpp
+  platform/linux/input_folders.cpp
   platform/linux/kept_files.cpp
   platform/linux/member_files.cpp
   platform/linux/member_names.cpp
@@ -33,6 +34,7 @@ set(ZORARC_PLATFORM_WINDOWS_SOURCES
   platform/windows/console.cpp
   platform/windows/files.cpp
   platform/windows/input_files.cpp
+  platform/windows/input_folders.cpp
   platform/windows/kept_files.cpp
   platform/windows/member_files.cpp
   platform/windows/member_names.cpp
@@ -51,6 +53,8 @@ set(ZORARC_ARCHIVE_SOURCES
   archive/io_buffer.cpp
   archive/member_folders.cpp
   archive/member_index.cpp
+  archive/member_select.cpp
+  archive/name_pattern.cpp
   archive/pack.cpp
   archive/pack_inputs.cpp
   archive/pack_names.cpp
@@ -65,6 +69,7 @@ set(ZORARC_CLI_SOURCES
   cli/member_line.cpp
   cli/options.cpp
   cli/pack_command.cpp
+  cli/pack_folders.cpp
   cli/split_path.cpp
 )
 # zorarc-mount's driver and its FUSE side, which only that program links.

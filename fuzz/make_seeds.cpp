@@ -352,6 +352,7 @@ int main(int argc, char** argv) {
                   write_seeds(root + "/fuzz_pack_list", pack_list_seeds()) &&
                   write_seeds(root + "/fuzz_member_index", archives) &&
                   write_seeds(root + "/fuzz_member_index", member_index_seeds()) &&
-                  write_seeds(root + "/fuzz_rules", archives);
+                  write_seeds(root + "/fuzz_rules", archives) &&
+                  write_seeds(root + "/fuzz_update", archives);
   return ok ? 0 : 1;
 }

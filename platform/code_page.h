@@ -62,4 +62,20 @@ inline std::size_t utf8_char_length(const char* text) {
   return length;
 }
 
+// The most bytes of a character by any rule here or of any locale's
+// codeset that the programs run in.
+constexpr std::size_t kMaxCharBytes = 8;
+
+// `rule` applied to the `left` (at least 1) bytes at `text`, which need not
+// be NUL-terminated: the rule reads a copy that is. At most `left`.
+inline std::size_t bounded_char_length(CharLength rule, const char* text, std::size_t left) {
+  char window[kMaxCharBytes + 1] = {};
+  const std::size_t held = left < kMaxCharBytes ? left : kMaxCharBytes;
+  for (std::size_t i = 0; i < held; ++i) {
+    window[i] = text[i];
+  }
+  const std::size_t length = rule(window);
+  return length < 1 ? 1 : (length > held ? held : length);
+}
+
 #endif  // ZORARC_PLATFORM_CODE_PAGE_H_

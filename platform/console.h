@@ -150,4 +150,9 @@ inline bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 
 // hands it on.
 CharLength system_char_length();
 
+// Whether `argument` is the system's own way to ask a program for its
+// usage, besides the options every program takes: "/?" on Windows, as its
+// own commands read it; nothing on Linux, where it is a path.
+bool is_system_help_request(const char* argument);
+
 #endif  // ZORARC_PLATFORM_CONSOLE_H_

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/files.h"
 
@@ -83,6 +84,11 @@ constexpr int kInputNotRegular = -2;    // a directory, device or pipe
 constexpr int kInputNoDescriptor = -3;  // the run holds as many files open as it may
 constexpr int kInputIsLink = -4;        // a symbolic link (Windows: a link or junction)
 
+// The inputs' paths are named from the input root: the current directory
+// unless set_input_root() named another (platform/input_folders.h). The
+// archive's own (inspect_user_file(), open_input_file_here(),
+// inspect_input_here()) are named from the current directory.
+
 // Opens `path` for reading, and reads its state.
 int open_input_file(const char* path, InputFile* file, InputState* state);
 
@@ -98,6 +104,15 @@ int reopen_input_file(const char* path, InputFile* file);
 // without opening it: what open_input_file() checks.
 // Returns kInputOpened, kInputCannotOpen or kInputNotRegular.
 int inspect_input_file(const char* path, InputState* state);
+
+// The same for a path named from the current directory whatever the input
+// root (platform/input_folders.h): the archive's own.
+int inspect_user_file(const char* path, InputState* state);
+
+// Opens the input `path` as a stream of bytes, for a file argument read as
+// a list to tell whether its '@' was forgotten. Returns null when it
+// cannot.
+std::FILE* open_input_stream(const char* path);
 
 // Opens `path` for reading as open_input_file() does, but never through a
 // link that `path` itself names (kInputIsLink): the file read is then the

@@ -74,4 +74,11 @@ constexpr int kStoredNameTooLong = -2;
 // Returns kStoredNameMade, kStoredNameNotShiftJis or kStoredNameTooLong.
 int stored_member_name(const char* input, char* stored, std::size_t capacity, std::size_t* length);
 
+// The length of the character at `text`, of which `left` (at least 1)
+// bytes remain, in text that the user types to name members (a pattern of
+// zorarc -x): where names are converted, a character of the run's codeset;
+// elsewhere on Linux the stored bytes' code page 932 (cp932_unit()); on
+// Windows UTF-8. At least 1, at most `left`.
+std::size_t typed_name_unit(const char* text, std::size_t left);
+
 #endif  // ZORARC_PLATFORM_MEMBER_NAMES_H_

@@ -212,6 +212,7 @@ std::size_t member_local_name(const char* name, char* local) {
 void member_path(const char* name, NameRules rules, MemberPath* path) {
   path->local[0] = '\0';
   path->local_length = 0;
+  path->local_is_text = false;
   path->path[0] = '\0';
   path->path_length = 0;
   path->component_count = 0;
@@ -226,6 +227,7 @@ void member_path(const char* name, NameRules rules, MemberPath* path) {
   const bool text = rules == kSystemNameRules
                         ? system_local_name(name, length, path->local, &path->local_length)
                         : foreign_local_name(name, length, path->local, &path->local_length);
+  path->local_is_text = text;
   judge_local_name(path->local, path->local_length,
                    text ? SeparatorRule::kText : SeparatorRule::kStoredBytes, rules, path);
 }
@@ -277,6 +279,7 @@ void member_path_folder(const MemberPath& path, std::size_t components, MemberPa
   folder->verdict = PathVerdict::kLands;
   folder->local[0] = '\0';
   folder->local_length = 0;
+  folder->local_is_text = false;
   folder->path_length = static_cast<std::size_t>(last.start) + last.length;
   std::memcpy(folder->path, path.path, folder->path_length);
   folder->path[folder->path_length] = '\0';
@@ -308,4 +311,21 @@ bool local_name_lands_elsewhere(const char* name, char* path) {
   }
   std::memcpy(path, landing.path, landing.path_length + 1);
   return true;
+}
+
+int compare_name_characters(const char* a, std::size_t a_length, const char* b,
+                            std::size_t b_length) {
+  // Each character as a path of its own, keyed as a name is: the one rule
+  // of which names are one file decides which characters are one.
+  MemberPath one{};
+  char a_key[kMaxNameKeyBytes];
+  char b_key[kMaxNameKeyBytes];
+  const std::size_t held = sizeof one.path - 1;
+  one.path_length = a_length < held ? a_length : held;
+  std::memcpy(one.path, a, one.path_length);
+  const std::size_t a_key_length = member_name_key(one, a_key);
+  one.path_length = b_length < held ? b_length : held;
+  std::memcpy(one.path, b, one.path_length);
+  const std::size_t b_key_length = member_name_key(one, b_key);
+  return compare_name_keys(a_key, a_key_length, b_key, b_key_length);
 }

@@ -55,6 +55,10 @@ struct MemberPath {
   // its bytes.
   char local[kMaxLocalNameBytes];
   std::size_t local_length;
+  // Whether `local` is text converted from the stored bytes, whose
+  // characters are those the user types (typed_name_unit()), rather than
+  // the stored bytes themselves, read by code page 932's characters.
+  bool local_is_text;
   // Where it lands, NUL-terminated: the components that name a directory
   // or the file (not empty, not "."; on Windows without their closing dots
   // and spaces), joined by '/'. The packer's same-name key is made of it.
@@ -129,6 +133,13 @@ std::size_t member_name_key(const MemberPath& path, char* key);
 // Windows: CompareStringOrdinal() ignoring case, on their units.
 // Returns <0, 0 or >0.
 int compare_name_keys(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
+
+// Orders two characters, of a local name or of text the user types (as
+// typed_name_unit() measures them), as the same-name key orders names of
+// them: POSIX by their bytes; Windows ignoring case as NTFS does, so that
+// a pattern's `a` is a name's `A`. Returns <0, 0 or >0.
+int compare_name_characters(const char* a, std::size_t a_length, const char* b,
+                            std::size_t b_length);
 
 // Orders two strings of bytes by their unsigned bytes, a string before the
 // longer ones it begins. Returns <0, 0 or >0.

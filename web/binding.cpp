@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "archive/name_pattern.h"
 #include "archive/pack.h"
 #include "archive/pack_names.h"
 #include "archive/results.h"
@@ -76,96 +77,25 @@ void fill_facts(const ArchiveEntry& entry, std::int64_t archive_size, EntryFacts
   facts->path_length = static_cast<std::int32_t>(length);
 }
 
-// Whether `text` matches the filter's `pattern`: `*` any run and `?` any one
-// character, neither across a separator, `[...]` one of a set (`!` or `^`
-// first for none of it, `a-z` a range), letters of either case alike.
-std::uint32_t fold(std::uint32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
-bool is_separator(std::uint32_t c) { return c == '/' || c == '\\'; }
-
-// The code points of UTF-8 text.
-std::vector<std::uint32_t> code_points(const char* text) {
-  std::vector<std::uint32_t> points;
-  for (const char* p = text; *p != '\0';) {
-    const std::size_t length = utf8_char_length(p);
-    std::uint32_t c = static_cast<unsigned char>(*p);
-    if (length > 1) {
-      c &= 0xFFU >> (length + 1);
-      for (std::size_t i = 1; i < length; ++i) {
-        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3FU);
-      }
+// The filter's order of two characters of UTF-8 text: by code point,
+// letters of either case alike, as zorarc -x's patterns match them with the
+// letter case set aside.
+std::uint32_t folded_code_point(const char* character, std::size_t length) {
+  std::uint32_t c = static_cast<unsigned char>(character[0]);
+  if (length > 1) {
+    c &= 0xFFU >> (length + 1);
+    for (std::size_t i = 1; i < length; ++i) {
+      c = (c << 6) | (static_cast<unsigned char>(character[i]) & 0x3FU);
     }
-    points.push_back(c);
-    p += length;
   }
-  return points;
+  return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
-// Matches the set that starts after the '[' at pattern[at]; sets `*end`
-// after its ']'. A '[' with no ']' is itself.
-bool set_matches(const std::vector<std::uint32_t>& pattern, std::size_t at, std::uint32_t c,
-                 std::size_t* end, bool* is_set) {
-  std::size_t i = at + 1;
-  const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
-  i += negated ? 1 : 0;
-  bool found = false;
-  bool first = true;
-  for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-    std::uint32_t low = pattern[i];
-    std::uint32_t high = low;
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      high = pattern[i + 2];
-      i += 3;
-    } else {
-      ++i;
-    }
-    found = found || (fold(c) >= fold(low) && fold(c) <= fold(high)) || (c >= low && c <= high);
-  }
-  *is_set = i < pattern.size();
-  *end = i + 1;
-  return *is_set && found != negated && !is_separator(c);
-}
-
-bool glob_matches(const std::vector<std::uint32_t>& pattern, std::size_t p,
-                  const std::vector<std::uint32_t>& text, std::size_t t) {
-  while (p < pattern.size()) {
-    const std::uint32_t c = pattern[p];
-    if (c == '*') {
-      for (std::size_t k = t;; ++k) {
-        if (glob_matches(pattern, p + 1, text, k)) {
-          return true;
-        }
-        if (k >= text.size() || is_separator(text[k])) {
-          return false;
-        }
-      }
-    }
-    if (t >= text.size()) {
-      return false;
-    }
-    if (c == '[') {
-      std::size_t end = 0;
-      bool is_set = false;
-      const bool hit = set_matches(pattern, p, text[t], &end, &is_set);
-      if (is_set) {
-        if (!hit) {
-          return false;
-        }
-        p = end;
-        ++t;
-        continue;
-      }
-    }
-    const bool same = c == '?'
-                          ? !is_separator(text[t])
-                          : fold(c) == fold(text[t]) || (is_separator(c) && is_separator(text[t]));
-    if (!same) {
-      return false;
-    }
-    ++p;
-    ++t;
-  }
-  return t == text.size();
+int compare_folded_characters(const char* a, std::size_t a_length, const char* b,
+                              std::size_t b_length) {
+  const std::uint32_t left = folded_code_point(a, a_length);
+  const std::uint32_t right = folded_code_point(b, b_length);
+  return left < right ? -1 : (left > right ? 1 : 0);
 }
 
 // The key under which two names are one member for the packer
@@ -313,13 +243,16 @@ EMSCRIPTEN_KEEPALIVE const EntryFacts* zw_facts(const WebArchive* archive) {
 EMSCRIPTEN_KEEPALIVE void zw_close(WebArchive* archive) { zw_close_archive(archive); }
 
 // Marks in `matches` the entries whose names as text match `pattern`
-// (UTF-8). Returns how many do.
+// (UTF-8) by zorarc -x's rule, ignoring letter case. Returns how many do.
 EMSCRIPTEN_KEEPALIVE int zw_filter(const WebArchive* archive, const char* pattern,
                                    unsigned char* matches) {
-  const std::vector<std::uint32_t> points = code_points(pattern);
+  const PatternText wanted = {pattern, std::strlen(pattern), utf8_character_bytes};
   int found = 0;
   for (int i = 0; i < archive->count; ++i) {
-    matches[i] = glob_matches(points, 0, code_points(archive->facts[i].text), 0) ? 1 : 0;
+    const EntryFacts& facts = archive->facts[i];
+    const PatternText name = {facts.text, static_cast<std::size_t>(facts.text_length),
+                              utf8_character_bytes};
+    matches[i] = name_matches_pattern(wanted, name, compare_folded_characters) ? 1 : 0;
     found += matches[i];
   }
   return found;

@@ -250,3 +250,5 @@ bool system_console_emit(const ConsolePiece* pieces, int count) {
 }
 
 CharLength system_char_length() { return encoding().char_length; }
+
+bool is_system_help_request(const char* /*argument*/) { return false; }

@@ -16,6 +16,10 @@ inline FileIdentity identity_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// The descriptor every input's path is named from (set_input_root(),
+// platform/input_folders.h): AT_FDCWD until one is set.
+int input_root_descriptor();
+
 // Makes the call `io` (a read or a write) again for as long as a signal
 // interrupts it. Returns what the call returned last.
 template <typename Io>

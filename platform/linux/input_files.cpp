@@ -45,7 +45,23 @@ InputState state_of(const struct stat& status) {
 // O_NONBLOCK: a pipe with no writer must not hold the run before it is
 // refused; regular files read the same either way.
 int open_for_reading(const char* path) {
-  return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return openat(input_root_descriptor(), path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// inspect_input_file() named from the folder `at`.
+int inspect_at(int at, const char* path, InputState* state) {
+  struct stat status {};
+  if (fstatat(at, path, &status, 0) != 0) {
+    return kInputCannotOpen;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return kInputNotRegular;
+  }
+  if (faccessat(at, path, R_OK, AT_EACCESS) != 0) {
+    return kInputCannotOpen;
+  }
+  *state = state_of(status);
+  return kInputOpened;
 }
 
 }  // namespace
@@ -119,18 +135,23 @@ int reopen_input_file(const char* path, InputFile* file) {
 }
 
 int inspect_input_file(const char* path, InputState* state) {
-  struct stat status {};
-  if (stat(path, &status) != 0) {
-    return kInputCannotOpen;
+  return inspect_at(input_root_descriptor(), path, state);
+}
+
+int inspect_user_file(const char* path, InputState* state) {
+  return inspect_at(AT_FDCWD, path, state);
+}
+
+std::FILE* open_input_stream(const char* path) {
+  const int fd = openat(input_root_descriptor(), path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return nullptr;
   }
-  if (!S_ISREG(status.st_mode)) {
-    return kInputNotRegular;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
   }
-  if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
-    return kInputCannotOpen;
-  }
-  *state = state_of(status);
-  return kInputOpened;
+  return file;
 }
 
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {

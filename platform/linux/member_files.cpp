@@ -1,7 +1,7 @@
 // Member files on Linux: the file created for a member at its path with
 // openat2, or a walk of *at calls that follows no link and makes the
 // missing directories, so that nothing is written outside the current
-// directory.
+// directory, or the folder of -C, which every call resolves beneath.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -62,8 +62,9 @@ int open_or_make_directory(int dir_fd, const char* component) {
 // the one before it, none of them followed if it is a link, and makes those
 // that are missing: the walk for a directory part not all there, and where
 // openat2 is missing or filtered out.
-DirectoryOutcome walk_member_directory(const MemberPath& path, std::size_t count, int* dir_fd) {
-  int fd = AT_FDCWD;
+DirectoryOutcome walk_member_directory(const MemberPath& path, std::size_t count, int root,
+                                       int* dir_fd) {
+  int fd = root;
   for (std::size_t i = 0; i < count; ++i) {
     char name[kMaxLocalNameBytes];
     std::memcpy(name, path.path + path.components[i].start, path.components[i].length);
@@ -71,7 +72,7 @@ DirectoryOutcome walk_member_directory(const MemberPath& path, std::size_t count
     const int next = open_or_make_directory(fd, name);
     const DirectoryOutcome refused =
         next < 0 ? classify_refused_component(fd, name) : DirectoryOutcome::kOpened;
-    if (fd != AT_FDCWD) {
+    if (fd != root) {
       close(fd);
     }
     if (next < 0) {
@@ -84,11 +85,13 @@ DirectoryOutcome walk_member_directory(const MemberPath& path, std::size_t count
 }
 
 // Opens the directory part of a member's path, its first `count`
-// components, which must lie below the current directory without passing
+// components, which must lie below `root` (the current directory, or the
+// folder of -C) without passing
 // through any symbolic link; the kernel checks that as it resolves the
 // path, so no link swapped in meanwhile gets through. A part that is not
 // all there is walked instead, which makes what is missing.
-DirectoryOutcome open_member_directory(const MemberPath& path, std::size_t count, int* dir_fd) {
+DirectoryOutcome open_member_directory(const MemberPath& path, std::size_t count, int root,
+                                       int* dir_fd) {
   // The directory part ends before the last component's separator.
   const PathComponent& last = path.components[count];
   char dir[kMaxLocalNameBytes];
@@ -98,7 +101,7 @@ DirectoryOutcome open_member_directory(const MemberPath& path, std::size_t count
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const long fd = syscall(SYS_openat2, AT_FDCWD, dir, &how, sizeof how);
+    const long fd = syscall(SYS_openat2, root, dir, &how, sizeof how);
     if (fd >= 0) {
       *dir_fd = static_cast<int>(fd);
       return DirectoryOutcome::kOpened;
@@ -113,7 +116,7 @@ DirectoryOutcome open_member_directory(const MemberPath& path, std::size_t count
       case ENOENT:  // a directory to make
       case ENOSYS:  // a kernel before 5.6
       case EPERM:   // a seccomp filter that refuses the call
-        return walk_member_directory(path, count, dir_fd);
+        return walk_member_directory(path, count, root, dir_fd);
       default:
         return DirectoryOutcome::kCannotOpen;
     }
@@ -226,15 +229,16 @@ int create_in_directory(int dir_fd, const char* leaf, const FileIdentity* archiv
 enum class AtTheName { kReplace, kKeep };
 
 int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName at_the_name,
-                  MemberFile* file) {
+                  const MemberRoot* root, MemberFile* file) {
   if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
     return kMemberCannotCreate;  // no path: a name longer than an entry holds
   }
   const std::size_t directories = path.component_count - 1;
   const char* leaf = path.path + path.components[directories].start;
-  int dir_fd = AT_FDCWD;
+  const int root_fd = root != nullptr ? static_cast<int>(root->handle) : AT_FDCWD;
+  int dir_fd = root_fd;
   if (directories > 0) {
-    const DirectoryOutcome opened = open_member_directory(path, directories, &dir_fd);
+    const DirectoryOutcome opened = open_member_directory(path, directories, root_fd, &dir_fd);
     if (opened != DirectoryOutcome::kOpened) {
       return opened == DirectoryOutcome::kThroughLink ? kMemberThroughLink : kMemberCannotCreate;
     }
@@ -247,7 +251,7 @@ int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName
   } else {
     result = create_in_directory(dir_fd, leaf, archive, &fd);
   }
-  if (dir_fd != AT_FDCWD) {
+  if (dir_fd != root_fd) {
     close(dir_fd);
   }
   if (result == kMemberCreated) {
@@ -258,12 +262,27 @@ int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName
 
 }  // namespace
 
-int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
-  return create_member(path, archive, AtTheName::kReplace, file);
+int open_member_root(const char* path, MemberRoot* root) {
+  root->path[0] = '\0';
+  // Following a link at the path itself, never one below it: the
+  // members' own walk refuses those.
+  const int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == EMFILE || errno == ENFILE ? kRootNoDescriptor : kRootCannotOpen;
+  }
+  root->handle = fd;
+  return kRootOpened;
 }
 
-int create_new_member_file(const MemberPath& path, MemberFile* file) {
-  return create_member(path, nullptr, AtTheName::kKeep, file);
+void close_member_root(MemberRoot* root) { close(static_cast<int>(root->handle)); }
+
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file,
+                       const MemberRoot* root) {
+  return create_member(path, archive, AtTheName::kReplace, root, file);
+}
+
+int create_new_member_file(const MemberPath& path, MemberFile* file, const MemberRoot* root) {
+  return create_member(path, nullptr, AtTheName::kKeep, root, file);
 }
 
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {

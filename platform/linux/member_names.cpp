@@ -213,6 +213,35 @@ bool write_shown_member_name(const char* bytes, std::size_t length, std::FILE* o
 
 bool system_name_separator(unsigned char byte) { return byte == '/'; }
 
+namespace {
+
+// EUC-JP's characters: SS2 (0x8E) and a byte, SS3 (0x8F) and two, or two
+// bytes of 0xA1 to 0xFE.
+std::size_t euc_jp_unit(const char* text, std::size_t left) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead == 0x8F ? 3 : (lead == 0x8E || lead >= 0xA1) ? 2 : 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= left || static_cast<unsigned char>(text[i]) < 0xA1) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t typed_name_unit(const char* text, std::size_t left) {
+  // The codeset the names convert to (run_encoding.h), whatever the C
+  // library's locale could be set to.
+  if (converters().from_stored == kNoConverter) {
+    return cp932_unit(text, left);
+  }
+  if (std::strcmp(converters().codeset, "UTF-8") == 0) {
+    return bounded_char_length(utf8_char_length, text, left);
+  }
+  return euc_jp_unit(text, left);
+}
+
 bool system_local_name(const char* name, std::size_t length, char* local,
                        std::size_t* local_length) {
   const iconv_t converter = converters().from_stored;

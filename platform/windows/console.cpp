@@ -327,3 +327,7 @@ bool system_console_emit(const ConsolePiece* pieces, int count) {
 
 // The paths the user types are UTF-8 inside the program (entry.cpp).
 CharLength system_char_length() { return utf8_char_length; }
+
+bool is_system_help_request(const char* argument) {
+  return argument[0] == '/' && argument[1] == '?' && argument[2] == '\0';
+}

@@ -66,6 +66,11 @@ struct WidePath {
 // Converts the UTF-8 `path` into `wide`. Returns false when it is no valid
 // UTF-8 or does not fit: such a path names no file.
 bool widen_path(const char* path, WidePath* wide);
+
+// The same for an input's path, named from the input root
+// (set_input_root(), platform/input_folders.h): a relative path follows the
+// root's final path and a backslash.
+bool widen_input_path(const char* path, WidePath* wide);
 // The identity in what GetFileInformationByHandle gives.
 inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,

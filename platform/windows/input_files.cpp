@@ -39,13 +39,8 @@ bool handle_state(HANDLE handle, InputState* state) {
   return true;
 }
 
-}  // namespace
-
-int open_input_file(const char* path, InputFile* file, InputState* state) {
-  WidePath wide{};
-  if (!widen_path(path, &wide)) {
-    return kInputCannotOpen;
-  }
+// open_input_file() of a path made wide.
+int open_wide(const WidePath& wide, InputFile* file, InputState* state) {
   const DWORD attributes = GetFileAttributesW(wide.text);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kInputNotRegular;
@@ -69,7 +64,15 @@ int open_input_file(const char* path, InputFile* file, InputState* state) {
   return kInputOpened;
 }
 
-namespace {
+// Opens the file, only to read its state.
+int inspect_wide(const WidePath& wide, InputState* state) {
+  InputFile file{};
+  const int opened = open_wide(wide, &file, state);
+  if (opened == kInputOpened) {
+    close_input_file(&file);
+  }
+  return opened;
+}
 
 // Opens `path` itself for reading, a link or junction as the link it is.
 HANDLE open_here(const char* path) {
@@ -104,6 +107,11 @@ int judge_here(HANDLE handle, InputState* state) {
 
 }  // namespace
 
+int open_input_file(const char* path, InputFile* file, InputState* state) {
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? open_wide(wide, file, state) : kInputCannotOpen;
+}
+
 int open_input_file_here(const char* path, InputFile* file, InputState* state) {
   const HANDLE handle = open_here(path);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -137,12 +145,18 @@ int reopen_input_file(const char* path, InputFile* file) {
 }
 
 int inspect_input_file(const char* path, InputState* state) {
-  InputFile file{};
-  const int opened = open_input_file(path, &file, state);
-  if (opened == kInputOpened) {
-    close_input_file(&file);
-  }
-  return opened;
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? inspect_wide(wide, state) : kInputCannotOpen;
+}
+
+int inspect_user_file(const char* path, InputState* state) {
+  WidePath wide{};
+  return widen_path(path, &wide) ? inspect_wide(wide, state) : kInputCannotOpen;
+}
+
+std::FILE* open_input_stream(const char* path) {
+  WidePath wide{};
+  return widen_input_path(path, &wide) ? _wfopen(wide.text, L"rb") : nullptr;
 }
 
 std::int64_t read_input_bytes(InputFile* file, char* buffer, std::int64_t length) {

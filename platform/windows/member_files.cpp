@@ -2,6 +2,7 @@
 // through the W functions, its missing directories made and none of them a
 // symbolic link or junction.
 #include <cstring>
+#include <cwchar>
 
 #include "platform/files.h"
 #include "platform/member_files.h"
@@ -11,6 +12,25 @@
 // ---- Member files ------------------------------------------------------------
 
 namespace {
+
+// The most bytes of a member's path joined to its root's.
+constexpr std::size_t kMaxJoinedBytes = kMaxRootPathBytes + kMaxLocalNameBytes + 1;
+
+// The first `length` bytes of a member's path, as the W functions take it:
+// beneath the root's path, or relative to the current directory.
+bool widen_member_path(const MemberRoot* root, const char* path, std::size_t length,
+                       WidePath* wide) {
+  char joined[kMaxJoinedBytes];
+  std::size_t used = 0;
+  if (root != nullptr) {
+    used = std::strlen(root->path);
+    std::memcpy(joined, root->path, used);
+    joined[used++] = '\\';
+  }
+  std::memcpy(joined + used, path, length);
+  joined[used + length] = '\0';
+  return widen_path(joined, wide);
+}
 
 // What the directories of a member's path are.
 enum class DirectoryOutcome {
@@ -29,14 +49,11 @@ bool make_directory(const wchar_t* path) {
 // components but the last, and makes those that are missing, each inside
 // the one before it; what the name holds afterwards is checked again, so
 // that a link put there meanwhile is still refused.
-DirectoryOutcome make_member_directories(const MemberPath& path) {
-  char prefix[kMaxLocalNameBytes];
+DirectoryOutcome make_member_directories(const MemberPath& path, const MemberRoot* root) {
   for (std::size_t i = 0; i + 1 < path.component_count; ++i) {
     const std::size_t prefix_length = path.components[i].start + path.components[i].length;
-    std::memcpy(prefix, path.path, prefix_length);
-    prefix[prefix_length] = '\0';
     WidePath wide{};
-    if (!widen_path(prefix, &wide)) {
+    if (!widen_member_path(root, path.path, prefix_length, &wide)) {
       return DirectoryOutcome::kCannotMake;
     }
     DWORD attributes = GetFileAttributesW(wide.text);
@@ -175,15 +192,15 @@ int create_only_new(const wchar_t* name, HANDLE* handle) {
 enum class AtTheName { kReplace, kKeep };
 
 int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName at_the_name,
-                  MemberFile* file) {
+                  const MemberRoot* root, MemberFile* file) {
   if (path.verdict != PathVerdict::kLands || path.component_count == 0) {
     return kMemberCannotCreate;  // no path: a name longer than an entry holds
   }
   WidePath wide{};
-  if (!widen_path(path.path, &wide)) {
+  if (!widen_member_path(root, path.path, path.path_length, &wide)) {
     return kMemberCannotCreate;
   }
-  switch (make_member_directories(path)) {
+  switch (make_member_directories(path, root)) {
     case DirectoryOutcome::kReal:
       break;
     case DirectoryOutcome::kThroughLink:
@@ -207,12 +224,67 @@ int create_member(const MemberPath& path, const FileIdentity* archive, AtTheName
 
 }  // namespace
 
-int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file) {
-  return create_member(path, archive, AtTheName::kReplace, file);
+namespace {
+
+// The path of the folder `handle` is open on, without the "\\?\" that
+// the system puts before it, so that members' names beneath it are read
+// as any other path (their closing dots and spaces dropped). Writes it in
+// UTF-8 into `out`, which holds `capacity` bytes.
+bool folder_path(HANDLE handle, char* out, std::size_t capacity) {
+  WidePath final_path{};
+  const DWORD units = GetFinalPathNameByHandleW(handle, final_path.text, kMaxWidePath,
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (units == 0 || units >= static_cast<DWORD>(kMaxWidePath)) {
+    return false;
+  }
+  const wchar_t* text = final_path.text;
+  if (std::wcsncmp(text, L"\\\\?\\UNC\\", 8) == 0) {
+    text += 6;  // \\?\UNC\server\share is \\server\share
+    final_path.text[6] = L'\\';
+  } else if (std::wcsncmp(text, L"\\\\?\\", 4) == 0) {
+    text += 4;
+  }
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, out, static_cast<int>(capacity), nullptr, nullptr);
+  return bytes > 0;
 }
 
-int create_new_member_file(const MemberPath& path, MemberFile* file) {
-  return create_member(path, nullptr, AtTheName::kKeep, file);
+}  // namespace
+
+int open_member_root(const char* path, MemberRoot* root) {
+  root->path[0] = '\0';
+  WidePath wide{};
+  if (!widen_path(path, &wide)) {
+    return kRootCannotOpen;
+  }
+  // Reading its entries takes part in sharing, which an open for its
+  // attributes alone would not; deletion is not shared.
+  const HANDLE handle =
+      CreateFileW(wide.text, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kRootNoDescriptor : kRootCannotOpen;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == FALSE ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      !folder_path(handle, root->path, sizeof root->path)) {
+    CloseHandle(handle);
+    return kRootCannotOpen;
+  }
+  root->handle = as_integer(handle);
+  return kRootOpened;
+}
+
+void close_member_root(MemberRoot* root) { CloseHandle(as_handle(root->handle)); }
+
+int create_member_file(const MemberPath& path, const FileIdentity* archive, MemberFile* file,
+                       const MemberRoot* root) {
+  return create_member(path, archive, AtTheName::kReplace, root, file);
+}
+
+int create_new_member_file(const MemberPath& path, MemberFile* file, const MemberRoot* root) {
+  return create_member(path, nullptr, AtTheName::kKeep, root, file);
 }
 
 std::int64_t write_member_bytes(MemberFile* file, const char* bytes, std::int64_t length) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/code_page.h"
 #include "platform/member_names.h"
 #include "platform/member_path.h"
 #include "platform/platform_internal.h"
@@ -40,6 +41,10 @@ std::size_t decoded_member_name(const char* name, std::size_t length, char* out,
 }
 
 bool system_name_separator(unsigned char byte) { return byte == '/' || byte == '\\'; }
+
+std::size_t typed_name_unit(const char* text, std::size_t left) {
+  return bounded_char_length(utf8_char_length, text, left);
+}
 
 bool system_local_name(const char* name, std::size_t length, char* local,
                        std::size_t* local_length) {

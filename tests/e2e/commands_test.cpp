@@ -50,36 +50,51 @@ TEST_P(Commands, ArchiveWithNothingToPutInItIsRefusedWithUsage) {
 // --version alone names the release after the banner. Both programs read
 // them among their options, before the archive.
 TEST_P(Commands, HelpAndVersionOfBothPrograms) {
-  const std::string zorarc_usage = says.header() + says.usage();
-  const std::string pack_usage = says.pack_header() + says.pack_usage();
+  const std::string zorarc_usage = says.header() + says.help();
+  const std::string pack_usage = says.pack_header() + says.pack_help();
   struct Case {
     bool packer;  // zorarc-pack, else zorarc
     Names args;
     std::string out;
     int status;
   };
+  // "/?" asks Windows programs for their usage; on Linux it is a path.
+  const std::string asked_zorarc = windows() ? zorarc_usage : says.header() + says.not_arc();
+  const std::string asked_pack = windows() ? pack_usage : says.pack_header() + says.pack_usage();
+  const int asked_status = windows() ? 0 : kExitFailed;
   const Case cases[] = {
       {false, {"--help"}, zorarc_usage, 0},
       {false, {"-h"}, zorarc_usage, 0},
+      {false, {"-?"}, zorarc_usage, 0},
+      {false, {"-n", "-?", "DATA.ARC"}, zorarc_usage, 0},
+      {false, {"/?"}, asked_zorarc, asked_status},
       {false, {"--version"}, says.header() + says.release_line("zorarc"), 0},
       {false, {"--help", "SEL.lst"}, zorarc_usage, 0},
       {false, {"-h", "-h"}, zorarc_usage, 0},
       {false, {"--version", "SEL.lst"}, says.header() + says.release_line("zorarc"), 0},
-      {false, {"--HELP"}, says.header() + says.unknown_option("--HELP"), kExitFailed},
+      {false, {"--HELP"}, says.header() + says.unknown_option("--HELP") + says.help(), kExitFailed},
       {false, {"-help"}, zorarc_usage, 0},
-      {false, {"-V"}, says.header() + says.unknown_option("-V"), kExitFailed},
+      {false, {"-V"}, says.header() + says.unknown_option("-V") + says.help(), kExitFailed},
       // An archive first, even one that begins with '-', is read as ever.
       {false, {"-h.arc"}, says.header() + says.cannot_open("-h.arc"), kExitFailed},
       {false, {"SEL.lst", "--help"}, says.header() + says.not_arc(), kExitFailed},
       {true, {"--help"}, pack_usage, 0},
       {true, {"-h"}, pack_usage, 0},
+      {true, {"-?"}, pack_usage, 0},
+      {true, {"/?"}, asked_pack, asked_status},
       {true, {"--version"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
       {true, {"--help", "A.TXT"}, pack_usage, 0},
       {true, {"--version", "A.TXT"}, says.pack_header() + says.release_line("zorarc-pack"), 0},
-      {true, {"--Version"}, says.pack_header() + says.unknown_option("--Version"), kExitFailed},
-      {true, {"-v"}, says.pack_header() + says.unknown_option("-v"), kExitFailed},
+      {true,
+       {"--Version"},
+       says.pack_header() + says.unknown_option("--Version") + says.pack_help(),
+       kExitFailed},
+      {true,
+       {"-v"},
+       says.pack_header() + says.unknown_option("-v") + says.pack_help(),
+       kExitFailed},
       // An archive first, even one that begins with '-', is read as ever.
-      {true, {"-v.arc"}, pack_usage, kExitFailed},
+      {true, {"-v.arc"}, says.pack_header() + says.pack_usage(), kExitFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.packer ? "zorarc-pack" : "zorarc") + testing::PrintToString(c.args));

@@ -167,4 +167,28 @@ TEST_F(Locales, NamesFollowTheMessagesEncoding) {
   }
 }
 
+// -x reads a pattern by the characters of the names it is matched
+// against: where names convert, the locale's codeset's (a converted 表 is
+// one character, whatever its bytes); elsewhere code page 932's, the
+// stored bytes' own, so that 表's trail byte is no separator.
+TEST_F(Locales, PatternsTakeTheNamesCharacters) {
+  const std::string name = "\x95\x5C.TXT";
+  const std::string archive = packed_layout({{name, "hyo"}, {"\x95\x5C\x95\x5C.TXT", "two"}});
+  for (const Setting& setting : settings()) {
+    SCOPED_TRACE(setting.label);
+    const Expected says(setting.encoding, setting.english);
+    for (const std::string& pattern : {std::string("?.TXT"), says.local(name)}) {
+      SCOPED_TRACE(pattern);
+      Sandbox box;
+      write_file(box.file("X.ARC"), archive);
+      const auto result = run({"-x", "X.ARC", pattern}, box.cwd(), setting.environment);
+      EXPECT_EQ(0, result.status);
+      EXPECT_EQ(says.header() + says.extracting(name, 0, 2) + kDone + says.extract_summary(1),
+                result.out);
+      EXPECT_EQ((Tree{{"X.ARC", file_node(archive)}, {says.local(name), file_node("hyo")}}),
+                tree_of(box.cwd()));
+    }
+  }
+}
+
 }  // namespace

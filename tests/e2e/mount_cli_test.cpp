@@ -42,6 +42,7 @@ class MountCommandLine : public test_support::EncodingTest {
     return test_support::run_mount(args, cwd, GetParam());
   }
   std::string usage() const { return says.mount_header() + says.mount_usage(); }
+  std::string help() const { return says.mount_header() + says.mount_help(); }
 };
 
 TEST_P(MountCommandLine, UsageHelpAndVersion) {
@@ -54,8 +55,9 @@ TEST_P(MountCommandLine, UsageHelpAndVersion) {
   const std::string version = says.mount_header() + says.release_line("zorarc-mount");
   const Case cases[] = {
       {{}, usage(), 0},
-      {{"--help"}, usage(), 0},
-      {{"-h"}, usage(), 0},
+      {{"--help"}, help(), 0},
+      {{"-h"}, help(), 0},
+      {{"-?"}, help(), 0},
       {{"--version"}, version, 0},
       {{"A.arc"}, usage(), test_support::kExitFailed},
       {{"-f"}, usage(), test_support::kExitFailed},
@@ -130,7 +132,9 @@ TEST_P(MountCommandLine, RefusalsSayWhyAndMountNothing) {
       {"an empty value", {"-o", "fsname=", "GOOD.arc", "mnt"}, says.bad_mount_option("fsname=")},
       {"an empty option", {"-o", "nonempty,,ro", "GOOD.arc", "mnt"}, says.bad_mount_option("")},
       {"-o without its list", {"-o"}, usage()},
-      {"a flag it does not take", {"-x", "GOOD.arc", "mnt"}, usage()},
+      {"a flag it does not take",
+       {"-x", "GOOD.arc", "mnt"},
+       says.mount_header() + says.unknown_option("-x") + says.mount_help()},
   };
   test_support::make_dir(box.file("mnt.arc"));
   for (const Case& c : cases) {

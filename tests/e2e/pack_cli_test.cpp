@@ -206,7 +206,8 @@ TEST_P(PackCommandLine, ListGivenWithoutItsAtNeverReplacesTheArchive) {
 }
 
 // Only a regular file is read as a list: the check would wait on a FIFO
-// for a writer, and a device is no list; either is refused as an input.
+// for a writer, and a device is no list; either is refused as an input. A
+// folder of such a name is a folder input, here one with nothing in it.
 TEST_P(PackCommandLine, ListCheckReadsRegularFilesAlone) {
   Sandbox box;
   write_file(box.file("DATA.ARC"), packed_layout({{"A.TXT", "alpha"}}));
@@ -214,13 +215,17 @@ TEST_P(PackCommandLine, ListCheckReadsRegularFilesAlone) {
   test_support::make_link("/dev/zero", box.file("ZERO.lst"));
   make_dir(box.file("DIR.lst"));
   const Tree before = tree_of(box.root());
-  for (const char* name : {"FIFO.lst", "ZERO.lst", "DIR.lst"}) {
+  for (const char* name : {"FIFO.lst", "ZERO.lst"}) {
     SCOPED_TRACE(name);
     const RunResult run = pack({"--replace", "DATA.ARC", name}, box.cwd());
     EXPECT_EQ(kExitFailed, run.status);
     EXPECT_EQ(says.pack_header() + says.not_regular(name), run.out);
     EXPECT_EQ(before, tree_of(box.root()));
   }
+  const RunResult folder = pack({"--replace", "DATA.ARC", "DIR.lst"}, box.cwd());
+  EXPECT_EQ(kExitFailed, folder.status);
+  EXPECT_EQ(says.pack_header() + says.nothing_to_pack(), folder.out);
+  EXPECT_EQ(before, tree_of(box.root()));
   const RunResult missing = pack({"--replace", "DATA.ARC", "NONE.lst"}, box.cwd());
   EXPECT_EQ(kExitFailed, missing.status);
   EXPECT_EQ(says.pack_header() + says.cannot_open("NONE.lst"), missing.out);

@@ -87,7 +87,8 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
        says.cannot_open("NONE.TXT")},
       {"dangling link", {"OLD.ARC", "DANGLING"}, says.cannot_open("DANGLING")},
       {"a file taken for a directory", {"OLD.ARC", "A.TXT/B"}, says.cannot_open("A.TXT/B")},
-      {"directory", {"OLD.ARC", "A.TXT", "sub"}, says.not_regular("sub")},
+      // A folder is checked in the byte order of its paths: " AB" first.
+      {"a folder's first refusal", {"OLD.ARC", "A.TXT", "."}, says.bad_name(" AB")},
       {"FIFO without a writer", {"OLD.ARC", "PIPE"}, says.not_regular("PIPE")},
       {"link to /dev/null", {"OLD.ARC", "NULL"}, says.not_regular("NULL")},
       {"empty name", {"OLD.ARC", "A.TXT", ""}, says.bad_name("")},
@@ -98,7 +99,7 @@ TEST_P(PackRefusals, RefusalsLeaveEveryFileAsItWas) {
        says.name_too_long("ABCDEF GH.TXT")},
       {"a leading space", {"OLD.ARC", " AB"}, says.bad_name(" AB")},
       {"a trailing space", {"OLD.ARC", "AB "}, says.bad_name("AB ")},
-      {"a name that names no file", {"OLD.ARC", "sub/"}, says.bad_name("sub/")},
+      {"a name that names no file", {"OLD.ARC", "NONE/"}, says.bad_name("NONE/")},
       {"a name that names no file, from a list",
        {"OLD.ARC", "@DOTDIR.lst"},
        says.bad_name("sub/.")},

@@ -16,7 +16,7 @@ seconds=${ZORARC_FUZZ_SECONDS:-25}
 fork=${ZORARC_FUZZ_FORK:-0}
 large=${ZORARC_FUZZ_LARGE:-0}
 read -r -a extra_options <<<"${ZORARC_FUZZ_OPTIONS:-}"
-read -r -a targets <<<"${ZORARC_FUZZ_TARGETS:-fuzz_directory fuzz_selection fuzz_split_path fuzz_extract fuzz_pack fuzz_pack_utf8 fuzz_pack_list fuzz_member_index fuzz_rules}"
+read -r -a targets <<<"${ZORARC_FUZZ_TARGETS:-fuzz_directory fuzz_selection fuzz_split_path fuzz_extract fuzz_pack fuzz_pack_utf8 fuzz_pack_list fuzz_member_index fuzz_rules fuzz_name_pattern fuzz_update}"
 
 ensure_packages cmake clang libclang-rt-14-dev
 say "fuzz targets, ${seconds} s each"

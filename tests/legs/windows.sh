@@ -48,7 +48,7 @@ cmake --build "$cross_build" -j "$ZORARC_JOBS"
 say "windows: end-to-end test build"
 configure "$wine_build" -DZORARC_WINDOWS_EXE="$cross_build/zorarc.exe"
 cmake --build "$wine_build" -j "$ZORARC_JOBS" --target wine_e2e_test wine_pack_test \
-  wine_english_test wine_console_test wine_paths_test wine_shared_e2e_tests
+  wine_english_test wine_console_test wine_paths_test wine_folder_pages_test wine_shared_e2e_tests
 
 if ! wait "$wineboot_pid"; then
   cat "$scratch/wineboot.log" >&2

@@ -125,6 +125,30 @@ std::string Expected::usage() const {
       "       (giving '*' as the list file extracts every file)\n");
 }
 
+std::string Expected::help() const {
+  return usage() +
+         says(
+             "オプション:\n"
+             "  -x               <arcfile>の後の名前やパターン(*, ?, [...])で選んで取り出し\n"
+             "  -l               ファイルの一覧を表示(リストファイルは作らない)\n"
+             "  -t               全ファイルが完全に取り出せるか検査\n"
+             "  -n               既にあるファイルは取り出さずに残す\n"
+             "  -C <dir>         <dir>の下に取り出し\n"
+             "  -q               ファイルごとの表示を省略\n"
+             "  -h, -?, --help   この使い方を表示\n"
+             "  --version        リリースを表示\n",
+             "Options:\n"
+             "  -x               extract the files that the names or patterns after <arcfile> "
+             "match (*, ?, [...])\n"
+             "  -l               list the files on standard output (no list file)\n"
+             "  -t               test that every file extracts whole\n"
+             "  -n               keep the files that are there, extracting none over them\n"
+             "  -C <dir>         extract beneath <dir>\n"
+             "  -q               show no line per file\n"
+             "  -h, -?, --help   show this usage\n"
+             "  --version        show the release\n");
+}
+
 std::string Expected::not_arc() const {
   return says("このファイルの拡張子は.arcではありません.\n",
               "This file's extension is not .arc.\n");
@@ -234,6 +258,24 @@ std::string Expected::pack_usage() const {
       "anew)\n");
 }
 
+std::string Expected::pack_help() const {
+  return pack_usage() + says(
+                            "オプション:\n"
+                            "  -u               同じ名前のファイルを入れ替え\n"
+                            "  --replace        既にあるアーカイブを作り直し\n"
+                            "  -C <dir>         <dir>からファイルを格納\n"
+                            "  -q               ファイルごとの表示を省略\n"
+                            "  -h, -?, --help   この使い方を表示\n"
+                            "  --version        リリースを表示\n",
+                            "Options:\n"
+                            "  -u               replace the files of the same names\n"
+                            "  --replace        make the archive that is there anew\n"
+                            "  -C <dir>         pack the files from <dir>\n"
+                            "  -q               show no line per file\n"
+                            "  -h, -?, --help   show this usage\n"
+                            "  --version        show the release\n");
+}
+
 std::string Expected::packing(const std::string& name, int number_, int count) const {
   const std::string figures = "(" + number(number_) + "/" + number(count) + ")...\n";
   return english_ ? text("Storing ") + name + text(" " + figures)
@@ -281,6 +323,12 @@ std::string Expected::list_given_as_file(const std::string& argument) const {
                 says("]はリストファイルです. リストから格納するには@",
                      "] is a list file. To pack from the list, give @")) +
          argument + says("と指定してください.\n", ".\n");
+}
+
+std::string Expected::list_file_skipped(const std::string& path) const {
+  return around(
+      says("ファイル[", "File ["), path,
+      says("]はリストファイルなので格納しません.\n", "] is a list file, so it is not packed.\n"));
 }
 
 std::string Expected::release_line(const std::string& program) const {
@@ -423,6 +471,20 @@ std::string Expected::mount_usage() const {
       "       (for the options of -o, see man zorarc-mount)\n");
 }
 
+std::string Expected::mount_help() const {
+  return mount_usage() + says(
+                             "オプション:\n"
+                             "  -f               フォアグラウンドで動作\n"
+                             "  -o <options>     マウントのオプション(man zorarc-mount を参照)\n"
+                             "  -h, -?, --help   この使い方を表示\n"
+                             "  --version        リリースを表示\n",
+                             "Options:\n"
+                             "  -f               run in the foreground\n"
+                             "  -o <options>     mount options (see man zorarc-mount)\n"
+                             "  -h, -?, --help   show this usage\n"
+                             "  --version        show the release\n");
+}
+
 namespace {
 
 // The end of a mount's refusal, after its "." (UTF-8): the system's text
@@ -544,6 +606,15 @@ std::string Expected::kept_existing(const std::string& name) const {
       says("]は既にあるので取り出しません.\n", "] exists already and is not extracted.\n"));
 }
 
+std::string Expected::cannot_open_directory(const std::string& path) const {
+  return around(says("フォルダ[", "Cannot open folder ["), path, says("]を開けません.\n", "].\n"));
+}
+
+std::string Expected::no_match(const std::string& pattern) const {
+  return around(says("[", "No file matches ["), pattern,
+                says("]に一致するファイルはありません.\n", "].\n"));
+}
+
 std::string Expected::kept_list(const std::string& bak) const {
   return around(says("前のリストファイルを[", "Kept the previous list file as ["), bak,
                 says("]として残しました.\n", "].\n"));
@@ -600,8 +671,7 @@ std::string Expected::test_failed(int count, int failed) const {
 }
 
 std::string Expected::unknown_option(const std::string& option) const {
-  return around(says("オプション[", "There is no option ["), option,
-                says("]はありません.\n", "].\n"));
+  return around(says("オプション[", "Unknown option ["), option, says("]は使えません.\n", "].\n"));
 }
 
 std::string Expected::option_needs_argument(const std::string& option) const {

@@ -67,6 +67,7 @@ class Expected {
   // ---- zorarc ----
   std::string header() const;  // the banner and the title
   std::string usage() const;   // a blank line and the three usage lines
+  std::string help() const;    // the usage and the options, as --help gives them
   std::string not_arc() const;
   std::string cannot_open(const std::string& path) const;
   std::string load_failed() const;
@@ -88,6 +89,10 @@ class Expected {
   std::string extract_summary(int completed) const;
   std::string kept_existing(const std::string& name) const;  // -n
   std::string kept_list(const std::string& bak) const;
+  // -C: the folder as typed.
+  std::string cannot_open_directory(const std::string& path) const;
+  // -x: a pattern, as typed, that matched no entry.
+  std::string no_match(const std::string& pattern) const;
   // The list written in stored bytes for the name of entry `number`.
   std::string list_in_shift_jis(int number, const std::string& name) const;
   // A line of -l and -t: `mark` the UTF-8 of its mark, empty for none.
@@ -103,7 +108,8 @@ class Expected {
   // ---- Both programs ----
   // The line of --version: the program's name and the release, ASCII.
   std::string release_line(const std::string& program) const;
-  // The options' refusals; the options as typed.
+  // The options' refusals; the options as typed. An unknown option is
+  // followed by the program's help.
   std::string unknown_option(const std::string& option) const;
   std::string option_needs_argument(const std::string& option) const;
   std::string option_not_in_form(const std::string& option) const;
@@ -114,6 +120,7 @@ class Expected {
   // ---- zorarc-pack ----
   std::string pack_header() const;
   std::string pack_usage() const;
+  std::string pack_help() const;
   std::string packing(const std::string& name, int number, int count) const;
   std::string pack_summary(int stored) const;
   std::string not_regular(const std::string& path) const;
@@ -123,6 +130,7 @@ class Expected {
   std::string not_shift_jis(const std::string& name) const;
   std::string same_name(const std::string& earlier, const std::string& later) const;
   std::string list_given_as_file(const std::string& argument) const;
+  std::string list_file_skipped(const std::string& path) const;  // in a folder
   std::string too_large(const std::string& path) const;
   std::string too_many() const;
   std::string changed(const std::string& path) const;
@@ -152,6 +160,7 @@ class Expected {
   // ---- zorarc-mount ----
   std::string mount_header() const;
   std::string mount_usage() const;  // a blank line and the four usage lines
+  std::string mount_help() const;   // the usage and the options
   // A refused mount or unmount: the line, and the reason that the
   // system's error number `error` gives.
   std::string cannot_mount(const std::string& mountpoint, int error) const;

@@ -197,6 +197,15 @@ TEST(WriteListFile, AMarkedListHoldsTheNamesAsUtf8) {
   }
 }
 
+TEST(WriteListFile, AMarkedListOfAnEmptyArchiveIsTheMarkAlone) {
+  TempDir dir;
+  Entries entries(0);
+  ASSERT_EQ(ListWriteResult::kWritten,
+            write_list_file(dir.file("x.lst").c_str(), dir.file("x.lst.bak").c_str(),
+                            entries.table.get(), 0, ListForm::kMarkedUtf8));
+  EXPECT_EQ("\xEF\xBB\xBF", read_file(dir.file("x.lst")));
+}
+
 // Where lists are not marked (Linux, Windows at code page 932), every
 // archive's list is of the system's form.
 TEST(ChooseListForm, TheSystemsFormWhereListsAreNotMarked) {

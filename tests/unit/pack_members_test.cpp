@@ -238,6 +238,12 @@ TEST(PlanUpdate, FromAnArchivesBytes) {
   };
   const std::int64_t at = data_start(3);
   const std::string abc = packed_layout({{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}});
+  // 65,535 empty members, each its own name: a new name is one too many.
+  std::vector<Member> full;
+  full.reserve(kMaxEntries);
+  for (int i = 0; i < kMaxEntries; ++i) {
+    full.push_back({std::to_string(i), ""});
+  }
   const std::vector<std::pair<int, int>> case_folded = {{0, 0}, {1, -1}, {2, -1}};
   const std::vector<std::pair<int, int>> case_kept = {{0, -1}, {1, -1}, {2, -1}, {-1, 0}};
   const UpdateRefusal none = {UpdateProblem::kNone, -1, -1, -1};
@@ -273,6 +279,12 @@ TEST(PlanUpdate, FromAnArchivesBytes) {
        kUpdateRefused,
        {},
        {UpdateProblem::kMemberBadName, -1, 1, -1}},
+      {"more than 65,535 entries with the new names",
+       packed_layout(full),
+       {"0", "NEW"},
+       kUpdateRefused,
+       {},
+       {UpdateProblem::kTooMany, -1, -1, -1}},
       {"overlap and disorder are no fault",
        archive_of({{"A", 2, at + 1}, {"B", 3, at}, {"C", 0, at + 3}}, "abc"),
        {"C"},

@@ -252,6 +252,15 @@ def filtering():
     wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === 1")
     assert rows(browser)[0][2] == "sub/A.TXT"
     shot(browser, "filter")
+    # zorarc -x's rule: '\\' separates as '/' does, a set holds one character
+    # (its letters of either case alike here), and [*] is a literal '*'.
+    for pattern, shown in (("sub\\a.txt", ["sub/A.TXT"]), ("[s-t]UB/?.txt", ["sub/A.TXT"]),
+                           ("[表能]*", ["表.TXT", "能力.TXT"]), ("[*]*", [])):
+        field.clear()
+        field.send_keys(pattern)
+        wait_for(browser, "return document.querySelectorAll('.view:not([hidden]) .rows .row').length === "
+                 + str(len(shown)))
+        assert [row[2] for row in rows(browser)] == shown, (pattern, rows(browser))
     field.clear()
     field.send_keys(" ")
     field.clear()

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/member_files.h"
 #include "platform/member_path.h"
@@ -147,6 +150,41 @@ TEST(WindowsPlatform, ReadsStopAtTheEndOfTheArchive) {
     EXPECT_TRUE(bytes.substr(start, static_cast<std::size_t>(c.expected)) ==
                 read_file(dir.file("OUT")));
   }
+}
+
+// A marked list holds each name as the UTF-8 of its code page 932 text
+// wherever that text comes back as its bytes by the generated table
+// (is_cp932_text()); zorarc-pack stores such a name through the system's
+// conversions, and extraction names its file so. Every code the table
+// passes must then decode to the same character on Windows and encode
+// back to the same code, or a member would not come back byte for byte.
+TEST(WindowsPlatform, CodePage932TextConvertsAsTheTableSays) {
+  int checked = 0;
+  for (unsigned code = 1; code <= 0xFFFF; ++code) {
+    unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8U),
+                              static_cast<unsigned char>(code & 0xFFU)};
+    const unsigned char* text = code < 0x100 ? bytes + 1 : bytes;
+    const int length = code < 0x100 ? 1 : 2;
+    const char* chars = reinterpret_cast<const char*>(text);
+    std::size_t consumed = 0;
+    if (!is_cp932_text(chars, static_cast<std::size_t>(length)) ||
+        (length == 2 && (cp932_decode(text, 2, &consumed), consumed != 2))) {
+      continue;  // no text, or two codes of one byte each
+    }
+    SCOPED_TRACE(code);
+    wchar_t wide[2] = {};
+    ASSERT_EQ(1, MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, chars, length, wide, 2));
+    EXPECT_EQ(cp932_decode(text, static_cast<std::size_t>(length), &consumed),
+              static_cast<std::uint32_t>(wide[0]));
+    char back[4] = {};
+    BOOL lacking = FALSE;
+    ASSERT_EQ(length,
+              WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, 1, back, 4, nullptr, &lacking));
+    EXPECT_FALSE(lacking);
+    EXPECT_EQ(0, std::memcmp(back, chars, static_cast<std::size_t>(length)));
+    ++checked;
+  }
+  EXPECT_GT(checked, 7000);
 }
 
 }  // namespace

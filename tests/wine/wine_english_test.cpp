@@ -62,7 +62,7 @@ TEST_F(WineEnglish, UsageOfBothPrograms) {
   EXPECT_EQ(says().header() + says().usage(), zorarc.out);
   const auto pack = run_english(ZORARC_WINDOWS_PACK_EXE, {"--help"}, dir.path());
   EXPECT_EQ(0, pack.status);
-  EXPECT_EQ(says().pack_header() + says().pack_usage(), pack.out);
+  EXPECT_EQ(says().pack_header() + says().pack_help(), pack.out);
 }
 
 // List, extract and pack back, as a user on English Windows goes round:

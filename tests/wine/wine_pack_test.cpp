@@ -201,7 +201,8 @@ TEST_F(WinePack, RefusalsAreShiftJisCrLfMessages) {
       {"the archive in another letter case",
        {"OLD.ARC", "A.TXT", "old.arc"},
        says().packing_itself("old.arc")},
-      {"a directory", {"OLD.ARC", hyo()}, says().not_regular(hyo_sjis())},
+      // A folder is an input: this one holds nothing to pack.
+      {"an empty folder", {"OLD.ARC", hyo()}, says().nothing_to_pack()},
       {"missing file holding hyo",
        {"OLD.ARC", hyo() + ".NO"},
        says().cannot_open(hyo_sjis() + ".NO")},

@@ -79,8 +79,10 @@ std::string windows_path(const std::string& linux_path) {
 void expect_wine_environment() {
   ASSERT_NE("", environment_value("WINEPREFIX"))
       << "run through tests/legs/windows.sh, which sets up Wine";
-  ASSERT_EQ(0U, environment_value("LC_ALL").rfind("ja_JP", 0))
-      << "Wine needs a Japanese locale for code page 932";
+  if (environment_value("ZORARC_TEST_CODE_PAGE").empty()) {
+    ASSERT_EQ(0U, environment_value("LC_ALL").rfind("ja_JP", 0))
+        << "Wine needs a Japanese locale for code page 932";
+  }
 }
 
 }  // namespace wine_support

@@ -49,7 +49,8 @@ std::string windows_path(const std::string& linux_path);
 
 // Fails the test suite unless the environment is the one that
 // tests/legs/windows.sh sets up: a started WINEPREFIX and a Japanese locale,
-// so that Wine's ANSI code page is 932.
+// so that Wine's ANSI code page is 932, or the locale of the page that
+// ZORARC_TEST_CODE_PAGE names (tests/wine/CMakeLists.txt).
 void expect_wine_environment();
 
 // A suite of runs under Wine, which checks the environment first.
