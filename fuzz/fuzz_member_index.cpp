@@ -46,7 +46,8 @@ void check_plain_path(const char* name) {
     member_path(name, rules, &walked);
     FUZZ_CHECK(walked.verdict == fast.verdict && walked.component_count == 1 &&
                fast.component_count == 1);
-    FUZZ_CHECK(walked.local_length == fast.local_length &&
+    FUZZ_CHECK(walked.local_is_text == fast.local_is_text &&
+               walked.local_length == fast.local_length &&
                std::memcmp(walked.local, fast.local, fast.local_length + 1) == 0);
     FUZZ_CHECK(walked.path_length == fast.path_length &&
                std::memcmp(walked.path, fast.path, fast.path_length + 1) == 0);

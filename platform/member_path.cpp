@@ -257,9 +257,11 @@ bool plain_member_path(const char* name, std::size_t length, NameRules rules, Me
     return false;
   }
   path->verdict = PathVerdict::kLands;
-  std::memcpy(path->local, name, length);
-  path->local[length] = '\0';
-  path->local_length = length;
+  // The local name as member_path() makes it (the name's own bytes on
+  // every system), and whether it counts as converted text there.
+  path->local_is_text = rules == kSystemNameRules
+                            ? system_local_name(name, length, path->local, &path->local_length)
+                            : foreign_local_name(name, length, path->local, &path->local_length);
   std::memcpy(path->path, name, length);
   path->path[length] = '\0';
   path->path_length = length;
