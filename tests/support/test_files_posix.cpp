@@ -101,6 +101,8 @@ void wait_past_change_time(const std::string& path) {
   unlink(probe.c_str());
 }
 
+std::FILE* temporary_stream() { return std::tmpfile(); }
+
 const char* text_line_end() { return "\n"; }
 
 bool on_windows() { return false; }

@@ -36,6 +36,17 @@ void remove_tree(const std::string& path) {
 
 }  // namespace
 
+std::FILE* temporary_stream() {
+  char folder[MAX_PATH + 1];
+  char path[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "zst", 0, path) == 0) {
+    return nullptr;
+  }
+  // 'D': the runtime deletes the file when the stream is closed.
+  return std::fopen(path, "w+bD");
+}
+
 TempDir::TempDir() {
   char base[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof base, base);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,17 @@ void wait_past_change_time(const std::string& path);
 bool file_exists(const std::string& path);
 
 // A temporary stream over `bytes`, positioned at its first byte.
+// A stream to a file of its own that is gone once closed, as tmpfile()
+// gives; on Windows in the temporary folder, since the C runtime's tmpfile()
+// makes its file in the drive's root under names that test programs run at
+// once can share, and then gives null.
+std::FILE* temporary_stream();
+
 struct Stream {
-  explicit Stream(const std::string& bytes) : file(std::tmpfile()) {
+  explicit Stream(const std::string& bytes) : file(temporary_stream()) {
+    if (file == nullptr) {
+      throw std::runtime_error("no temporary file for a stream");
+    }
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
   }
