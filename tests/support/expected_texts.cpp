@@ -171,7 +171,7 @@ std::string Expected::cannot_create_list(const std::string& list) const {
 
 std::string Expected::list_summary(int count) const {
   return says("\n全部で" + number(count) + "個のファイルがあります.\n",
-              "\nThere are " + number(count) + " files in all.\n");
+              "\nFiles in all: " + number(count) + ".\n");
 }
 
 std::string Expected::cannot_open_list(const std::string& list) const {
@@ -181,7 +181,7 @@ std::string Expected::cannot_open_list(const std::string& list) const {
 
 std::string Expected::unknown_numbers(int count) const {
   return says("リストファイルの番号のうち" + number(count) + "個はアーカイブにありません.\n",
-              number(count) + " of the list file's numbers are not in the archive.\n");
+              "Numbers in the list file that the archive lacks: " + number(count) + ".\n");
 }
 
 std::string Expected::list_read_stopped(const std::string& list, int line) const {
@@ -231,7 +231,7 @@ std::string Expected::cannot_write(const std::string& name) const {
 
 std::string Expected::extract_summary(int completed) const {
   return says("\n全部で" + number(completed) + "個のファイルを出力しました.\n",
-              "\nExtracted " + number(completed) + " files in all.\n");
+              "\nFiles extracted in all: " + number(completed) + ".\n");
 }
 
 std::string Expected::whole_member_lines(std::int64_t size) const {
@@ -284,7 +284,7 @@ std::string Expected::packing(const std::string& name, int number_, int count) c
 
 std::string Expected::pack_summary(int stored) const {
   return says("\n全部で" + number(stored) + "個のファイルを格納しました.\n",
-              "\nStored " + number(stored) + " files in all.\n");
+              "\nFiles stored in all: " + number(stored) + ".\n");
 }
 
 std::string Expected::not_regular(const std::string& path) const {
@@ -387,14 +387,14 @@ std::string Expected::nothing_to_pack() const {
 
 std::string Expected::members_would_go(const std::string& archive, int count,
                                        const std::string& first) const {
-  return around(says("アーカイブ[", "Archive ["), archive,
+  return around(says("アーカイブ[", "Files of archive ["), archive,
                 says("]にある" + number(count) + "個のファイル([",
-                     "] holds " + number(count) + " files ([")) +
+                     "] that the new archive lacks: " + number(count) + " ([")) +
          member(first) +
          says(
              "]など)が新しいアーカイブにありません. "
              "一部を入れ替えるには-uを, 作り直すには--replaceを指定してください.\n",
-             "] among them) that the new archive lacks. "
+             "] among them). "
              "Give -u to replace some of them, or --replace to make it anew.\n");
 }
 
@@ -448,8 +448,8 @@ std::string Expected::update_too_large(const std::string& archive) const {
 std::string Expected::update_summary(int count, int replaced, int added) const {
   return says("\n全部で" + number(count) + "個のファイルのうち" + number(replaced) +
                   "個を入れ替え, " + number(added) + "個を追加しました.\n",
-              "\nOf " + number(count) + " files in all, replaced " + number(replaced) +
-                  " and added " + number(added) + ".\n");
+              "\nFiles in all: " + number(count) + "; replaced: " + number(replaced) +
+                  ", added: " + number(added) + ".\n");
 }
 
 std::string Expected::mount_header() const {
@@ -655,19 +655,19 @@ std::string Expected::listing_line(int number_, int size, const std::string& nam
 std::string Expected::listing_summary(int count, long long bytes) const {
   return says(
       "\n全部で" + number(count) + "個のファイル(" + std::to_string(bytes) + "バイト)があります.\n",
-      "\nThere are " + number(count) + " files (" + std::to_string(bytes) + " bytes) in all.\n");
+      "\nFiles in all: " + number(count) + " (" + std::to_string(bytes) + " bytes).\n");
 }
 
 std::string Expected::test_passed(int count) const {
   return says("\n全部で" + number(count) + "個のファイルに問題はありません.\n",
-              "\nNothing is wrong with the " + number(count) + " files in all.\n");
+              "\nFiles in all: " + number(count) + ", none with a fault.\n");
 }
 
 std::string Expected::test_failed(int count, int failed) const {
   return says("\n全部で" + number(count) + "個のファイルのうち" + number(failed) +
                   "個は完全には取り出せません.\n",
-              "\nOf the " + number(count) + " files in all, " + number(failed) +
-                  " cannot be extracted whole.\n");
+              "\nFiles in all: " + number(count) +
+                  "; files that cannot be extracted whole: " + number(failed) + ".\n");
 }
 
 std::string Expected::unknown_option(const std::string& option) const {
