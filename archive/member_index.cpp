@@ -115,6 +115,26 @@ bool path_before(const char* bytes, const SortedPath& a, const SortedPath& b) {
   return order != 0 ? order < 0 : a.entry < b.entry;
 }
 
+// The kEntryBytes bytes of entry `entry` (0 <= entry < count), read into
+// the window when it does not hold them; null when the archive cannot give
+// them.
+const unsigned char* window_bytes(EntryWindow* window, int entry) {
+  if (entry < window->first || entry >= window->first + window->held) {
+    const int count = window->source->count;
+    const int first = std::max(0, std::min(entry - window->behind, count - window->window));
+    const int wanted = std::min(window->window, count - first);
+    window->held = 0;
+    if (entry < 0 || entry >= count ||
+        !window->source->read(window->source->context, directory_end(first), window->bytes,
+                              static_cast<std::size_t>(wanted) * kEntryBytes)) {
+      return nullptr;
+    }
+    window->first = first;
+    window->held = wanted;
+  }
+  return window->bytes + static_cast<std::size_t>(entry - window->first) * kEntryBytes;
+}
+
 // Where the walk takes its paths from: the entries in their own order, or
 // the gathered paths once sorted.
 struct PathSequence {
@@ -134,21 +154,28 @@ struct PathSequence {
 bool next_in_entry_order(PathSequence* sequence, WalkPath* out) {
   while (sequence->next_entry < sequence->window.source->count) {
     const int entry = sequence->next_entry++;
-    ArchiveEntry read{};
-    if (!read_window_entry(&sequence->window, entry, &read)) {
+    const unsigned char* bytes = window_bytes(&sequence->window, entry);
+    if (bytes == nullptr) {
       sequence->short_read = true;
       return false;
     }
-    const std::size_t length = std::strlen(read.name);
-    if (is_plain_member_name(read.name, length, kSystemNameRules)) {
+    const char* name = reinterpret_cast<const char*>(bytes);
+    const void* end = std::memchr(name, '\0', kEntryNameBytes);
+    const std::size_t length = end != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const char*>(end) - name)
+                                   : kEntryNameBytes;
+    if (is_plain_member_name(name, length, kSystemNameRules)) {
       // Its own path, of one component.
-      std::memcpy(out->bytes, read.name, length + 1);
+      std::memcpy(out->bytes, name, kEntryNameBytes);
+      out->bytes[length] = '\0';
       out->entry = static_cast<std::uint16_t>(entry);
       out->length = static_cast<std::uint8_t>(length);
       out->component_count = 1;
       out->components[0] = {0, static_cast<std::uint8_t>(length)};
       return true;
     }
+    ArchiveEntry read{};
+    decode_entry(bytes, &read);
     MemberPath path;
     member_path(read.name, kSystemNameRules, &path);
     if (path.verdict == PathVerdict::kLands) {
@@ -437,24 +464,24 @@ EntryWindow entry_window(const IndexSource* source, int window) {
   EntryWindow made;
   made.source = source;
   made.window = std::max(1, std::min(window, kEntryWindowEntries));
+  made.behind = 0;
   made.first = 0;
   made.held = 0;
   return made;
 }
 
+EntryWindow lookup_window(const IndexSource* source) {
+  EntryWindow made = entry_window(source, kEntryWindowEntries);
+  made.behind = kEntryWindowEntries / 2;
+  return made;
+}
+
 bool read_window_entry(EntryWindow* window, int entry, ArchiveEntry* out) {
-  if (entry < window->first || entry >= window->first + window->held) {
-    const int wanted = std::min(window->window, window->source->count - entry);
-    window->held = 0;
-    if (wanted <= 0 ||
-        !window->source->read(window->source->context, directory_end(entry), window->bytes,
-                              static_cast<std::size_t>(wanted) * kEntryBytes)) {
-      return false;
-    }
-    window->first = entry;
-    window->held = wanted;
+  const unsigned char* bytes = window_bytes(window, entry);
+  if (bytes == nullptr) {
+    return false;
   }
-  decode_entry(window->bytes + static_cast<std::size_t>(entry - window->first) * kEntryBytes, out);
+  decode_entry(bytes, out);
   return true;
 }
 

@@ -65,14 +65,21 @@ constexpr int kEntryWindowEntries = 204;
 struct EntryWindow {
   const IndexSource* source;
   int window;  // how many entries one read brings, 1 to kEntryWindowEntries
+  int behind;  // how many of them come before the entry that was wanted
   int first;   // the entry at bytes[0]
   int held;    // how many are in bytes; 0 before the first read
   unsigned char bytes[kEntryWindowEntries * kEntryBytes];
 };
 
-// A window over `source` that reads `window` entries at a time (a walk in
-// entry order wants many, a lookup one).
+// A window over `source` that reads `window` entries at a time, the wanted
+// one first: a walk in entry order wants many, a request about one file
+// one.
 EntryWindow entry_window(const IndexSource* source, int window);
+
+// A window for looking names up in a directory: each read brings the most
+// entries, half of them before the wanted one, so that the probes of a
+// directory whose children are entries in a row soon fall in one read.
+EntryWindow lookup_window(const IndexSource* source);
 
 // Decodes entry `entry` (0 <= entry < count) into `*out`. Returns false
 // when the archive cannot give its bytes (cut short since).

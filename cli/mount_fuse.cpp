@@ -88,9 +88,21 @@ constexpr blksize_t kFileBlockBytes = 4096;
 // attributes in the one reply.
 constexpr std::size_t kPlusReplyBytes = 32 << 10;
 
-// At most what a readdir reply holds: the buffer is the mount's own memory,
-// which a reply of 1 MiB would take whole.
-constexpr std::size_t kReplyBytes = 64 << 10;
+// A readdir reply is written in pieces of this size; a larger one goes on
+// through a pipe, in the kernel's memory: a reply of 1 MiB held whole in
+// the process would add as much to its memory, where the pieces add 32 KiB,
+// and replies of 64 KiB made a listing of 65,535 names 15 % slower.
+constexpr std::size_t kReplyPieceBytes = 32 << 10;
+
+// What libfuse's own pipe holds beyond a reply spliced through it (the
+// header's page and two more): a reply larger than a pipe of the system's
+// most (1 MiB) less these would be copied into 1 MiB of the process's
+// memory instead.
+constexpr std::size_t kSpliceRoomBytes = 16 << 10;
+
+// Room for one entry of a reply: a readdirplus entry's attributes and a
+// name of kMaxLocalNameBytes, with room to spare.
+constexpr std::size_t kMostEntryBytes = 512;
 
 Served& served(fuse_req_t request) { return *static_cast<Served*>(fuse_req_userdata(request)); }
 
@@ -174,7 +186,7 @@ void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
-  EntryWindow window = single_entries(s);
+  EntryWindow window = lookup_window(s.mounted.source);
   std::int32_t child = kIndexNone;
   {
     const std::lock_guard<std::mutex> hold(s.naming);
@@ -251,6 +263,91 @@ Listed directory_entry(const Served& s, const IndexDirectory& directory, off_t o
   return index_node_name(index, window, *node, name) ? Listed::kEntry : Listed::kSkipped;
 }
 
+// A directory's reply as it is written: the piece in memory, and the pipe
+// that the pieces before it went to, once there were more than one.
+struct DirectoryReply {
+  char* piece;
+  std::size_t used;   // in the piece
+  std::size_t limit;  // the most the whole reply may hold
+  std::size_t sent;   // what went to the pipe
+  ReplyPipe pipe;
+  bool piped;
+  bool broken;  // a write to the pipe failed: the reply is an error
+};
+
+// Adds `length` bytes to the reply. A full piece goes to the pipe whole,
+// so that every write but the last fills its pipe pages and the pipe's
+// capacity holds the limit; the pipe is opened before the first piece
+// fills, so that an entry is never cut by a pipe smaller than asked.
+// Returns false when the bytes do not fit.
+bool append_reply(DirectoryReply* reply, const char* bytes, std::size_t length) {
+  if (!reply->piped && reply->used + length > kReplyPieceBytes) {
+    if (!open_reply_pipe(reply->limit, &reply->pipe)) {
+      return false;
+    }
+    reply->piped = true;
+    reply->limit = std::min(reply->limit, reply->pipe.capacity - kSpliceRoomBytes);
+  }
+  if (reply->sent + reply->used + length > reply->limit) {
+    return false;
+  }
+  while (reply->used + length > kReplyPieceBytes) {
+    const std::size_t part = kReplyPieceBytes - reply->used;
+    std::memcpy(reply->piece + reply->used, bytes, part);
+    if (!write_reply_pipe(reply->pipe, reply->piece, kReplyPieceBytes)) {
+      reply->broken = true;
+      return false;
+    }
+    reply->sent += kReplyPieceBytes;
+    reply->used = 0;
+    bytes += part;
+    length -= part;
+  }
+  std::memcpy(reply->piece + reply->used, bytes, length);
+  reply->used += length;
+  return true;
+}
+
+// Sends the reply: the piece alone, or everything through the pipe.
+void send_directory_reply(fuse_req_t request, DirectoryReply* reply) {
+  if (!reply->piped) {
+    fuse_reply_buf(request, reply->piece, reply->used);
+    return;
+  }
+  if (reply->broken || !write_reply_pipe(reply->pipe, reply->piece, reply->used)) {
+    fuse_reply_err(request, EIO);
+    return;
+  }
+  fuse_bufvec data = FUSE_BUFVEC_INIT(reply->sent + reply->used);
+  data.buf[0].flags = FUSE_BUF_IS_FD;
+  data.buf[0].fd = reply->pipe.read_end;
+  if (fuse_reply_data(request, &data, FUSE_BUF_SPLICE_MOVE) != 0) {
+    fuse_reply_err(request, EIO);
+  }
+}
+
+// Adds the entry of `child` named `name` at `at` to the reply, with its
+// attributes for readdirplus. Returns false when it does not fit.
+bool add_directory_entry(fuse_req_t request, const Served& s, std::int32_t child, const char* name,
+                         off_t at, bool plus, EntryWindow* window, DirectoryReply* reply) {
+  fuse_entry_param param{};
+  struct stat kind {};
+  if (plus) {
+    if (!entry_param_of(s, child, window, &param)) {
+      return true;  // the archive no longer holds it: left out
+    }
+  } else {
+    // A plain entry holds the inode number and the type alone.
+    kind.st_ino = inode_of(child);
+    kind.st_mode = is_directory(s, child) ? S_IFDIR : S_IFREG;
+  }
+  char bytes[kMostEntryBytes];
+  const std::size_t needed =
+      plus ? fuse_add_direntry_plus(request, bytes, sizeof bytes, name, &param, at)
+           : fuse_add_direntry(request, bytes, sizeof bytes, name, &kind, at);
+  return needed <= sizeof bytes && append_reply(reply, bytes, needed);
+}
+
 // Replies to readdir or readdirplus with as many entries from `offset` on as
 // `size` bytes hold (readdirplus: kPlusReplyBytes at most).
 void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
@@ -262,49 +359,34 @@ void reply_directory(fuse_req_t request, fuse_ino_t inode, std::size_t size, off
     return;
   }
   const IndexDirectory& directory = *index_directory(index_of(s), node);
-  size = std::min(size, plus ? kPlusReplyBytes : kReplyBytes);
-  char* buffer = static_cast<char*>(std::malloc(size > 0 ? size : 1));
-  if (buffer == nullptr) {
+  DirectoryReply reply{};
+  reply.limit = plus ? std::min(size, kPlusReplyBytes) : size;
+  reply.piece = static_cast<char*>(std::malloc(kReplyPieceBytes));
+  if (reply.piece == nullptr) {
     fuse_reply_err(request, ENOMEM);
     return;
   }
-  std::size_t used = 0;
   // The children of a directory are most often entries in a row: one read
   // brings the next ones.
   EntryWindow window = entry_window(s.mounted.source, kEntryWindowEntries);
   IndexName name;
   std::int32_t child = kIndexNone;
-  const std::lock_guard<std::mutex> hold(s.naming);
-  for (off_t at = offset;; ++at) {
-    const Listed listed = directory_entry(s, directory, at, &window, &name, &child);
-    if (listed == Listed::kEnd) {
-      break;
-    }
-    std::size_t needed = 0;
-    if (listed == Listed::kSkipped) {
-      continue;
-    }
-    if (plus) {
-      fuse_entry_param param{};
-      if (!entry_param_of(s, child, &window, &param)) {
-        continue;
+  {
+    const std::lock_guard<std::mutex> hold(s.naming);
+    for (off_t at = offset;; ++at) {
+      const Listed listed = directory_entry(s, directory, at, &window, &name, &child);
+      if (listed == Listed::kEnd ||
+          (listed == Listed::kEntry &&
+           !add_directory_entry(request, s, child, name.text, at + 1, plus, &window, &reply))) {
+        break;
       }
-      needed =
-          fuse_add_direntry_plus(request, buffer + used, size - used, name.text, &param, at + 1);
-    } else {
-      // A plain entry holds the inode number and the type alone.
-      struct stat kind {};
-      kind.st_ino = inode_of(child);
-      kind.st_mode = is_directory(s, child) ? S_IFDIR : S_IFREG;
-      needed = fuse_add_direntry(request, buffer + used, size - used, name.text, &kind, at + 1);
     }
-    if (needed > size - used) {
-      break;
-    }
-    used += needed;
   }
-  fuse_reply_buf(request, buffer, used);
-  std::free(buffer);
+  send_directory_reply(request, &reply);
+  if (reply.piped) {
+    close_reply_pipe(&reply.pipe);
+  }
+  std::free(reply.piece);
 }
 
 void on_readdir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,

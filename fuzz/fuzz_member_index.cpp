@@ -46,7 +46,8 @@ void check_plain_path(const char* name) {
     member_path(name, rules, &walked);
     FUZZ_CHECK(walked.verdict == fast.verdict && walked.component_count == 1 &&
                fast.component_count == 1);
-    FUZZ_CHECK(walked.local_length == fast.local_length &&
+    FUZZ_CHECK(walked.local_is_text == fast.local_is_text &&
+               walked.local_length == fast.local_length &&
                std::memcmp(walked.local, fast.local, fast.local_length + 1) == 0);
     FUZZ_CHECK(walked.path_length == fast.path_length &&
                std::memcmp(walked.path, fast.path, fast.path_length + 1) == 0);
@@ -102,9 +103,9 @@ bool name_before(const std::string& a, const std::string& b) { return a < b; }
 
 // Walks the index from `node`, whose path is `path`, checking its shape and
 // collecting every directory and file by path.
-void walk(const MemberIndex& index, EntryWindow* window, std::int32_t node, const std::string& path,
-          std::set<std::string>* directories, std::map<std::string, std::int32_t>* files,
-          std::int32_t* visited) {
+void walk(const MemberIndex& index, EntryWindow* window, EntryWindow* lookups, std::int32_t node,
+          const std::string& path, std::set<std::string>* directories,
+          std::map<std::string, std::int32_t>* files, std::int32_t* visited) {
   ++*visited;
   FUZZ_CHECK(*visited <= index.node_count);
   const IndexDirectory* directory = index_directory(index, node);
@@ -121,13 +122,13 @@ void walk(const MemberIndex& index, EntryWindow* window, std::int32_t node, cons
       FUZZ_CHECK(name_before(before, name));
     }
     before = name;
-    FUZZ_CHECK(find_index_child(index, window, node, name.data(), name.size()) == child);
+    FUZZ_CHECK(find_index_child(index, lookups, node, name.data(), name.size()) == child);
     const std::string child_path = path.empty() ? name : path + "/" + name;
     if (const IndexDirectory* sub = index_directory(index, child)) {
       FUZZ_CHECK(sub->parent == node);
       ++subdirectories;
       directories->insert(child_path);
-      walk(index, window, child, child_path, directories, files, visited);
+      walk(index, window, lookups, child, child_path, directories, files, visited);
     } else {
       (*files)[child_path] = index_entry(index, child);
       ++*visited;
@@ -139,7 +140,8 @@ void walk(const MemberIndex& index, EntryWindow* window, std::int32_t node, cons
 // The folder must be exactly what the rules give: each path's last entry
 // as a file, unless the path is a directory of another; the directories
 // those of the paths, and no others.
-void check_against_rules(const MemberIndex& index, EntryWindow* window, int count) {
+void check_against_rules(const MemberIndex& index, EntryWindow* window, EntryWindow* lookups,
+                         int count) {
   std::map<std::string, std::int32_t> last;
   std::set<std::string> wanted_directories;
   for (int i = 0; i < count; ++i) {
@@ -163,7 +165,7 @@ void check_against_rules(const MemberIndex& index, EntryWindow* window, int coun
   std::set<std::string> directories;
   std::map<std::string, std::int32_t> files;
   std::int32_t visited = 0;
-  walk(index, window, kIndexRoot, "", &directories, &files, &visited);
+  walk(index, window, lookups, kIndexRoot, "", &directories, &files, &visited);
   FUZZ_CHECK(visited == index.node_count);
   FUZZ_CHECK(directories == wanted_directories);
   FUZZ_CHECK(files == wanted_files);
@@ -196,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(index_directory(index, kIndexRoot)->parent == kIndexNone);
   FUZZ_CHECK(index_entry(index, kIndexRoot) == kIndexNone);
   EntryWindow window = entry_window(&source, kEntryWindowEntries);
-  check_against_rules(index, &window, count);
+  EntryWindow lookups = lookup_window(&source);
+  check_against_rules(index, &window, &lookups, count);
   // Names that are not there, whatever the node.
   for (std::int32_t node = 0; node < index.node_count; ++node) {
     FUZZ_CHECK(find_index_child(index, &window, node, "", 0) == kIndexNone);

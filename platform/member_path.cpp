@@ -165,12 +165,26 @@ void judge_local_name(const char* local, std::size_t length, SeparatorRule rule,
   }
 }
 
-// A byte that every system's local name keeps as it is and that no rule
-// gives a meaning: an ASCII letter, digit, '_' or '-'.
-bool is_plain_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
+// What a byte is in a plain name: an ASCII letter, digit, '_' or '-',
+// which every system's local name keeps as it is and no rule gives a
+// meaning; the dot; or anything else.
+enum PlainByte : unsigned char { kNotPlain, kPlainByte, kPlainDot };
+
+struct PlainBytes {
+  PlainByte of[256];
+};
+
+constexpr PlainBytes plain_bytes() {
+  PlainBytes table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-';
+    table.of[c] = plain ? kPlainByte : (c == '.' ? kPlainDot : kNotPlain);
+  }
+  return table;
 }
+
+constexpr PlainBytes kPlainBytes = plain_bytes();
 
 // The local name of `name` by rules that are not the system's own: its code
 // page 932 text in UTF-8, from the generated table (no iconv, which a
@@ -222,18 +236,18 @@ bool is_plain_member_name(const char* name, std::size_t length, NameRules rules)
   if (length == 0 || length > kMaxStoredNameBytes) {
     return false;
   }
+  // Every byte plain, and at most one dot, neither first nor last (so no
+  // "." or ".." step and no dot that Windows would drop).
   std::size_t dots = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const char c = name[i];
-    if (c == '.') {
-      // Neither first nor last, nor next to another: no "." or ".." step
-      // and no dot that Windows would drop.
-      if (++dots > 1 || i == 0 || i + 1 == length) {
-        return false;
-      }
-    } else if (!is_plain_byte(c)) {
+    const PlainByte kind = kPlainBytes.of[static_cast<unsigned char>(name[i])];
+    if (kind == kNotPlain) {
       return false;
     }
+    dots += kind == kPlainDot ? 1 : 0;
+  }
+  if (dots > 1 || name[0] == '.' || name[length - 1] == '.') {
+    return false;
   }
   return rules == NameRules::kLinux || !is_device_name({name, length});
 }
@@ -243,9 +257,11 @@ bool plain_member_path(const char* name, std::size_t length, NameRules rules, Me
     return false;
   }
   path->verdict = PathVerdict::kLands;
-  std::memcpy(path->local, name, length);
-  path->local[length] = '\0';
-  path->local_length = length;
+  // The local name as member_path() makes it (the name's own bytes on
+  // every system), and whether it counts as converted text there.
+  path->local_is_text = rules == kSystemNameRules
+                            ? system_local_name(name, length, path->local, &path->local_length)
+                            : foreign_local_name(name, length, path->local, &path->local_length);
   std::memcpy(path->path, name, length);
   path->path[length] = '\0';
   path->path_length = length;

@@ -5,6 +5,7 @@
 #ifndef ZORARC_PLATFORM_MOUNTING_H_
 #define ZORARC_PLATFORM_MOUNTING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +29,24 @@ inline bool same_archive_stamp(const ArchiveStamp& a, const ArchiveStamp& b) {
 
 // The descriptor of the open archive, for libfuse to read from itself.
 int archive_descriptor(std::FILE* archive);
+
+// A pipe that holds a reply of up to `capacity` bytes in the kernel's
+// memory rather than the process's, for libfuse to splice on.
+struct ReplyPipe {
+  int read_end;
+  int write_end;
+  std::size_t capacity;  // what it holds, at least what was asked or less
+};
+
+// Opens a reply pipe that holds `capacity` bytes where the system lets it
+// (else as many as a pipe holds). Returns false when no pipe can be had.
+bool open_reply_pipe(std::size_t capacity, ReplyPipe* pipe);
+
+// Writes the `length` bytes at `bytes` into the pipe, which has room for
+// them. Returns false when the write fails.
+bool write_reply_pipe(const ReplyPipe& pipe, const char* bytes, std::size_t length);
+
+void close_reply_pipe(ReplyPipe* pipe);
 
 // Holds back every signal from the calling thread (`hold`), or lets them
 // through again as before. A thread started while they are held keeps them

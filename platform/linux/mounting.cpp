@@ -129,6 +129,46 @@ bool read_archive_stamp(std::FILE* archive, ArchiveStamp* stamp) {
 
 int archive_descriptor(std::FILE* archive) { return fileno(archive); }
 
+bool open_reply_pipe(std::size_t capacity, ReplyPipe* pipe) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return false;
+  }
+  *pipe = {ends[0], ends[1], 0};
+  const int asked = capacity > INT32_MAX ? INT32_MAX : static_cast<int>(capacity);
+  int held = fcntl(ends[1], F_SETPIPE_SZ, asked);
+  if (held < 0) {
+    held = fcntl(ends[1], F_GETPIPE_SZ);
+  }
+  if (held < (64 << 10)) {
+    close_reply_pipe(pipe);
+    return false;
+  }
+  pipe->capacity = static_cast<std::size_t>(held);
+  return true;
+}
+
+bool write_reply_pipe(const ReplyPipe& pipe, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(pipe.write_end, bytes, length);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void close_reply_pipe(ReplyPipe* pipe) {
+  close(pipe->read_end);
+  close(pipe->write_end);
+  *pipe = {-1, -1, 0};
+}
+
 void hold_signals(bool hold) {
   // One thread holds them at a time: the one that starts the mount's own.
   static sigset_t before;

@@ -53,7 +53,7 @@ class Indexed {
   }
 
   std::int32_t find(std::int32_t directory, const std::string& name) const {
-    EntryWindow names = window();
+    EntryWindow names = lookup_window(&source_);
     return find_index_child(index_, &names, directory, name.data(), name.size());
   }
 

@@ -206,8 +206,9 @@ TEST(MemberPath, PlainNamesLandAsTheGeneralWalkLandsThem) {
       MemberPath walked;
       member_path(c.name, rules, &walked);
       EXPECT_EQ(fast.verdict, walked.verdict);
-      EXPECT_EQ(std::string(fast.local, fast.local_length),
-                std::string(walked.local, walked.local_length));
+      EXPECT_EQ(std::string(fast.local, fast.local_length + 1),
+                std::string(walked.local, walked.local_length + 1));
+      EXPECT_EQ(fast.local_is_text, walked.local_is_text);
       EXPECT_EQ(std::string(fast.path, fast.path_length + 1),
                 std::string(walked.path, walked.path_length + 1));
       ASSERT_EQ(fast.component_count, walked.component_count);
