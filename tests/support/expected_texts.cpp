@@ -164,7 +164,7 @@ std::string Expected::load_failed() const {
 }
 
 std::string Expected::cannot_create_list(const std::string& list) const {
-  return around(says("ARCファイル[", "Cannot open ARC file ["), list,
+  return around(says("ARCファイル[", "Cannot create list file ["), list,
                 says("]をオープンできません.\n", "].\n"));
 }
 
