@@ -138,8 +138,7 @@ std::string Expected::help() const {
              "  -h, -?, --help   この使い方を表示\n"
              "  --version        リリースを表示\n",
              "Options:\n"
-             "  -x               extract the files that the names or patterns after <arcfile> "
-             "match (*, ?, [...])\n"
+             "  -x               extract by names or patterns after <arcfile> (*, ?, [...])\n"
              "  -l               list the files on standard output (no list file)\n"
              "  -t               test that every file extracts whole\n"
              "  -n               keep the files that are there, extracting none over them\n"
@@ -165,7 +164,7 @@ std::string Expected::load_failed() const {
 }
 
 std::string Expected::cannot_create_list(const std::string& list) const {
-  return around(says("ARCファイル[", "Cannot open ARC file ["), list,
+  return around(says("ARCファイル[", "Cannot create list file ["), list,
                 says("]をオープンできません.\n", "].\n"));
 }
 
