@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "archive/held_inputs.h"
 #include "archive/io_buffer.h"
@@ -46,7 +44,16 @@ bool put_bytes(OutputBuffer* out, const unsigned char* bytes, std::int64_t lengt
   return true;
 }
 
-bool put_directory(OutputBuffer* out, const WrittenEntry* entries, int count) {
+// Entry `i` of the archive written: `entries[i]`, or, with no `entries` (a
+// packing, whose entry i is member i), the one that member i makes, so that
+// a packing of 65,535 members keeps no second record of each.
+WrittenEntry entry_at(const WrittenEntry* entries, const PackMember* members,
+                      const CheckedInput* checked, int i) {
+  return entries != nullptr ? entries[i] : WrittenEntry{members[i].name, checked[i].size, i, 0};
+}
+
+bool put_directory(OutputBuffer* out, const WrittenEntry* entries, int count,
+                   const PackMember* members, const CheckedInput* checked) {
   unsigned char bytes[kEntryBytes];
   encode_int32(count, bytes);
   if (!put_bytes(out, bytes, kCountBytes)) {
@@ -55,10 +62,10 @@ bool put_directory(OutputBuffer* out, const WrittenEntry* entries, int count) {
   // The plan the first pass made, made again: every entry has its place.
   ArchivePlan plan = begin_archive_plan(count);
   for (int i = 0; i < count; ++i) {
+    const WrittenEntry entry = entry_at(entries, members, checked, i);
     std::int32_t offset = 0;
-    static_cast<void>(place_member(&plan, entries[i].size, &offset));
-    encode_entry(entries[i].name, static_cast<int>(std::strlen(entries[i].name)), entries[i].size,
-                 offset, bytes);
+    static_cast<void>(place_member(&plan, entry.size, &offset));
+    encode_entry(entry.name, static_cast<int>(std::strlen(entry.name)), entry.size, offset, bytes);
     if (!put_bytes(out, bytes, kEntryBytes)) {
       return false;
     }
@@ -282,14 +289,14 @@ bool put_entries(const WrittenEntry* entries, int count, const PackMember* membe
                  const char* archive_path, const PackReport& report) {
   int most_open = 0;
   for (int i = 0; i < count; ++i) {
-    const int input = entries[i].input;
+    const int input = entry_at(entries, members, checked, i).input;
     most_open += input >= 0 && checked[input].held ? 1 : 0;
   }
   SecondPass pass{out, archive_path, &report, kNoInputRun, 0, most_open};
   bool ok = true;
   int next = 0;
   while (next < count && ok) {
-    const int input = entries[next].input;
+    const int input = entry_at(entries, members, checked, next).input;
     if (input < 0) {
       ok = put_old_entries(entries, count, &next, old, &pass);
     } else {
@@ -317,24 +324,10 @@ bool old_archive_unchanged(HeldArchive* old, const char* archive_path) {
   return read && same(now) && inspect_input_here(archive_path, &here) == kInputOpened && same(here);
 }
 
-struct FreeBlock {
-  void operator()(void* block) const { std::free(block); }
-};
-
 // The entries of a packing: every member from its input, in order.
 bool pack_checked(const PackInputs& inputs, CheckedInput* checked, const char* archive_path,
                   const PackReport& report) {
-  const int count = inputs.count;
-  std::unique_ptr<WrittenEntry[], FreeBlock> entries(static_cast<WrittenEntry*>(
-      std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(WrittenEntry))));
-  if (entries == nullptr) {
-    report.refused(report.context, PackProblem::kNoMemory, archive_path);
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    entries[static_cast<std::size_t>(i)] = {inputs.members[i].name, checked[i].size, i, 0};
-  }
-  return write_archive(entries.get(), count, inputs.members, checked, nullptr, archive_path,
+  return write_archive(nullptr, inputs.count, inputs.members, checked, nullptr, archive_path,
                        report);
 }
 
@@ -362,7 +355,7 @@ bool write_archive(const WrittenEntry* entries, int count, const PackMember* mem
   acquire_io_buffer(&out.buffer);
   out.used = 0;
   bool ok = true;
-  if (!put_directory(&out, entries, count)) {
+  if (!put_directory(&out, entries, count, members, checked)) {
     report.refused(report.context, PackProblem::kCannotWrite, archive_path);
     ok = false;
   }

@@ -45,6 +45,7 @@ bool may_pack(const PackInputs& inputs, const char* archive_path, const PackRepo
 // in, at the archive's name too, and closed before the rename (Windows
 // keeps an open file from being replaced). Returns false after one
 // `refused` report, with the file at `archive_path` as it was.
+// With null `entries`, entry i is member i, from its input (a packing).
 // REQUIRES: the entries are placed (their offsets follow from their sizes,
 // below 2 GiB); `old` is open where an entry has no input.
 bool write_archive(const WrittenEntry* entries, int count, const PackMember* members,
