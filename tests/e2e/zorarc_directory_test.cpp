@@ -30,7 +30,7 @@ TEST_P(Directory, MembersLandBeneathIt) {
     Args args;
   };
   const Case cases[] = {
-      {"the spec's extraction form", {"-C", "out", "G.ARC", "*"}},
+      {"the list-file form of extraction", {"-C", "out", "G.ARC", "*"}},
       {"the argument glued on", {"-Cout", "G.ARC", "*"}},
       {"with -x", {"-x", "-C", "out", "G.ARC"}},
       {"a list named from the current directory", {"-C", "out", "G.ARC", "SEL.lst"}},

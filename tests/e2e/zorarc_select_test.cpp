@@ -192,7 +192,7 @@ TEST_P(SelectTable, TakesTheOtherExtractionOptions) {
 }
 
 // -q keeps every problem's line and the summary: a member cut short, an
-// unsafe name, and the spec's extraction form takes it too.
+// unsafe name, and the list-file form of extraction takes it too.
 TEST_P(SelectTable, QuietKeepsTheProblemsAndTheSummary) {
   std::string archive =
       packed_layout({{"../UP.TXT", "up"}, {"OK.TXT", "fine"}, {"CUT.BIN", member_bytes(3000, 5)}});
