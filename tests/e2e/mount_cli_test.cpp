@@ -30,7 +30,11 @@ using test_support::MountedFolder;
 struct BackgroundMount {
   std::string path;
   ~BackgroundMount() {
-    if (test_support::is_fuse_mount(path)) {
+    // A mount whose program has ended is still listed, though statfs() of
+    // it fails: it is unmounted too, or each run would leave one behind.
+    const bool listed =
+        test_support::read_file("/proc/self/mounts").find(" " + path + " ") != std::string::npos;
+    if (listed || test_support::is_fuse_mount(path)) {
       test_support::fusermount({"-u", "-z", path});
     }
   }
