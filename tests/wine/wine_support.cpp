@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/runners.h"
@@ -35,11 +36,30 @@ test_support::RunOptions wine_options(const std::string& exe) {
   return options;
 }
 
+namespace {
+
+// Wine at a high load now and then starts no program at all: status 1 and
+// nothing on standard output, which neither program gives (their statuses
+// are 0 and 255, and the banner comes first). Such a run is run again, at
+// most twice, and said so on standard error.
+test_support::RunResult run_wine(const std::vector<std::string>& args, const std::string& cwd,
+                                 const test_support::RunOptions& options) {
+  test_support::RunResult result = test_support::run_zorarc(args, cwd, options);
+  for (int again = 0; again < 2 && result.status == 1 && result.out.empty(); ++again) {
+    std::fprintf(stderr, "wine started nothing (status 1, no output: %s); running it again\n",
+                 result.err.c_str());
+    result = test_support::run_zorarc(args, cwd, options);
+  }
+  return result;
+}
+
+}  // namespace
+
 test_support::RunResult run_under_wine(const std::string& exe, const std::vector<std::string>& args,
                                        const std::string& cwd, const std::string& stdin_text) {
   test_support::RunOptions options = wine_options(exe);
   options.stdin_text = stdin_text;
-  return test_support::run_zorarc(args, cwd, options);
+  return run_wine(args, cwd, options);
 }
 
 namespace {
@@ -58,7 +78,7 @@ test_support::RunResult run_windows_program(test_support::Program program,
   options.command = wine.command;
   options.environment.insert(options.environment.end(), wine.environment.begin(),
                              wine.environment.end());
-  return test_support::run_zorarc(args, cwd, options);
+  return run_wine(args, cwd, options);
 }
 
 }  // namespace
