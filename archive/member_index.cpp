@@ -135,6 +135,15 @@ const unsigned char* window_bytes(EntryWindow* window, int entry) {
   return window->bytes + static_cast<std::size_t>(entry - window->first) * kEntryBytes;
 }
 
+// The length of the name in an entry's kEntryNameBytes bytes.
+std::size_t stored_name_length(const char* name) {
+  std::size_t length = 0;
+  while (length < kEntryNameBytes && name[length] != '\0') {
+    ++length;
+  }
+  return length;
+}
+
 // Where the walk takes its paths from: the entries in their own order, or
 // the gathered paths once sorted.
 struct PathSequence {
@@ -160,10 +169,7 @@ bool next_in_entry_order(PathSequence* sequence, WalkPath* out) {
       return false;
     }
     const char* name = reinterpret_cast<const char*>(bytes);
-    const void* end = std::memchr(name, '\0', kEntryNameBytes);
-    const std::size_t length = end != nullptr
-                                   ? static_cast<std::size_t>(static_cast<const char*>(end) - name)
-                                   : kEntryNameBytes;
+    const std::size_t length = stored_name_length(name);
     if (is_plain_member_name(name, length, kSystemNameRules)) {
       // Its own path, of one component.
       std::memcpy(out->bytes, name, kEntryNameBytes);
@@ -262,6 +268,93 @@ std::int32_t add_node(Build* build, const std::int32_t* chain, std::size_t depth
   return number;
 }
 
+// ---- A flat archive's run of plain names ------------------------------------
+
+// Entries read at a time by the plain run: 16 KiB, a read of the
+// directory in a few dozen pieces, held on the stack.
+constexpr int kPlainRunEntries = 816;
+
+// A name's bytes, zero past its end, as two numbers that order as the
+// names do (a name holds no NUL, so a shorter name that begins a longer one
+// comes first, as compare_byte_strings() has it). `field` is an entry's
+// kEntryNameBytes bytes, in which the name is `length` bytes (1 or more).
+struct PlainKey {
+  std::uint64_t head;
+  std::uint32_t tail;
+};
+
+PlainKey plain_key(const unsigned char* field, std::size_t length) {
+  std::uint64_t head = 0;
+  for (int i = 0; i < 8; ++i) {
+    head = head << 8U | field[i];
+  }
+  std::uint32_t tail = 0;
+  for (int i = 8; i < kEntryNameBytes; ++i) {
+    tail = tail << 8U | field[i];
+  }
+  // What follows the name's NUL in its field is no part of it.
+  if (length < 8) {
+    head &= ~std::uint64_t{0} << (8U * (8U - length));
+  }
+  tail = length <= 8 ? 0 : tail & (~std::uint32_t{0} << (8U * (kEntryNameBytes - length)));
+  return {head, tail};
+}
+
+int compare_keys(const PlainKey& a, const PlainKey& b) {
+  if (a.head != b.head) {
+    return a.head < b.head ? -1 : 1;
+  }
+  return a.tail == b.tail ? 0 : (a.tail < b.tail ? -1 : 1);
+}
+
+// Makes the root's files of the run of entries, from the sequence's next
+// one, whose names are plain (is_plain_member_name()) and in order: most
+// archives are flat and packed from sorted lists, and such a name is its
+// own path, which needs none of the walk's work. The run's last name is
+// left to the walk, which alone can see whether the path after it makes
+// it a directory; so is every entry from the first that is not plain or
+// comes out of order. Returns false when memory is short or the archive
+// cannot be read (which the sequence says).
+bool make_plain_run(Build* build, PathSequence* sequence) {
+  const IndexSource& source = *sequence->window.source;
+  unsigned char run[kPlainRunEntries * kEntryBytes];
+  int pending = -1;  // the entry of the last name taken, not yet a node
+  PlainKey pending_key{};
+  int entry = sequence->next_entry;
+  bool plain = true;
+  while (plain && entry < source.count) {
+    const int wanted = std::min(kPlainRunEntries, source.count - entry);
+    if (!source.read(source.context, directory_end(entry), run,
+                     static_cast<std::size_t>(wanted) * kEntryBytes)) {
+      sequence->short_read = true;
+      return false;
+    }
+    for (int i = 0; i < wanted; ++i, ++entry) {
+      const unsigned char* field = run + i * kEntryBytes;
+      const char* name = reinterpret_cast<const char*>(field);
+      const std::size_t length = stored_name_length(name);
+      if (!is_plain_member_name(name, length, kSystemNameRules)) {
+        plain = false;
+        break;
+      }
+      const PlainKey key = plain_key(field, length);
+      if (pending >= 0 && compare_keys(key, pending_key) < 0) {
+        plain = false;
+        break;
+      }
+      // Of two entries of one name, the later is the file.
+      if (pending >= 0 && compare_keys(key, pending_key) > 0 &&
+          add_node(build, nullptr, 0, static_cast<std::uint16_t>(pending)) == kIndexNone) {
+        return false;
+      }
+      pending = entry;
+      pending_key = key;
+    }
+  }
+  sequence->next_entry = pending >= 0 ? pending : entry;
+  return true;
+}
+
 // Adds the directory named by component `component` of `path`. Returns its
 // record, or kIndexNone when memory is short.
 std::int32_t add_directory(Build* build, const std::int32_t* chain, std::size_t depth,
@@ -288,6 +381,9 @@ std::int32_t add_directory(Build* build, const std::int32_t* chain, std::size_t 
 // that the last path passed through. Returns false when memory is short or
 // the sequence ended early (which it says).
 bool make_nodes(Build* build, PathSequence* sequence) {
+  if (sequence->sorted == nullptr && !make_plain_run(build, sequence)) {
+    return false;
+  }
   std::int32_t chain[kMaxPathComponents];  // chain[d]: the directory at depth d + 1
   std::size_t depth = 0;
   WalkPath paths[3];

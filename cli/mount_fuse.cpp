@@ -16,9 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/member_names.h"
@@ -62,6 +65,10 @@ struct Served {
   ArchiveStamp seen{};
   bool forget_all = false;
   bool ending = false;
+
+  // Whether each directory (by its record) has been opened before: the
+  // kernel keeps the listing of one opened again (see on_opendir()).
+  std::unique_ptr<std::atomic<bool>[]> opened_before;
 };
 
 // Nothing in the folder changes while it is mounted, so the kernel may keep
@@ -224,15 +231,22 @@ void on_getattr(fuse_req_t request, fuse_ino_t inode, fuse_file_info* /*file*/) 
 }
 
 void on_opendir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* file) {
-  const Served& s = served(request);
+  Served& s = served(request);
   const std::int32_t node = node_of(s, inode);
   if (node == kIndexNone || !is_directory(s, node)) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
-  // No cache of the kernel's own: filling it costs a listing of 65,535
-  // entries a third more than the replies it saves, which are quick.
-  file->cache_readdir = 0;
+  // The kernel keeps the listing of a directory from its second opening on:
+  // its first listing, which filling the kernel's cache would make a third
+  // slower (65,535 entries), needs no requests to fill it, and every
+  // listing after the second needs none at all, which made `ls -R` a third
+  // faster and `cp -r` of 500 files a tenth.
+  const auto record =
+      static_cast<std::size_t>(index_directory(index_of(s), node) - index_of(s).directories);
+  const bool again = s.opened_before[record].exchange(true, std::memory_order_relaxed);
+  file->cache_readdir = again ? 1 : 0;
+  file->keep_cache = again ? 1 : 0;
   fuse_reply_open(request, file);
 }
 
@@ -575,9 +589,9 @@ void forget_on_rewrite(Served* s) {
     s->forget_all = false;
     hold.unlock();
     for (std::int32_t node = 0; node < index.node_count; ++node) {
-      // Offset -1: the attributes alone; 0 and length 0: every page too.
-      const off_t pages = is_directory(*s, node) ? -1 : 0;
-      fuse_lowlevel_notify_inval_inode(s->session, inode_of(node), pages, 0);
+      // Offset 0 and length 0: the attributes and every page, a file's
+      // bytes or a directory's kept listing.
+      fuse_lowlevel_notify_inval_inode(s->session, inode_of(node), 0, 0);
     }
     hold.lock();
   }
@@ -659,6 +673,12 @@ int serve_archive(const MountedArchive& mounted, const MountRequest& request, in
   if (*reason != 0) {
     return kServeCannotMount;
   }
+  const auto directories = static_cast<std::size_t>(mounted.index->directory_count);
+  std::unique_ptr<std::atomic<bool>[]> opened(new (std::nothrow) std::atomic<bool>[directories]());
+  if (opened == nullptr) {
+    *reason = ENOMEM;
+    return kServeCannotMount;
+  }
   // libfuse changes to / once mounted: a relative point would name another
   // folder when it unmounts.
   char* point = absolute_path(request.mountpoint);
@@ -669,6 +689,7 @@ int serve_archive(const MountedArchive& mounted, const MountRequest& request, in
   const MountOwner owner = running_user();
   Served s;
   s.mounted = mounted;
+  s.opened_before = std::move(opened);
   s.owner = static_cast<uid_t>(request.shows_owner ? request.owner : owner.user);
   s.group = static_cast<gid_t>(request.shows_group ? request.group : owner.group);
   s.mode_mask = static_cast<mode_t>(request.mode_mask);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Reads an archive held in a string, as the mount reads its file.
 bool read_held(void* context, std::int64_t offset, unsigned char* bytes, std::size_t length) {
   const auto& held = *static_cast<const std::string*>(context);
@@ -182,6 +184,16 @@ TEST(MemberIndex, ShowsWhatExtractionWouldWrite) {
       {"names that begin others, in byte order",
        {"ab", "a", "a.b", "a/x", "b"},
        {"a/", "a/x=3", "a.b=2", "ab=0", "b=4"}},
+      // Plain names in order are taken as a run; what ends the run goes on
+      // through the paths.
+      {"a run of plain names up to a directory of the last one's name",
+       {"A", "B", "B", "B/C", "D"},
+       {"A=0", "B/", "B/C=3", "D=4"}},
+      {"a run of plain names, then one out of order", {"A", "C", "B"}, {"A=0", "B=2", "C=1"}},
+      {"a run of plain names, then a name to collapse", {"A", "B", "./C"}, {"A=0", "B=1", "C=2"}},
+      {"bytes after a name's NUL are no part of it",
+       {"AB\0x"s, "AB\0y"s, "ABCDEFGH\0x"s, "ABCDEFGH\0y"s, "ABCDEFGHI\0xy"s, "ABCDEFGHI\0zz"s},
+       {"AB=1", "ABCDEFGH=3", "ABCDEFGHI=5"}},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.what);
