@@ -630,10 +630,28 @@ bool index_node_name(const MemberIndex& index, EntryWindow* window, std::int32_t
     return false;
   }
   const int entry = directory != nullptr ? directory->name_entry : index.nodes[node];
-  ArchiveEntry read{};
-  if (!read_window_entry(window, entry, &read)) {
+  const unsigned char* bytes = window_bytes(window, entry);
+  if (bytes == nullptr) {
     return false;
   }
+  const auto* stored = reinterpret_cast<const char*>(bytes);
+  const std::size_t stored_length = stored_name_length(stored);
+  if (directory == nullptr && is_plain_member_name(stored, stored_length, kSystemNameRules)) {
+    // A file of a plain name, most of a listing, is named by its bytes;
+    // the path's local name is not needed here.
+    MemberPath& path = name->path;
+    path.verdict = PathVerdict::kLands;
+    std::memcpy(path.path, stored, stored_length);
+    path.path[stored_length] = '\0';
+    path.path_length = stored_length;
+    path.components[0] = {0, static_cast<std::uint8_t>(stored_length)};
+    path.component_count = 1;
+    name->text = path.path;
+    name->length = stored_length;
+    return true;
+  }
+  ArchiveEntry read{};
+  decode_entry(bytes, &read);
   judge_entry_name(read, &name->path);
   const std::size_t count = name->path.component_count;
   const std::size_t component = directory != nullptr ? directory->name_component : count - 1;

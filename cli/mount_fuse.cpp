@@ -287,6 +287,9 @@ struct DirectoryReply {
   ReplyPipe pipe;
   bool piped;
   bool broken;  // a write to the pipe failed: the reply is an error
+  // A plain entry's attributes, cleared once for the whole reply: clearing
+  // them for every entry took half of a listing's own time.
+  struct stat kind;
 };
 
 // Adds `length` bytes to the reply. A full piece goes to the pipe whole,
@@ -344,21 +347,21 @@ void send_directory_reply(fuse_req_t request, DirectoryReply* reply) {
 // attributes for readdirplus. Returns false when it does not fit.
 bool add_directory_entry(fuse_req_t request, const Served& s, std::int32_t child, const char* name,
                          off_t at, bool plus, EntryWindow* window, DirectoryReply* reply) {
-  fuse_entry_param param{};
-  struct stat kind {};
+  char bytes[kMostEntryBytes];
+  std::size_t needed = 0;
   if (plus) {
+    fuse_entry_param param{};
     if (!entry_param_of(s, child, window, &param)) {
       return true;  // the archive no longer holds it: left out
     }
+    needed = fuse_add_direntry_plus(request, bytes, sizeof bytes, name, &param, at);
   } else {
-    // A plain entry holds the inode number and the type alone.
-    kind.st_ino = inode_of(child);
-    kind.st_mode = is_directory(s, child) ? S_IFDIR : S_IFREG;
+    // A plain entry holds the inode number and the type alone, the only
+    // attributes that libfuse reads of it.
+    reply->kind.st_ino = inode_of(child);
+    reply->kind.st_mode = is_directory(s, child) ? S_IFDIR : S_IFREG;
+    needed = fuse_add_direntry(request, bytes, sizeof bytes, name, &reply->kind, at);
   }
-  char bytes[kMostEntryBytes];
-  const std::size_t needed =
-      plus ? fuse_add_direntry_plus(request, bytes, sizeof bytes, name, &param, at)
-           : fuse_add_direntry(request, bytes, sizeof bytes, name, &kind, at);
   return needed <= sizeof bytes && append_reply(reply, bytes, needed);
 }
 
