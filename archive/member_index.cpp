@@ -330,7 +330,7 @@ bool make_plain_run(Build* build, PathSequence* sequence) {
       return false;
     }
     for (int i = 0; i < wanted; ++i, ++entry) {
-      const unsigned char* field = run + i * kEntryBytes;
+      const unsigned char* field = run + static_cast<std::size_t>(i) * kEntryBytes;
       const char* name = reinterpret_cast<const char*>(field);
       const std::size_t length = stored_name_length(name);
       if (!is_plain_member_name(name, length, kSystemNameRules)) {
