@@ -105,8 +105,6 @@ struct Settings {
 
 constexpr int kOptionReplace = 3;
 constexpr int kOptionUpdate = 'u';
-constexpr int kOptionQuiet = 'q';
-constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
@@ -114,8 +112,8 @@ constexpr OptionRule kOptions[] = {
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionUpdate, 'u', nullptr, false},
-    {kOptionQuiet, 'q', nullptr, false},
-    {kOptionFolder, 'C', nullptr, true},
+    kQuietOption,
+    kFolderOption,
 };
 
 // -u keeps what --replace drops: the two are refused together, named in
