@@ -387,13 +387,12 @@ bool may_pack(const PackInputs& inputs, const char* archive_path, const PackRepo
     report.refused(report.context, PackProblem::kBadName, "");
     return false;
   }
-  int earlier = 0;
-  int later = 0;
-  switch (find_same_names(inputs.members, count, &earlier, &later)) {
+  const SameNames& same = inputs.same_names;
+  switch (same.found) {
     case kNamesDistinct:
       break;
     case kNamesSame:
-      report.same_name(report.context, inputs.members[earlier], inputs.members[later]);
+      report.same_name(report.context, inputs.members[same.earlier], inputs.members[same.later]);
       return false;
     default:
       report.refused(report.context, PackProblem::kNoMemory, archive_path);

@@ -74,6 +74,28 @@ int add_input(PackInputs* inputs, const char* path, const char* name, bool store
   return kInputsDone;
 }
 
+// Stores the name of `member`, as typed or listed, under its code page 932
+// form (make_stored_name()), which is the name itself where it needs no
+// change, and gives the member path it was judged by in `path`. Returns
+// kInputsDone, kInputsRefused with `*why`, or kArchiveNoMemory.
+int store_typed_name(PackInputs* inputs, PackMember* member, MemberPath* path, PackProblem* why) {
+  // The path it is read from may differ from the name.
+  char stored[kEntryNameBytes + 1];
+  if (!judge_stored_name(member->name, stored, path, why)) {
+    return kInputsRefused;
+  }
+  if (std::strcmp(stored, member->name) != 0) {
+    const std::size_t length = std::strlen(stored) + 1;
+    char* copy = take_text(&inputs->texts, length);
+    if (copy == nullptr) {
+      return kArchiveNoMemory;
+    }
+    std::memcpy(copy, stored, length);
+    member->name = copy;
+  }
+  return kInputsDone;
+}
+
 }  // namespace
 
 PackInputs::~PackInputs() {
@@ -145,29 +167,31 @@ int add_found_input(PackInputs* inputs, const char* name, const char* path,
 }
 
 int store_pack_names(PackInputs* inputs, PackProblem* why, int* failed) {
+  // The keys are held only for this pass: the packing that follows keeps
+  // the one finding.
+  NameKeys keys;
+  const bool check_names = inputs->count >= 2;
+  bool keys_held = !check_names || reserve_name_keys(&keys, inputs->count);
   for (int i = 0; i < inputs->count; ++i) {
     PackMember& member = inputs->members[i];
     *failed = i;
+    MemberPath path;
     if (inputs->stored_bytes[i]) {
-      if (!is_packable_name(member.name, why)) {
+      if (!judge_packable_name(member.name, &path, why)) {
         return kInputsRefused;
       }
-      continue;
-    }
-    // The name as typed or listed: the path it is read from may differ.
-    char stored[kEntryNameBytes + 1];
-    if (!make_stored_name(member.name, stored, why)) {
-      return kInputsRefused;
-    }
-    if (std::strcmp(stored, member.name) != 0) {
-      const std::size_t length = std::strlen(stored) + 1;
-      char* copy = take_text(&inputs->texts, length);
-      if (copy == nullptr) {
-        return kArchiveNoMemory;
+    } else {
+      const int stored = store_typed_name(inputs, &member, &path, why);
+      if (stored != kInputsDone) {
+        return stored;
       }
-      std::memcpy(copy, stored, length);
-      member.name = copy;
     }
+    keys_held = keys_held && (!check_names || add_name_key(&keys, path));
+  }
+  if (!keys_held) {
+    inputs->same_names = {kArchiveNoMemory, 0, 0};
+  } else {
+    inputs->same_names = check_names ? find_same_keys(keys) : SameNames{};
   }
   inputs->names_stored = true;
   return kInputsDone;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "archive/pack.h"
+#include "archive/pack_names.h"
 
 // Blocks of bytes that stay where they are once given out, freed together.
 struct TextBlocks {
@@ -35,6 +36,10 @@ struct PackInputs {
   int capacity = 0;  // members and flags allocated
   // Every name is storable and stored (store_pack_names()).
   bool names_stored = false;
+  // With `names_stored`: what find_same_names() finds of the stored names,
+  // found as they were stored, or kArchiveNoMemory there when their keys
+  // could not be held.
+  SameNames same_names;
   TextBlocks texts;  // the paths and stored names made here
 };
 
@@ -77,10 +82,11 @@ int add_found_input(PackInputs* inputs, const char* name, const char* path,
 // Checks every input's name, in order, and stores it: the bytes given to
 // store must be packable (is_packable_name()); a path is stored under the
 // form make_stored_name() gives, which is the path itself where it needs no
-// change (no copy then), so that 65,535 names take no memory twice. Returns
-// kInputsDone, with `names_stored` set; kInputsRefused with `*failed` the
-// first input whose name breaks a rule and `*why` the rule; or
-// kArchiveNoMemory.
+// change (no copy then), so that 65,535 names take no memory twice. The
+// same-name check is made in the same pass, each key from the member path
+// its name was judged by, and kept as `same_names`. Returns kInputsDone,
+// with `names_stored` set; kInputsRefused with `*failed` the first input
+// whose name breaks a rule and `*why` the rule; or kArchiveNoMemory.
 int store_pack_names(PackInputs* inputs, PackProblem* why, int* failed);
 
 #endif  // ZORARC_ARCHIVE_PACK_INPUTS_H_

@@ -18,53 +18,25 @@ struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
 };
 
-// The members' name keys (member_name_key()), back to back.
-struct NameKeys {
-  std::unique_ptr<char[], FreeBlock> bytes;
-  std::unique_ptr<std::uint32_t[], FreeBlock> start;  // where each key starts, and the last ends
-  std::unique_ptr<int[], FreeBlock> order;            // member numbers, sorted by their keys
-};
-
 // Orders two members by their keys (compare_name_keys()). Returns <0, 0 or >0.
 int compare_keys(const NameKeys& keys, int a, int b) {
-  const std::uint32_t* start = keys.start.get();
-  return compare_name_keys(keys.bytes.get() + start[a], start[a + 1] - start[a],
-                           keys.bytes.get() + start[b], start[b + 1] - start[b]);
+  const std::uint32_t* start = keys.start;
+  return compare_name_keys(keys.bytes + start[a], start[a + 1] - start[a], keys.bytes + start[b],
+                           start[b + 1] - start[b]);
 }
 
-// Gathers the keys of `members`. The block grows as they come: sized for
-// the worst case, the keys of 65,535 members would take more memory than
-// all the rest of a packing. Returns false when memory is short.
+// Gathers the keys of `members`. Returns false when memory is short.
 bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
-  const auto members_count = static_cast<std::size_t>(count);
-  keys->start.reset(
-      static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t))));
-  keys->order.reset(static_cast<int*>(std::malloc(members_count * sizeof(int))));
-  std::size_t capacity = members_count * 8;
-  keys->bytes.reset(static_cast<char*>(std::malloc(capacity)));
-  if (keys->start == nullptr || keys->order == nullptr || keys->bytes == nullptr) {
+  if (!reserve_name_keys(keys, count)) {
     return false;
   }
-  std::size_t used = 0;
   for (int i = 0; i < count; ++i) {
     MemberPath path;
     member_path(members[i].name, kSystemNameRules, &path);
-    char key[kMaxNameKeyBytes];
-    const std::size_t length = member_name_key(path, key);
-    if (capacity - used < length) {
-      capacity = std::max(capacity * 2, used + length);
-      char* grown = static_cast<char*>(std::realloc(keys->bytes.get(), capacity));
-      if (grown == nullptr) {
-        return false;
-      }
-      static_cast<void>(keys->bytes.release());
-      keys->bytes.reset(grown);
+    if (!add_name_key(keys, path)) {
+      return false;
     }
-    std::memcpy(keys->bytes.get() + used, key, length);
-    keys->start[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(used);
-    used += length;
   }
-  keys->start[members_count] = static_cast<std::uint32_t>(used);
   return true;
 }
 
@@ -73,7 +45,7 @@ bool gather_keys(const PackMember* members, int count, NameKeys* keys) {
 // 65,535 names is compared but in the sort. Returns false when there is
 // none; else `*earlier` and `*later`.
 bool first_repeat(const NameKeys& keys, int count, int* earlier, int* later) {
-  int* order = keys.order.get();
+  int* order = keys.order;
   for (int i = 0; i < count; ++i) {
     order[i] = i;
   }
@@ -98,7 +70,7 @@ bool first_repeat(const NameKeys& keys, int count, int* earlier, int* later) {
 
 // Sorts the members' numbers by their keys, for find_key().
 void sort_by_key(const NameKeys& keys, int count) {
-  int* order = keys.order.get();
+  int* order = keys.order;
   for (int i = 0; i < count; ++i) {
     order[i] = i;
   }
@@ -108,15 +80,15 @@ void sort_by_key(const NameKeys& keys, int count) {
 // The member of `keys` (sorted by sort_by_key()) that has the key `key` of
 // `length` bytes, or -1.
 int find_key(const NameKeys& keys, int count, const char* key, std::size_t length) {
-  const std::uint32_t* start = keys.start.get();
-  const int* order = keys.order.get();
+  const std::uint32_t* start = keys.start;
+  const int* order = keys.order;
   const int* found = std::lower_bound(order, order + count, 0, [&](int member, int /*unused*/) {
-    return compare_name_keys(keys.bytes.get() + start[member], start[member + 1] - start[member],
-                             key, length) < 0;
+    return compare_name_keys(keys.bytes + start[member], start[member + 1] - start[member], key,
+                             length) < 0;
   });
   const bool same = found != order + count &&
-                    compare_name_keys(keys.bytes.get() + start[*found],
-                                      start[*found + 1] - start[*found], key, length) == 0;
+                    compare_name_keys(keys.bytes + start[*found], start[*found + 1] - start[*found],
+                                      key, length) == 0;
   return same ? *found : -1;
 }
 
@@ -128,6 +100,23 @@ int find_name(const NameKeys& keys, int count, const char* name) {
   char key[kMaxNameKeyBytes];
   const std::size_t length = member_name_key(path, key);
   return find_key(keys, count, key, length);
+}
+
+// is_storable_name() of `name`, whose member path by the system's rules is
+// `path`.
+bool is_storable_path(const char* name, const MemberPath& path, PackProblem* why) {
+  const std::size_t length = std::strlen(name);
+  const PathVerdict verdict = path.verdict;
+  if (verdict == PathVerdict::kUnsafe) {
+    *why = PackProblem::kUnsafeName;
+  } else if (length > kEntryNameBytes) {
+    *why = PackProblem::kNameTooLong;
+  } else if (length == 0 || verdict == PathVerdict::kNamesNoFile) {
+    *why = PackProblem::kBadName;  // extraction would skip it
+  } else {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -147,22 +136,19 @@ bool is_listable_name(const char* name) {
 }
 
 bool is_storable_name(const char* name, PackProblem* why) {
-  const std::size_t length = std::strlen(name);
-  const PathVerdict verdict = member_path_verdict(name);
-  if (verdict == PathVerdict::kUnsafe) {
-    *why = PackProblem::kUnsafeName;
-  } else if (length > kEntryNameBytes) {
-    *why = PackProblem::kNameTooLong;
-  } else if (length == 0 || verdict == PathVerdict::kNamesNoFile) {
-    *why = PackProblem::kBadName;  // extraction would skip it
-  } else {
-    return true;
-  }
-  return false;
+  MemberPath path;
+  member_path(name, kSystemNameRules, &path);
+  return is_storable_path(name, path, why);
 }
 
 bool is_packable_name(const char* name, PackProblem* why) {
-  if (!is_storable_name(name, why)) {
+  MemberPath path;
+  return judge_packable_name(name, &path, why);
+}
+
+bool judge_packable_name(const char* name, MemberPath* path, PackProblem* why) {
+  member_path(name, kSystemNameRules, path);
+  if (!is_storable_path(name, *path, why)) {
     return false;
   }
   if (!is_listable_name(name)) {
@@ -173,6 +159,11 @@ bool is_packable_name(const char* name, PackProblem* why) {
 }
 
 bool make_stored_name(const char* input, char* stored, PackProblem* why) {
+  MemberPath path;
+  return judge_stored_name(input, stored, &path, why);
+}
+
+bool judge_stored_name(const char* input, char* stored, MemberPath* path, PackProblem* why) {
   // The stored form is judged whole, however long: room for the most it
   // can be, twice the input (platform/member_names.h), on the stack for any
   // name a list can hold.
@@ -194,11 +185,60 @@ bool make_stored_name(const char* input, char* stored, PackProblem* why) {
     *why = PackProblem::kNameTooLong;  // longer than the memory it would take
     return false;
   }
-  if (!is_packable_name(converted, why)) {
+  if (!judge_packable_name(converted, path, why)) {
     return false;
   }
   std::memcpy(stored, converted, length + 1);
   return true;
+}
+
+NameKeys::~NameKeys() {
+  std::free(bytes);
+  std::free(start);
+  std::free(order);
+}
+
+bool reserve_name_keys(NameKeys* keys, int count) {
+  const auto members_count = static_cast<std::size_t>(count);
+  keys->start =
+      static_cast<std::uint32_t*>(std::malloc((members_count + 1) * sizeof(std::uint32_t)));
+  keys->order = static_cast<int*>(std::malloc(members_count * sizeof(int)));
+  keys->capacity = members_count * 8;
+  keys->bytes = static_cast<char*>(std::malloc(keys->capacity));
+  keys->used = 0;
+  keys->count = 0;
+  if (keys->start == nullptr || keys->order == nullptr || keys->bytes == nullptr) {
+    return false;
+  }
+  keys->start[0] = 0;
+  return true;
+}
+
+bool add_name_key(NameKeys* keys, const MemberPath& path) {
+  char key[kMaxNameKeyBytes];
+  const std::size_t length = member_name_key(path, key);
+  if (keys->capacity - keys->used < length) {
+    const std::size_t capacity = std::max(keys->capacity * 2, keys->used + length);
+    char* grown = static_cast<char*>(std::realloc(keys->bytes, capacity));
+    if (grown == nullptr) {
+      return false;
+    }
+    keys->bytes = grown;
+    keys->capacity = capacity;
+  }
+  std::memcpy(keys->bytes + keys->used, key, length);
+  keys->used += length;
+  ++keys->count;
+  keys->start[static_cast<std::size_t>(keys->count)] = static_cast<std::uint32_t>(keys->used);
+  return true;
+}
+
+SameNames find_same_keys(const NameKeys& keys) {
+  SameNames same;
+  if (keys.count >= 2 && first_repeat(keys, keys.count, &same.earlier, &same.later)) {
+    same.found = kNamesSame;
+  }
+  return same;
 }
 
 int find_same_names(const PackMember* members, int count, int* earlier, int* later) {

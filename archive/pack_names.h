@@ -4,8 +4,12 @@
 #ifndef ZORARC_ARCHIVE_PACK_NAMES_H_
 #define ZORARC_ARCHIVE_PACK_NAMES_H_
 
+#include <cstddef>
+#include <cstdint>
+
 #include "archive/format.h"
 #include "archive/pack.h"
+#include "platform/member_path.h"
 
 // Whether `name` can stand in a list file's line as it is: no control byte
 // (is_control_byte(), TAB among them), and no space at its start or end,
@@ -33,10 +37,55 @@ bool is_packable_name(const char* name, PackProblem* why);
 // or what is_packable_name() gives for the stored form.
 bool make_stored_name(const char* input, char* stored, PackProblem* why);
 
+// is_packable_name() and make_stored_name(), which also give in `path` the
+// member path they judged the stored name by (member_path() by the
+// system's rules), set whenever they return true: its same-name key is
+// made from it (add_name_key()) rather than worked out again.
+bool judge_packable_name(const char* name, MemberPath* path, PackProblem* why);
+bool judge_stored_name(const char* input, char* stored, MemberPath* path, PackProblem* why);
+
 // What find_same_names() found.
 constexpr int kNamesDistinct = 0;
 constexpr int kNamesSame = 1;
 // Or kArchiveNoMemory (archive/results.h).
+
+// What find_same_names() found of a packing's members: `found`, with
+// `earlier` and `later` for kNamesSame.
+struct SameNames {
+  int found = kNamesDistinct;
+  int earlier = 0;
+  int later = 0;
+};
+
+// The members' same-name keys (member_name_key()), back to back, added one
+// member at a time from the member path its name was judged by. The block
+// grows as they come: sized for the worst case, the keys of 65,535 members
+// would take more memory than all the rest of a packing.
+struct NameKeys {
+  NameKeys() = default;
+  NameKeys(const NameKeys&) = delete;
+  NameKeys& operator=(const NameKeys&) = delete;
+  ~NameKeys();
+
+  char* bytes = nullptr;
+  std::size_t capacity = 0;        // bytes allocated
+  std::size_t used = 0;            // bytes the keys take
+  std::uint32_t* start = nullptr;  // where each key starts, and the last ends
+  int* order = nullptr;            // member numbers, sorted by their keys
+  int count = 0;                   // keys added
+};
+
+// Makes room for the keys of `count` members, none added yet. Returns
+// false when memory is short.
+bool reserve_name_keys(NameKeys* keys, int count);
+
+// Adds the key of the next member, whose name member_path() judged by the
+// system's rules as `path`. Returns false when memory is short.
+// REQUIRES: fewer keys than reserve_name_keys() made room for.
+bool add_name_key(NameKeys* keys, const MemberPath& path);
+
+// What find_same_names() finds, from every member's key in `keys`.
+SameNames find_same_keys(const NameKeys& keys);
 
 // Finds the first of `members` whose name an earlier one has, by the
 // system's reading of where they land (member_name_key()): two names that

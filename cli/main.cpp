@@ -281,8 +281,6 @@ constexpr int kOptionByName = 'x';
 constexpr int kOptionListing = 'l';
 constexpr int kOptionTest = 't';
 constexpr int kOptionKeep = 'n';
-constexpr int kOptionQuiet = 'q';
-constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
@@ -292,8 +290,8 @@ constexpr OptionRule kOptions[] = {
     {kOptionListing, 'l', nullptr, false},
     {kOptionTest, 't', nullptr, false},
     {kOptionKeep, 'n', nullptr, false},
-    {kOptionQuiet, 'q', nullptr, false},
-    {kOptionFolder, 'C', nullptr, true},
+    kQuietOption,
+    kFolderOption,
 };
 
 Form form_of(int id) {

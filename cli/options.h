@@ -25,6 +25,15 @@ constexpr OptionRule kHelpOption = {kOptionHelp, 'h', "help", false};
 constexpr OptionRule kHelpAskedOption = {kOptionHelp, '?', nullptr, false};  // -?
 constexpr OptionRule kVersionOption = {kOptionVersion, '\0', "version", false};
 
+// The options zorarc and zorarc-pack both take, which each program answers
+// itself: -q leaves out the line of each member, -C names the folder the
+// members are written into or read from. Their ids are their letters; a
+// program's own options take other ids.
+constexpr int kOptionQuiet = 'q';   // -q
+constexpr int kOptionFolder = 'C';  // -C <dir>
+constexpr OptionRule kQuietOption = {kOptionQuiet, 'q', nullptr, false};
+constexpr OptionRule kFolderOption = {kOptionFolder, 'C', nullptr, true};
+
 // What next_option() gives besides an option's id.
 constexpr int kOptionsEnd = 0;              // no option is left
 constexpr int kOptionUnknown = -1;          // `shown` is no option of the table

@@ -105,8 +105,6 @@ struct Settings {
 
 constexpr int kOptionReplace = 3;
 constexpr int kOptionUpdate = 'u';
-constexpr int kOptionQuiet = 'q';
-constexpr int kOptionFolder = 'C';
 
 constexpr OptionRule kOptions[] = {
     kHelpOption,
@@ -114,8 +112,8 @@ constexpr OptionRule kOptions[] = {
     kVersionOption,
     {kOptionReplace, '\0', "replace", false},
     {kOptionUpdate, 'u', nullptr, false},
-    {kOptionQuiet, 'q', nullptr, false},
-    {kOptionFolder, 'C', nullptr, true},
+    kQuietOption,
+    kFolderOption,
 };
 
 // -u keeps what --replace drops: the two are refused together, named in
@@ -208,19 +206,17 @@ bool may_pack_over(const PackInputs& inputs, const char* archive_path) {
   return may;
 }
 
-// Whether two inputs would be one file when extracted: a name check, made
-// before the old archive is compared, as packing makes it again. Prints
-// the pair and returns true when there are.
+// Whether two inputs would be one file when extracted, as storing their
+// names found: told before the old archive is compared, as packing would
+// refuse it too. Prints the pair and returns true when there are.
 bool names_repeat(const PackInputs& inputs) {
-  int earlier = 0;
-  int later = 0;
-  const int found = find_same_names(inputs.members, inputs.count, &earlier, &later);
-  if (found == kNamesSame) {
-    report_same_name(nullptr, inputs.members[earlier], inputs.members[later]);
-  } else if (found == kArchiveNoMemory) {
+  const SameNames& same = inputs.same_names;  // found as the names were stored
+  if (same.found == kNamesSame) {
+    report_same_name(nullptr, inputs.members[same.earlier], inputs.members[same.later]);
+  } else if (same.found == kArchiveNoMemory) {
     console_print(kTooMany);
   }
-  return found != kNamesDistinct;
+  return same.found != kNamesDistinct;
 }
 
 // Prints why an update was refused for what the old archive holds, from

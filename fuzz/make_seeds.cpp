@@ -289,6 +289,26 @@ std::vector<Seed> member_index_seeds() {
   };
 }
 
+// fuzz_name_pattern's input: the pattern, a NUL, then the name it is
+// matched against.
+std::string pattern_input(const std::string& pattern, const std::string& name) {
+  return pattern + std::string(1, '\0') + name;
+}
+
+// Stars that backtrack, sets with ranges and negation, a ']' that opens a
+// set, a wildcard kept literal in a set, a 0x5C trail byte, and a pattern's
+// '/' against a name's backslash.
+std::vector<Seed> name_pattern_seeds() {
+  return {
+      {"star", pattern_input("*.BMP", "A.BMP")},
+      {"stars", pattern_input("*a*a*a*b", std::string(12, 'a'))},
+      {"set", pattern_input("[!a-c]?", "\x95\\X")},
+      {"bracket", pattern_input("[]x]", "]")},
+      {"literal", pattern_input("[*]*", "*.TXT")},
+      {"folder", pattern_input("sub/*", "sub\\C.BMP")},
+  };
+}
+
 // Inputs beyond the default input length: a directory long enough to fill
 // the list writer's buffer, and a member long enough for a progress figure
 // that rounds to 100 before the last chunk (1024 * 201 of 205,825 bytes).
@@ -353,6 +373,7 @@ int main(int argc, char** argv) {
                   write_seeds(root + "/fuzz_member_index", archives) &&
                   write_seeds(root + "/fuzz_member_index", member_index_seeds()) &&
                   write_seeds(root + "/fuzz_rules", archives) &&
+                  write_seeds(root + "/fuzz_name_pattern", name_pattern_seeds()) &&
                   write_seeds(root + "/fuzz_update", archives);
   return ok ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each, all at once, for a
-# fixed time on a copy of its seed corpus (fuzz/corpus/<target>). Any finding
-# fails the leg; its input is kept under <build>/fuzz-findings.
+# Builds the libFuzzer targets with clang, checks that the seed corpora
+# (fuzz/corpus/<target>) are what make_seeds writes, and runs each target,
+# all at once, for a fixed time on a copy of its corpus. Any finding fails
+# the leg; its input is kept under <build>/fuzz-findings.
 #
 #   ZORARC_FUZZ_SECONDS  seconds per target (default 25)
 #   ZORARC_FUZZ_FORK     worker processes per target (default: none, one process)
-#   ZORARC_FUZZ_TARGETS  the targets to run (default: all nine)
+#   ZORARC_FUZZ_TARGETS  the targets to run (default: all eleven)
 #   ZORARC_FUZZ_LARGE    1: add make_seeds' large inputs and raise -max_len
 #                        to fit them (slower executions, deeper paths)
 #   ZORARC_FUZZ_OPTIONS  further libFuzzer options
@@ -40,6 +41,16 @@ count_runs() {
     grep -o '^#[0-9]*' "$1" | tail -n 1 | tr -d '#'
   fi
 }
+
+# The seed corpora are make_seeds' output as it stands, so that a seed is
+# changed in one place: one the corpus lacks or holds besides, or holds
+# with other bytes, fails the leg before any target runs.
+"$ZORARC_BUILD/fuzz/make_seeds" "$scratch/seeds"
+if ! diff -r "$ZORARC_ROOT/fuzz/corpus" "$scratch/seeds" >"$scratch/seeds.diff"; then
+  say "fuzz/corpus is not what make_seeds writes; write it again with: make_seeds fuzz/corpus"
+  cat "$scratch/seeds.diff"
+  exit 1
+fi
 
 [ "$large" = 1 ] && "$ZORARC_BUILD/fuzz/make_seeds" --large "$scratch/large"
 
