@@ -85,11 +85,14 @@ function(po_catalogue path name out out_count)
         po_finish_entry()
       endif()
     elseif(line MATCHES "^msgctxt[ \t]+(\".*\")$")
+      # Taken before the entry it ends is finished, whose own matching
+      # would leave its match in its place.
+      set(next_ctxt "${CMAKE_MATCH_1}")
       if(have_id)
         po_finish_entry()
       endif()
       set(field ctxt)
-      set(ctxt "${CMAKE_MATCH_1}")
+      set(ctxt "${next_ctxt}")
     elseif(line MATCHES "^msg(id|str)[ \t]+(\".*\")$")
       # msgid or msgstr: the field of that name, ended by the next keyword.
       set(field "${CMAKE_MATCH_1}")
