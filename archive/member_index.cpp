@@ -338,12 +338,13 @@ bool make_plain_run(Build* build, PathSequence* sequence) {
         break;
       }
       const PlainKey key = plain_key(field, length);
-      if (pending >= 0 && compare_keys(key, pending_key) < 0) {
+      const int order = pending >= 0 ? compare_keys(key, pending_key) : 1;
+      if (order < 0) {
         plain = false;
         break;
       }
       // Of two entries of one name, the later is the file.
-      if (pending >= 0 && compare_keys(key, pending_key) > 0 &&
+      if (pending >= 0 && order > 0 &&
           add_node(build, nullptr, 0, static_cast<std::uint16_t>(pending)) == kIndexNone) {
         return false;
       }
@@ -637,16 +638,10 @@ bool index_node_name(const MemberIndex& index, EntryWindow* window, std::int32_t
   const auto* stored = reinterpret_cast<const char*>(bytes);
   const std::size_t stored_length = stored_name_length(stored);
   if (directory == nullptr && is_plain_member_name(stored, stored_length, kSystemNameRules)) {
-    // A file of a plain name, most of a listing, is named by its bytes;
-    // the path's local name is not needed here.
-    MemberPath& path = name->path;
-    path.verdict = PathVerdict::kLands;
-    std::memcpy(path.path, stored, stored_length);
-    path.path[stored_length] = '\0';
-    path.path_length = stored_length;
-    path.components[0] = {0, static_cast<std::uint8_t>(stored_length)};
-    path.component_count = 1;
-    name->text = path.path;
+    // A file of a plain name, most of a listing, is named by its bytes.
+    std::memcpy(name->path.path, stored, stored_length);
+    name->path.path[stored_length] = '\0';
+    name->text = name->path.path;
     name->length = stored_length;
     return true;
   }

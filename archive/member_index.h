@@ -116,8 +116,8 @@ const IndexDirectory* index_directory(const MemberIndex& index, std::int32_t nod
 std::int32_t index_child(const MemberIndex& index, const IndexDirectory& directory, std::int32_t i);
 
 // A node's name as the folder shows it: `length` bytes at `text`, which a
-// NUL ends, within `path`, which holds it and is no whole member_path()
-// result (a plain name's local name is left unmade).
+// NUL ends, within `path`. `path` only holds the text: it is no whole
+// member_path() result (a plain name's is not made).
 struct IndexName {
   MemberPath path;
   const char* text;

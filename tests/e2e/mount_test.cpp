@@ -552,39 +552,21 @@ TEST_F(MountedArchive, RewrittenInPlaceShowsNewTimesAndDropsOldPages) {
   EXPECT_EQ(test_support::read_file(file("BIG")), fresh);
 }
 
-// The names a folder lists, sorted, from one opening of it.
-std::vector<std::string> listed_names(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* directory = opendir(path.c_str());
-  if (directory == nullptr) {
-    return names;
-  }
-  while (const dirent* entry = readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(directory);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A folder listed often enough for the kernel to keep its listing lists
 // the archive's new names once a read has found the directory rewritten.
 TEST_F(MountedArchive, AKeptListingGoesWhenTheDirectoryIsRewritten) {
   mount({{"A", "a"}, {"B", "b"}});
   const std::vector<std::string> before = {"A", "B"};
   for (int listing = 0; listing < 3; ++listing) {
-    ASSERT_EQ(listed_names(file("")), before);
+    ASSERT_EQ(list_dir(file("")), before);
   }
   rewrite_in_place(archive_, kCountBytes, "C", {1234567890, 0});
   EXPECT_EQ(test_support::read_file(file("B")), "b");
   const std::vector<std::string> after = {"B", "C"};
-  std::vector<std::string> names = listed_names(file(""));
+  std::vector<std::string> names = list_dir(file(""));
   for (int tries = 0; tries < 2500 && names != after; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    names = listed_names(file(""));
+    names = list_dir(file(""));
   }
   EXPECT_EQ(names, after);
 }
